@@ -1,0 +1,72 @@
+// Text files and record files, on the run's one file channel.
+//
+// The channel owns every open file, so that the run's exit path can close
+// whatever a failure left open (close_all). The TextFile and RecordFile
+// references that the open operations return stay valid for the channel's life.
+// Every failure is a RunError; nothing is retried.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/file_system.h"
+
+namespace telvix {
+
+struct TextFile;
+struct RecordFile;
+
+class FileChannel {
+ public:
+  // Text files are read in blocks of `read_block` bytes; writing always goes
+  // through a 512-byte buffer.
+  static constexpr std::size_t kWriteBlock = 512;
+  static constexpr std::size_t kDefaultReadBlock = 512;
+
+  explicit FileChannel(FileSystem& file_system, std::size_t read_block = kDefaultReadBlock);
+  ~FileChannel();  // releases handles still held, without writing anything
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+
+  FileSystem& file_system() { return file_system_; }
+  std::size_t read_block() const { return read_block_; }
+
+  // Closes every file still open, writing out what is buffered. With no file
+  // open it does nothing.
+  void close_all();
+  bool any_open() const;
+
+  // Used by the file operations.
+  TextFile& add(std::unique_ptr<TextFile> file);
+  RecordFile& add(std::unique_ptr<RecordFile> file);
+
+ private:
+  FileSystem& file_system_;
+  std::size_t read_block_;
+  std::vector<std::unique_ptr<TextFile>> text_files_;
+  std::vector<std::unique_ptr<RecordFile>> record_files_;
+};
+
+// Text files: lines ended by CR LF; a file's data ends at its last byte or at
+// its first 1Ah byte.
+TextFile& open_input(FileChannel& channel, const Text& name);
+Text read_line(TextFile& file);
+bool at_end(TextFile& file);
+TextFile& open_append(FileChannel& channel, const Text& name);
+void write_line(TextFile& file, const Text& line);
+// Writes out what is buffered (synced to the disk) and releases the file; a
+// file that is not open is left alone.
+void close_file(TextFile& file);
+
+// Record files of fixed-length records numbered from 1. A missing file is
+// created empty; a record past the end reads as zero bytes.
+RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_t record_length);
+void read_record(RecordFile& file, std::int32_t number, Text& area);
+void write_record(RecordFile& file, std::int32_t number, const Text& area);
+std::uint32_t file_length(RecordFile& file);
+void close_record_file(RecordFile& file);
+
+}  // namespace telvix

@@ -1,0 +1,15 @@
+// The DOS file-name rule. Every name given to open_input, open_append or
+// open_record_file is taken whole and goes through it before the file system
+// sees it: RunError 52 for an empty name, 68 for a device or a drive that does
+// not exist, 64 for a name the rule refuses.
+#pragma once
+
+#include "common/text.h"
+#include "platform/file_system.h"
+
+namespace telvix {
+
+// `drives` supplies the current drive and each drive's current directory.
+DosName normalise_file_name(const Text& name, const FileSystem& drives);
+
+}  // namespace telvix

@@ -1,0 +1,32 @@
+// Numbers read from text and written as text, and the rounding of reals to the
+// record integers.
+#pragma once
+
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace telvix {
+
+// The number at the start of t (blanks inside numbers ignored, E/D exponents,
+// 18 significant digits, "%"/"&"/"#"/"!" type letters, "&H"/"&O" forms); 0 when
+// there is none. RunError 6 beyond the 64-bit real range, 13 for a type letter
+// the value does not fit.
+double text_to_number(const Text& t);
+
+// A sign position ("-" or a blank) followed by at most 16 significant digits,
+// in plain form or with a "D" exponent.
+Text number_text(double x);
+
+// number_text(x) followed by one blank: every number shown on the console.
+Text console_number(double x);
+
+// Nearest integer, halves to even. RunError 6 outside the 16-bit range.
+std::int16_t round_to_integer(double x);
+// Nearest integer, halves to even. RunError 6 outside the 32-bit range.
+std::int32_t round_to_long(double x);
+
+// The value as a 32-bit real, as loop counters and limits hold it.
+inline float to_single(double x) { return static_cast<float>(x); }
+
+}  // namespace telvix

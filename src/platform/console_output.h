@@ -1,0 +1,47 @@
+// Where console bytes go. The Console (run/console.h) keeps the 80x25 screen
+// model and decides what to write; this interface only carries the bytes and
+// tells whether they reach a terminal or are redirected.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace telvix {
+
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  // True when standard output is a terminal; asked once, when the Console is made.
+  virtual bool is_terminal() const = 0;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void flush() {}
+};
+
+// Standard output of the process (host_process.cc).
+class StdoutConsoleOutput : public ConsoleOutput {
+ public:
+  StdoutConsoleOutput();
+  ~StdoutConsoleOutput() override;
+  bool is_terminal() const override { return terminal_; }
+  void write(std::string_view bytes) override;
+  void flush() override;
+
+ private:
+  bool terminal_;
+  std::string pending_;
+};
+
+// In memory, for tests.
+class FakeConsoleOutput : public ConsoleOutput {
+ public:
+  explicit FakeConsoleOutput(bool terminal = false) : terminal_(terminal) {}
+  bool is_terminal() const override { return terminal_; }
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  bool terminal_;
+  std::string bytes_;
+};
+
+}  // namespace telvix

@@ -1,0 +1,91 @@
+// An in-memory file system for tests, with fault injection: the Nth call of the
+// interface can be made to fail with a chosen host error.
+//
+// Paths are completed DOS names such as "C:\MAIL\LASTCALL.1"; add_file and the
+// other helpers upper-case what they are given. Drive C exists and is current,
+// its current directory the root, unless a test says otherwise.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace telvix {
+
+class FakeFileSystem : public FileSystem {
+ public:
+  FakeFileSystem();
+
+  // Set-up and inspection; none of these counts as an operation.
+  void add_drive(char drive);
+  void set_current_drive(char drive);
+  void set_current_directory(char drive, std::vector<std::string> components);
+  void add_folder(const std::string& path);
+  void add_file(const std::string& path, std::string contents);
+  void remove_file(const std::string& path);
+  bool exists(const std::string& path) const;
+  std::optional<std::string> contents(const std::string& path) const;
+  std::vector<std::string> file_paths() const;  // every file, sorted
+  void set_read_only(const std::string& path, bool read_only);
+  void set_locked(const std::string& path, bool locked);  // another process's lock
+  void set_folder_capacity(std::size_t entries);          // files per folder; directory full beyond
+  void set_disk_capacity(std::size_t bytes);              // all files together; writes are cut short beyond
+
+  // Fault injection. The `n`th operation (1-based, counted over every call of
+  // the FileSystem interface since construction, current_drive and
+  // current_directory excluded) fails with `error` and does nothing.
+  void fail_operation(std::size_t n, HostError error);
+  std::size_t operation_count() const { return operations_; }
+  std::size_t open_handle_count() const;
+  std::size_t sync_count() const { return syncs_; }
+
+  // FileSystem.
+  char current_drive() const override;
+  std::optional<std::vector<std::string>> current_directory(char drive) const override;
+  HostError open(const DosName& name, Access access, FileHandle* handle) override;
+  HostError create(const DosName& name) override;
+  HostError read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                 std::size_t* got) override;
+  HostError write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size,
+                  std::size_t* written) override;
+  HostError length(FileHandle handle, std::uint64_t* length) override;
+  HostError truncate(FileHandle handle, std::uint64_t length) override;
+  HostError sync(FileHandle handle) override;
+  HostError close(FileHandle handle) override;
+
+  // The key of a DosName: "C:\A\B".
+  static std::string key_of(const DosName& name);
+
+ private:
+  struct File {
+    std::string data;
+    bool read_only = false;
+    bool locked = false;
+  };
+  struct Open {
+    std::string key;
+    Access access;
+  };
+  bool injected_failure(HostError* error);
+  std::size_t used_bytes() const;
+
+  char current_drive_ = 'C';
+  std::set<char> drives_{'C'};
+  std::map<char, std::vector<std::string>> current_directories_;
+  std::set<std::string> folders_;
+  std::map<std::string, File> files_;
+  std::map<FileHandle, Open> open_;
+  FileHandle next_handle_ = 3;
+  std::size_t folder_capacity_ = 1000000;
+  std::size_t disk_capacity_ = std::size_t{1} << 40;
+  std::size_t operations_ = 0;
+  std::size_t syncs_ = 0;
+  std::map<std::size_t, HostError> failures_;
+};
+
+}  // namespace telvix

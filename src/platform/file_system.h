@@ -1,0 +1,82 @@
+// The file system, as the core sees it. The core applies the DOS file-name rule
+// (common/file_name.h) and hands the result, a DosName, to this interface; the
+// host implementation (host_file_system.h) maps it onto the Linux tree and the
+// fake (fake_file_system.h) keeps files in memory for tests.
+//
+// Every call returns a HostError; the core turns it into the RunError that the
+// operation under way calls for. Nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvix {
+
+// A file name after the file-name rule.
+struct DosName {
+  // The completed name as DOS would show it, for example "C:\MAIL\LASTCALL.1".
+  // The working directory's part is spelled as the host spells it.
+  std::string text;
+  // 'A'..'Z'; or 0 for the host's own tree, used when a drive mapping is set
+  // but the working directory lies in none of the mapped folders.
+  char drive = 'C';
+  // The path below the drive's root. The first `host_components` come from the
+  // current directory and are the host's own folder names, taken as they are;
+  // the rest are normalised DOS components (upper case, 8.3). Empty: the root.
+  std::vector<std::string> components;
+  std::size_t host_components = 0;
+  // The DOS device NUL: reads as empty, takes every write. The file system is
+  // never asked about it.
+  bool null_device = false;
+};
+
+enum class HostError {
+  kNone,
+  kFileNotFound,   // the file itself does not exist
+  kPathNotFound,   // a folder on the path does not exist (or is not a folder)
+  kAccessDenied,   // permissions, a read-only file, a folder in place of a file
+  kLockViolation,  // another process holds a lock that excludes this access
+  kDirectoryFull,  // the folder has no room for another entry
+  kNoSpace,        // the disk is full
+  kIoError,        // the device failed
+};
+
+const char* host_error_name(HostError error);
+
+using FileHandle = int;
+
+class FileSystem {
+ public:
+  enum class Access { kRead, kReadWrite };
+
+  virtual ~FileSystem() = default;
+
+  // The current drive: 'A'..'Z', or 0 for the host's own tree (see DosName).
+  virtual char current_drive() const = 0;
+  // The current directory of a drive as components below its root, or nullopt
+  // when there is no such drive.
+  virtual std::optional<std::vector<std::string>> current_directory(char drive) const = 0;
+
+  // Opens an existing file.
+  virtual HostError open(const DosName& name, Access access, FileHandle* handle) = 0;
+  // Creates an empty file with ordinary attributes; the file does not exist yet.
+  virtual HostError create(const DosName& name) = 0;
+  // Reads up to `size` bytes at `offset`; fewer (down to 0) at the end of the file.
+  virtual HostError read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                         std::size_t* got) = 0;
+  // Writes `size` bytes at `offset`, growing the file as needed; `*written` may
+  // come back smaller than `size` when the disk fills.
+  virtual HostError write(FileHandle handle, std::uint64_t offset, const char* data,
+                          std::size_t size, std::size_t* written) = 0;
+  virtual HostError length(FileHandle handle, std::uint64_t* length) = 0;
+  // Cuts the file to `length` bytes.
+  virtual HostError truncate(FileHandle handle, std::uint64_t length) = 0;
+  // Makes what was written survive a power cut.
+  virtual HostError sync(FileHandle handle) = 0;
+  virtual HostError close(FileHandle handle) = 0;
+};
+
+}  // namespace telvix

@@ -1,0 +1,71 @@
+// The console: an 80x25 text screen whose text area is rows 1 to 24 (row 25 is
+// never written), with the fit rule that ends a line before an item that does
+// not fit. The Console keeps the screen model and drives one of two outputs,
+// chosen once from whether standard output is a terminal:
+//   - a terminal, through ANSI control sequences, so that the terminal shows
+//     exactly what the model holds;
+//   - redirected output: the items and line ends as bytes, each line end CR LF,
+//     no wrapping, NULs left out, clearing and cursor moves writing nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+#include "common/text.h"
+#include "platform/console_output.h"
+
+namespace telvix {
+
+// One item of a console line: a text, or a number written as console_number.
+using ConsoleItem = std::variant<Text, double>;
+
+class Console {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+  static constexpr int kTextRows = 24;
+
+  explicit Console(ConsoleOutput& output);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void clear_screen();
+  void move_cursor(int row, int column);
+  void write_text(const Text& text);
+  void write_number(double value);
+  void end_line();
+  // Moves to row 5, column 1, writes the items in order and ends the line.
+  void show_status_line(std::initializer_list<ConsoleItem> items);
+
+  // Leaves the terminal as an ordinary shell expects it, with the cursor where
+  // the model has it. Called once at the end of the run; the destructor calls
+  // it too.
+  void finish();
+
+  // The screen model. Rows 1 to 25 and columns 1 to 80; a NUL shows as a blank.
+  std::string row_text(int row) const;
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }  // 81: the pending column
+  bool redirected() const { return !terminal_; }
+
+ private:
+  void write_item(const Text& item);
+  void put_character(char c);
+  void new_line();
+  void scroll();
+  void move_terminal_cursor();
+
+  ConsoleOutput& output_;
+  bool terminal_;
+  bool finished_ = false;
+  std::array<std::array<char, kColumns>, kRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  std::size_t redirected_column_ = 0;  // characters written since the last line end
+};
+
+}  // namespace telvix

@@ -1,0 +1,131 @@
+#include "run/run_sequence.h"
+
+#include <new>
+#include <optional>
+
+#include "common/direction.h"
+#include "common/environment_value.h"
+#include "common/run_error.h"
+#include "config/network_table.h"
+#include "mailerstats/history.h"
+#include "mailerstats/last_call.h"
+#include "mailerstats/mailer_log.h"
+#include "run/command_line.h"
+#include "run/console.h"
+#include "run/messages.h"
+#include "transferlog/packet_search.h"
+#include "transferlog/transfer_log.h"
+
+namespace telvix {
+namespace {
+
+// What the run keeps from step to step.
+struct RunState {
+  Text network_name;
+  Direction direction = Direction::kBoth;
+  Text transfer_log_name;
+  // The name the failure report shows for RunError 53: the file being opened.
+  Text failure_file_name;
+  std::int16_t current_section = section::kSearch;
+};
+
+// Steps 3 to 12. Returns normally on completion and on every early stop with a
+// message; a failure leaves as a RunError.
+void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
+               RunState& state) {
+  std::optional<CommandLine> command_line =
+      split_command_line(command_line_text(host.command_tail));
+  if (!command_line) {
+    show_command_line_error(console, command_line_text(host.command_tail));
+    return;
+  }
+  state.network_name = command_line->network_name;
+  state.direction = command_line->direction;
+
+  state.transfer_log_name = environment_value(host.environment, "DSZLOG");
+
+  state.failure_file_name = kNetworkTableFileName;
+  std::optional<NetworkTable> table = load_network_table(channel, store, console);
+  if (!table) return;  // the table-count error has been shown
+  std::optional<FoundNetwork> network = find_network(*table, state.network_name);
+  if (!network) {
+    show_network_missing(console);
+    return;
+  }
+
+  show_search_line(console, state.network_name, network->via_name);
+
+  state.failure_file_name = state.transfer_log_name;
+  std::optional<PacketCaptures> captures;
+  {
+    // The log is needed only for the search; its memory goes back before the
+    // mailer files are touched.
+    TransferLog log = load_transfer_log(channel, store, state.transfer_log_name);
+    captures = search_packets(log, state.direction, network->packet_id, state.network_name,
+                              network->via_name, console);
+  }
+  if (!captures) return;  // the no-stats line has been shown
+
+  state.current_section = section::kLastCall;
+  state.failure_file_name = last_call_file_name(table->last_call_suffix);
+  LastCallRecord last_call =
+      update_last_call(channel, console, state.network_name, *network, table->last_call_suffix,
+                       state.direction, *captures);
+  HistoryRecord history =
+      build_history_record(host.clock, state.network_name, *network, state.direction, *captures);
+  show_updating_lines(console);
+
+  state.current_section = section::kHistory;
+  state.failure_file_name = kHistoryFileName;
+  append_history_record(channel, history);
+
+  state.current_section = section::kMailerLog;
+  show_log_step_line(console);
+  state.failure_file_name = table->mailer_log_name;
+  append_log_entries(channel, host.clock, table->mailer_log_name, last_call, *network,
+                     state.direction, *captures);
+}
+
+}  // namespace
+
+int run_sequence(Host& host) {
+  Console console(host.console_output);
+  FileChannel channel(host.file_system, host.read_block);
+  TextStore store(host.text_store_capacity);
+  RunState state;
+
+  console.clear_screen();
+  show_banner_line(console);
+
+  // The error trap: the one place a RunError is caught.
+  struct CaughtFailure {
+    std::int16_t number;
+    std::int16_t section;
+  };
+  std::optional<CaughtFailure> caught;
+  try {
+    run_steps(host, console, channel, store, state);
+  } catch (const RunError& failure) {
+    caught = CaughtFailure{failure.number, state.current_section};
+  } catch (const std::bad_alloc&) {
+    caught = CaughtFailure{error::kOutOfMemory, state.current_section};
+  }
+
+  // The exit path. A failure here is not caught again: it ends the run with
+  // the fatal notice.
+  try {
+    if (caught) {
+      console.clear_screen();
+      show_failure_report(console, caught->number, caught->section, state.failure_file_name);
+    }
+    channel.close_all();
+  } catch (const RunError& failure) {
+    show_fatal_notice(console, failure.number);
+    console.finish();
+    return kExitFailed;
+  }
+  console.finish();
+  return caught ? kExitFailed : kExitDone;
+}
+
+}  // namespace telvix

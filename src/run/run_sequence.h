@@ -1,0 +1,43 @@
+// The run sequence: every step of a run in its fixed order, the single error
+// trap and the exit path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/file_channel.h"
+#include "common/text.h"
+#include "common/text_store.h"
+#include "platform/console_output.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+
+namespace telvix {
+
+// The sections that the failure report names.
+namespace section {
+inline constexpr std::int16_t kSearch = 0;
+inline constexpr std::int16_t kLastCall = 100;
+inline constexpr std::int16_t kHistory = 200;
+inline constexpr std::int16_t kMailerLog = 300;
+}  // namespace section
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;    // a complete run, or an early stop with its message
+inline constexpr int kExitFailed = 1;  // the failure report or the fatal notice was written
+
+// What the run is given by its host.
+struct Host {
+  ConsoleOutput& console_output;
+  FileSystem& file_system;
+  const Environment& environment;
+  Clock& clock;
+  Text command_tail;
+  std::size_t text_store_capacity = TextStore::kDefaultCapacity;
+  std::size_t read_block = FileChannel::kDefaultReadBlock;
+};
+
+// Carries out one whole run and returns its exit status.
+int run_sequence(Host& host);
+
+}  // namespace telvix

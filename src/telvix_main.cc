@@ -1,0 +1,31 @@
+// telvix: records a QWK packet call in the FD mailer's statistics files.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/console_output.h"
+#include "platform/host_file_system.h"
+#include "platform/process.h"
+#include "run/command_line.h"
+#include "run/run_sequence.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  const char* drives = std::getenv(telvix::kDrivesSettingName);
+  std::string problem;
+  auto file_system = telvix::HostFileSystem::create(
+      drives ? drives : "", telvix::HostFileSystem::process_working_directory(), &problem);
+  if (!file_system) {
+    std::fprintf(stderr, "telvix: %s: %s\n", telvix::kDrivesSettingName, problem.c_str());
+    return telvix::kExitFailed;
+  }
+
+  telvix::StdoutConsoleOutput console_output;
+  telvix::ProcessEnvironment environment;
+  telvix::SystemClock clock;
+  telvix::Host host{console_output, *file_system, environment, clock,
+                    telvix::command_tail_of(arguments)};
+  return telvix::run_sequence(host);
+}

@@ -1,0 +1,23 @@
+// Cutting one transfer-log line into its byte count, speed, throughput and the
+// remainder that holds the file's name. The cuts are positional, on marker
+// texts; lines they take apart wrongly come out wrong in exactly their way.
+#pragma once
+
+#include <optional>
+
+#include "common/text.h"
+
+namespace telvix {
+
+struct TransferFields {
+  Text bytes;      // e.g. "46080"
+  Text bps;        // e.g. "19200 bps"
+  Text cps;        // e.g. "1750 cps"
+  Text remainder;  // e.g. "\PKT\HUB42.QWK 1234"
+};
+
+// nullopt for a line that is not a Z line (code letter other than "Z"/"z").
+// RunError 5, 6 or 13 for the lines the cuts cannot take apart.
+std::optional<TransferFields> dissect_line(const Text& line);
+
+}  // namespace telvix
