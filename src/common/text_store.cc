@@ -1,0 +1,14 @@
+#include "common/text_store.h"
+
+#include "common/run_error.h"
+
+namespace telvix {
+
+void TextStore::take(std::size_t bytes) {
+  if (bytes > capacity_ - used_) raise_error(error::kOutOfStringSpace);
+  used_ += bytes;
+}
+
+void TextStore::give_back(std::size_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
+
+}  // namespace telvix
