@@ -22,6 +22,12 @@ namespace telvix {
 // One item of a console line: a text, or a number written as console_number.
 using ConsoleItem = std::variant<Text, double>;
 
+// The bytes a terminal is sent to show one character cell: a blank for NUL and
+// every other control character, the character itself for printable ASCII, and
+// the UTF-8 form of the code page 437 character for codes 128 to 255. Each
+// takes exactly one cell.
+std::string terminal_glyph(char c);
+
 class Console {
  public:
   static constexpr int kColumns = 80;
@@ -46,18 +52,26 @@ class Console {
   // it too.
   void finish();
 
-  // The screen model. Rows 1 to 25 and columns 1 to 80; a NUL shows as a blank.
+  // The screen model, kept in both outputs. Rows 1 to 25 and columns 1 to 80;
+  // a NUL or another control character shows as a blank, other bytes as they
+  // are (the code page 437 character of that byte).
   std::string row_text(int row) const;
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }  // 81: the pending column
   bool redirected() const { return !terminal_; }
+  // True when nothing has been written on the current line of the output in
+  // use: cursor in column 1 on the screen, or no character since the last line
+  // end in redirected output.
+  bool at_line_start() const;
 
  private:
   void write_item(const Text& item);
   void put_character(char c);
   void new_line();
   void scroll();
-  void move_terminal_cursor();
+  void move_terminal_cursor(int row, int column);
+  void show_cursor();
+  void send();
 
   ConsoleOutput& output_;
   bool terminal_;
@@ -66,6 +80,11 @@ class Console {
   int row_ = 1;
   int column_ = 1;
   std::size_t redirected_column_ = 0;  // characters written since the last line end
+  // Terminal output: the bytes of the operation under way, and where the
+  // terminal's own cursor stands (0: not known).
+  std::string pending_;
+  int terminal_row_ = 0;
+  int terminal_column_ = 0;
 };
 
 }  // namespace telvix

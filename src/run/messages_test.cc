@@ -1,0 +1,319 @@
+#include "run/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/console_output.h"
+#include "run/console.h"
+
+namespace telvix {
+namespace {
+
+std::string dump(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127 && c != '\\') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// A row of the screen: the text padded with blanks to 80 columns.
+std::string row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// The last-call record's 40-byte via field: the via name, NUL-filled.
+Text via_field(const Text& via_name) {
+  Text field = via_name.substr(0, 40);
+  return field + Text(40 - field.size(), '\0');
+}
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  // The bytes a message writes to redirected output.
+  static std::string bytes_of(const std::function<void(Console&)>& show) {
+    FakeConsoleOutput output;
+    {
+      Console console(output);
+      show(console);
+    }
+    return output.bytes();
+  }
+
+  void expect_rows(const std::vector<std::string>& rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      EXPECT_EQ(dump(console_.row_text(static_cast<int>(r) + 1)), dump(row(rows[r])))
+          << "row " << r + 1;
+    }
+  }
+
+  // The console lines of a whole run, in the order the run writes them.
+  void show_run(const Text& network_name, const Text& via_name, char direction) {
+    console_.clear_screen();
+    show_banner_line(console_);
+    show_search_line(console_, network_name, via_name);
+    show_row5_blanking(console_);
+    show_adding_call_start(console_, network_name.substr(0, 30));
+    show_adding_call_end(console_, via_field(via_name));
+    if (direction != 'U') show_received_total(console_, 512, 900);
+    if (direction != 'D') show_sent_total(console_, 2048, 4096);
+    show_updating_lines(console_);
+    show_log_step_line(console_);
+  }
+
+  FakeConsoleOutput output_{true};
+  Console console_{output_};
+};
+
+TEST_F(MessagesTest, BannerNamesTheProgramAndFitsOneRow) {
+  const std::string banner = kBannerText;
+  EXPECT_EQ(banner.substr(0, 3), "  T");
+  EXPECT_NE(banner.find("TELVIX"), std::string::npos);
+  EXPECT_NE(banner.find("QWK"), std::string::npos);
+  EXPECT_LT(banner.size(), 80u);
+  console_.clear_screen();
+  show_banner_line(console_);
+  expect_rows({banner, ""});
+  EXPECT_EQ(console_.cursor_row(), 2);
+}
+
+TEST_F(MessagesTest, ExactTexts) {
+  struct Case {
+    const char* label;
+    std::function<void(Console&)> show;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"banner line", show_banner_line, std::string(kBannerText) + "\r\n"},
+      {"command-line error", [](Console& c) { show_command_line_error(c, "AB"); },
+       "\r\n\"AB\" is an incorrect commandline\r\n"},
+      {"command-line error, empty", [](Console& c) { show_command_line_error(c, ""); },
+       "\r\n\"\" is an incorrect commandline\r\n"},
+      {"table-count error", [](Console& c) { show_table_count_error(c, " 0 "); },
+       "\r\n\" 0 \" is an incorrect Number of .QWK nets\r\n"},
+      {"network-missing message", show_network_missing, "Network not found\r\n"},
+      {"search line", [](Console& c) { show_search_line(c, "MY NET", "HUB 1"); },
+       "Searching for .QWK stats for MY NET via HUB 1\r\n"},
+      {"no-stats line", [](Console& c) { show_no_stats_line(c, "MY NET", "HUB 1"); },
+       "     No .QWK stats found for MY NET via HUB 1\r\n"},
+      {"row-5 blanking", show_row5_blanking, std::string(79, ' ') + "\r\n"},
+      {"adding-call line",
+       [](Console& c) {
+         show_adding_call_start(c, "MY NET");
+         show_adding_call_end(c, via_field("HUB 1"));
+       },
+       "Adding call to MY NET via HUB 1\r\n"},
+      {"received-total message", [](Console& c) { show_received_total(c, 512, 900); },
+       "\r\nAdding 512 bytes to outbound stats, for a total of 900 bytes today.\r\n"},
+      {"sent-total message", [](Console& c) { show_sent_total(c, 512, 900); },
+       "\r\nAdding 512 bytes to  inbound stats for a total of 900 bytes today.\r\n"},
+      {"sent-total message, large and negative",
+       [](Console& c) { show_sent_total(c, 3000000000.0, -5); },
+       "\r\nAdding 3000000000 bytes to  inbound stats for a total of-5 bytes today.\r\n"},
+      {"updating lines", show_updating_lines, "\r\nUpdating\r\n         OutBound history file\r\n"},
+      {"log-step line", show_log_step_line, "         Log\r\n"},
+      {"failure report, 53", [](Console& c) { show_failure_report(c, 53, 100, "TELVIX.DAT"); },
+       "TELVIX.DAT not found\r\n"},
+      {"failure report, 62 in 0", [](Console& c) { show_failure_report(c, 62, 0, "TELVIX.DAT"); },
+       "Other ERROR % 62  at  0 \r\n"},
+      {"failure report, 61 in 300", [](Console& c) { show_failure_report(c, 61, 300, "X"); },
+       "Other ERROR % 61  at  300 \r\n"},
+      {"fatal notice", [](Console& c) { show_fatal_notice(c, 61); },
+       "Fatal ERROR % 61 while ending the run\r\n"},
+      {"fatal notice after half a line",
+       [](Console& c) {
+         c.write_text("Other ERROR %");
+         show_fatal_notice(c, 57);
+       },
+       "Other ERROR %\r\nFatal ERROR % 57 while ending the run\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dump(bytes_of(c.show)), dump(c.expected)) << c.label;
+  }
+}
+
+TEST_F(MessagesTest, CommandLineErrorOnRow3) {
+  console_.clear_screen();
+  show_banner_line(console_);
+  show_command_line_error(console_, "AB");
+  expect_rows({kBannerText, "", "\"AB\" is an incorrect commandline", ""});
+  EXPECT_EQ(console_.cursor_row(), 4);
+}
+
+TEST_F(MessagesTest, ScreenAfterADirectionBRun) {
+  show_run("HARBOUR", "SEAPORT", 'B');
+  expect_rows({
+      kBannerText,
+      "",
+      "",
+      "",
+      "Adding call to HARBOUR via SEAPORT",
+      "",
+      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
+      "",
+      "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.",
+      "",
+      "Updating",
+      "         OutBound history file",
+      "         Log",
+      "",
+  });
+  EXPECT_EQ(console_.cursor_row(), 14);
+  EXPECT_EQ(console_.cursor_column(), 1);
+}
+
+TEST_F(MessagesTest, ScreenAfterADirectionDRun) {
+  show_run("HARBOUR", "SEAPORT", 'D');
+  expect_rows({
+      kBannerText,
+      "",
+      "",
+      "",
+      "Adding call to HARBOUR via SEAPORT",
+      "",
+      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
+      "",
+      "Updating",
+      "         OutBound history file",
+      "         Log",
+      "",
+  });
+  EXPECT_EQ(console_.cursor_row(), 12);
+}
+
+TEST_F(MessagesTest, NetworkNameOf20FillsRow5Exactly) {
+  const Text name = "ABCDEFGHIJKLMNOPQRST";
+  show_run(name, "SEAPORT", 'U');
+  expect_rows({
+      kBannerText,
+      "",
+      "",
+      "",
+      "Adding call to " + name + " via SEAPORT" + std::string(33, ' '),
+      "",
+      "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.",
+      "",
+      "Updating",
+  });
+}
+
+TEST_F(MessagesTest, NetworkNameOf21PutsTheViaFieldOnRow6) {
+  const Text name = "ABCDEFGHIJKLMNOPQRSTU";
+  show_run(name, "SEAPORT", 'B');
+  expect_rows({
+      kBannerText,
+      "",
+      "",
+      "",
+      "Adding call to " + name + " via ",
+      "SEAPORT",
+      "",
+      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
+      "",
+      "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.",
+      "",
+      "Updating",
+      "         OutBound history file",
+      "         Log",
+      "",
+  });
+  EXPECT_EQ(console_.cursor_row(), 15);
+}
+
+// A name of 51 characters puts the search line's last name character on
+// column 80 of row 5 and " via " on row 6. The row-5 blanking leaves column
+// 80, and the adding-call line shows only 30 characters of the name.
+TEST_F(MessagesTest, LongNetworkNameLeavesColumn80OfRow5) {
+  Text name;
+  for (int i = 0; i < 51; ++i) name += static_cast<char>('A' + i % 26);
+  show_run(name, "SEAPORT", 'D');
+  const std::string row5 = "Adding call to " + name.substr(0, 30) + " via ";
+  expect_rows({
+      kBannerText,
+      "",
+      "",
+      "",
+      row5 + std::string(79 - row5.size(), ' ') + name.substr(50),
+      "SEAPORT",
+      "",
+      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
+  });
+}
+
+// When the search line wraps onto row 6, the row-5 blanking and the empty line
+// before the total leave that row; only the via field overwrites its start.
+TEST_F(MessagesTest, WrappedSearchLineStaysOnRow6) {
+  const Text name(60, 'N');
+  show_run(name, "SEAPORT", 'D');
+  expect_rows({
+      kBannerText,
+      "",
+      "",
+      "",
+      "Adding call to " + name.substr(0, 30) + " via ",
+      "SEAPORT" + std::string(33, ' ') + std::string(20, 'N') + " via SEAPORT",
+      "",
+      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
+  });
+}
+
+TEST_F(MessagesTest, NoStatsLineCoversTheSearchLine) {
+  console_.clear_screen();
+  show_banner_line(console_);
+  show_search_line(console_, "HARBOUR", "SEAPORT");
+  show_no_stats_line(console_, "HARBOUR", "SEAPORT");
+  expect_rows({kBannerText, "", "", "", "     No .QWK stats found for HARBOUR via SEAPORT", ""});
+  EXPECT_EQ(console_.cursor_row(), 6);
+}
+
+TEST_F(MessagesTest, FailureReportForLongFileNames) {
+  struct Case {
+    std::size_t length;
+    int row_of_not_found;
+  };
+  const Case cases[] = {{69, 1}, {70, 1}, {71, 2}, {79, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("file name of " + std::to_string(c.length));
+    const Text file_name = "C:\\" + std::string(c.length - 3, 'F');
+    console_.clear_screen();
+    show_failure_report(console_, 53, 0, file_name);
+    if (c.row_of_not_found == 1) {
+      expect_rows({file_name + " not found", ""});
+    } else {
+      expect_rows({file_name, " not found", ""});
+    }
+    EXPECT_EQ(console_.cursor_row(), c.row_of_not_found + 1);
+  }
+}
+
+TEST_F(MessagesTest, RedirectedRunIsOneLineAfterAnother) {
+  const std::string bytes = bytes_of([](Console& c) {
+    c.clear_screen();
+    show_banner_line(c);
+    show_search_line(c, "NET", "HUB");
+    show_row5_blanking(c);
+    show_adding_call_start(c, "NET");
+    show_adding_call_end(c, via_field("HUB"));
+    show_received_total(c, 512, 900);
+    show_updating_lines(c);
+    show_log_step_line(c);
+  });
+  const std::string expected =
+      std::string(kBannerText) + "\r\n" + "Searching for .QWK stats for NET via HUB\r\n" +
+      std::string(79, ' ') + "\r\n" + "Adding call to NET via HUB\r\n" +
+      "\r\nAdding 512 bytes to outbound stats, for a total of 900 bytes "
+      "today.\r\n" +
+      "\r\nUpdating\r\n         OutBound history file\r\n" + "         Log\r\n";
+  EXPECT_EQ(dump(bytes), dump(expected));
+}
+
+}  // namespace
+}  // namespace telvix
