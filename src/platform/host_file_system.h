@@ -53,9 +53,17 @@ class HostFileSystem : public FileSystem {
 
  private:
   HostFileSystem() = default;
+  // Where a DosName lies on the host: kNone with the existing entry's path,
+  // kFileNotFound with the path a new file gets, or the error that stops the
+  // walk (kPathNotFound for a missing folder).
+  HostError resolve(const DosName& name, std::string* path) const;
+  bool owns(FileHandle handle) const;
+
   std::map<char, std::string> drives_;  // letter -> host folder (0: the host root)
   char current_drive_ = 'C';
   std::string working_directory_;
+  // The working directory below the current drive's folder.
+  std::vector<std::string> current_components_;
   std::vector<int> handles_;
 };
 

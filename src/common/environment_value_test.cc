@@ -1,0 +1,72 @@
+#include "common/environment_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/run_error.h"
+
+namespace telvix {
+namespace {
+
+// The RunError number that `environment_value` raised, or 0.
+std::int16_t error_of(const Environment& environment, const Text& name) {
+  try {
+    environment_value(environment, name);
+  } catch (const RunError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+class EnvironmentValueTest : public ::testing::Test {
+ protected:
+  FakeEnvironment environment_{{
+      "PATH=C:\\DOS;C:\\BIN",
+      "DSZLOGX=C:\\WRONG.LOG",  // a longer name that begins with the one asked for
+      "dszlog=C:\\LOWER.LOG",   // the same name in lower case
+      "DSZLOG= C:\\DSZ.LOG =A=B ",
+      "DSZLOG=C:\\SECOND.LOG",  // a later duplicate never wins
+      "EMPTY=",
+      "NOEQUALS",
+      "=C:=C:\\MAIL",
+  }};
+};
+
+TEST_F(EnvironmentValueTest, MatchesExactNameAndTakesValueWhole) {
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"DSZLOG", " C:\\DSZ.LOG =A=B "},  // first match, blanks and equals signs kept
+      {"dszlog", "C:\\LOWER.LOG"},
+      {"Dszlog", ""},  // letter case matters
+      {"DSZLO", ""},   // a prefix of a name is not the name
+      {"DSZLOGX", "C:\\WRONG.LOG"},
+      {"PATH", "C:\\DOS;C:\\BIN"},
+      {"EMPTY", ""},
+      {"NOEQUALS", ""},  // an entry without "=" defines nothing
+      {"UNDEFINED", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(environment_value(environment_, c.name), c.value) << "name \"" << c.name << "\"";
+  }
+}
+
+TEST_F(EnvironmentValueTest, RefusesNamesThatCannotBeVariables) {
+  const char* const names[] = {"", " ", "DSZ LOG", "DSZLOG ", "=C:", "DSZLOG=", "A=B"};
+  for (const char* name : names) {
+    EXPECT_EQ(error_of(environment_, name), error::kIllegalFunctionCall)
+        << "name \"" << name << "\"";
+  }
+}
+
+TEST_F(EnvironmentValueTest, EmptyEnvironmentGivesEmptyText) {
+  EXPECT_EQ(environment_value(FakeEnvironment{}, "DSZLOG"), "");
+}
+
+}  // namespace
+}  // namespace telvix

@@ -1,0 +1,158 @@
+#include "common/file_name.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "common/run_error.h"
+
+namespace telvix {
+namespace {
+
+// The longest completed name DOS accepts.
+constexpr std::size_t kMaxCompletedLength = 129;
+
+char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Control characters, the eleven characters DOS keeps out of file names, and
+// the wildcards, which name no single file.
+bool is_refused(char c) {
+  if (static_cast<unsigned char>(c) < 0x20) return true;
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|*?";
+  return kRefused.find(c) != std::string_view::npos;
+}
+
+std::string upper_text(std::string_view t) {
+  std::string result(t);
+  for (char& c : result) c = upper_letter(c);
+  return result;
+}
+
+// "COM1:" and its kin: character devices named with a colon behind them.
+bool names_colon_device(const Text& name) {
+  if (name.size() < 5 || name[4] != ':') return false;
+  constexpr std::array<std::string_view, 9> kDevices = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                        "LPT1", "LPT2", "LPT3", "PIPE"};
+  const std::string head = upper_text(std::string_view(name).substr(0, 4));
+  for (std::string_view device : kDevices) {
+    if (head == device) return true;
+  }
+  return false;
+}
+
+// The DOS device names that a last component stands for whatever folder and
+// extension it has. NUL is served (as the null device); the others are not.
+bool names_unserved_device(std::string_view base) {
+  constexpr std::array<std::string_view, 10> kDevices = {"CON",  "AUX",  "PRN",  "COM1", "COM2",
+                                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  for (std::string_view device : kDevices) {
+    if (base == device) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> normalise_component(const std::string& component) {
+  if (component.empty() || component.front() == '.') return std::nullopt;
+  std::string base;
+  std::string extension;
+  bool in_extension = false;
+  for (char raw : component) {
+    if (is_refused(raw) || is_separator(raw)) return std::nullopt;
+    const char c = upper_letter(raw);
+    if (c == '.') {
+      if (in_extension) return std::nullopt;
+      in_extension = true;
+    } else if (in_extension) {
+      if (extension.size() < 3) extension.push_back(c);
+    } else if (base.size() == 8) {
+      // A ninth character starts the extension, as if a dot stood before it.
+      in_extension = true;
+      extension.push_back(c);
+    } else {
+      base.push_back(c);
+    }
+  }
+  if (extension.empty()) return base;
+  return base + "." + extension;
+}
+
+DosName normalise_file_name(const Text& name, const FileSystem& drives) {
+  if (name.empty()) raise_error(error::kBadFileNameOrNumber);
+  if (names_colon_device(name)) raise_error(error::kDeviceUnavailable);
+
+  DosName result;
+  std::string_view rest = name;
+  if (name.size() >= 2 && name[1] == ':') {
+    result.drive = upper_letter(name[0]);
+    if (result.drive < 'A' || result.drive > 'Z') raise_error(error::kDeviceUnavailable);
+    rest.remove_prefix(2);
+  } else {
+    result.drive = drives.current_drive();
+  }
+  // Asked for absolute names too: a drive without a current directory does not
+  // exist, whatever the name says below its root.
+  std::optional<std::vector<std::string>> current = drives.current_directory(result.drive);
+  if (!current) raise_error(error::kDeviceUnavailable);
+  if (rest.empty() || !is_separator(rest.front())) {
+    result.components = std::move(*current);
+    result.host_components = result.components.size();
+  }
+
+  for (char c : rest) {
+    if (is_refused(c)) raise_error(error::kBadFileName);
+  }
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    const std::string component(rest.substr(start, end - start));
+    start = end + 1;
+    // Empty components (doubled or trailing separators) name nothing and are
+    // dropped, like ".".
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (result.components.empty()) raise_error(error::kBadFileName);
+      result.components.pop_back();
+      if (result.host_components > result.components.size()) {
+        result.host_components = result.components.size();
+      }
+      continue;
+    }
+    std::optional<std::string> normalised = normalise_component(component);
+    if (!normalised) raise_error(error::kBadFileName);
+    result.components.push_back(std::move(*normalised));
+  }
+
+  // The limit judges the name TELVIX was given: "X:\" plus the components that
+  // come from the given name, after the rule. The working directory, which
+  // stands in for DOS's current directory, counts as nothing, so that a deep
+  // host folder does not make short relative names fail.
+  std::size_t length = 3;
+  for (std::size_t i = result.host_components; i < result.components.size(); ++i) {
+    length += result.components[i].size() + (i > result.host_components ? 1 : 0);
+  }
+  if (length > kMaxCompletedLength) raise_error(error::kBadFileName);
+
+  if (result.components.size() > result.host_components) {
+    const std::string& last = result.components.back();
+    const std::string_view base = std::string_view(last).substr(0, last.find('.'));
+    if (base == "NUL") {
+      result.null_device = true;
+    } else if (names_unserved_device(base)) {
+      raise_error(error::kDeviceUnavailable);
+    }
+  }
+
+  result.text = result.drive != 0 ? std::string{result.drive, ':', '\\'} : std::string{"\\"};
+  for (std::size_t i = 0; i < result.components.size(); ++i) {
+    if (i > 0) result.text.push_back('\\');
+    result.text += result.components[i];
+  }
+  return result;
+}
+
+}  // namespace telvix
