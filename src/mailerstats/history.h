@@ -19,13 +19,13 @@ inline constexpr char kHistoryFileName[] = "OUTBOUND.HIS";
 // written.
 namespace history_layout {
 inline constexpr std::size_t kRecordLength = 102;
-inline constexpr std::size_t kYear = 0;    // 16-bit word
-inline constexpr std::size_t kMonth = 2;   // each small field: value in the low byte, 0 high
+inline constexpr std::size_t kYear = 0;   // 16-bit word
+inline constexpr std::size_t kMonth = 2;  // each small field: value in the low byte, 0 high
 inline constexpr std::size_t kDay = 4;
 inline constexpr std::size_t kHour = 6;
 inline constexpr std::size_t kMinute = 8;
 inline constexpr std::size_t kSecond = 10;
-inline constexpr std::size_t kZeroWords = 12;  // four words, 0
+inline constexpr std::size_t kZeroWords = 12;    // four words, 0
 inline constexpr std::size_t kNetworkName = 20;  // CountedString of 30
 inline constexpr std::size_t kNetworkNameCapacity = 30;
 inline constexpr std::size_t kViaName = 51;  // CountedString of 38

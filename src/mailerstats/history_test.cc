@@ -1,0 +1,202 @@
+#include "mailerstats/history.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "mailerstats/test_support.h"
+#include "platform/fake_file_system.h"
+
+namespace telvix {
+namespace {
+
+using testing_support::error_of;
+using testing_support::from_hex;
+using testing_support::same_bytes;
+
+// 03-14-1995 21:04:37 and 12-31-1999 23:59:59.5 on the local clock.
+constexpr std::int64_t kExampleTime = 795215077000000;
+constexpr std::int64_t kLastHalfSecondOf1999 = 946684799500000;
+
+// A clock that moves on by `step` microseconds after every reading, to show
+// that a record takes its date and its time from one reading.
+class SteppingClock : public Clock {
+ public:
+  SteppingClock(std::int64_t start, std::int64_t step) : now_(start), step_(step) {}
+  std::int64_t local_microseconds() override {
+    const std::int64_t now = now_;
+    now_ += step_;
+    return now;
+  }
+
+ private:
+  std::int64_t now_;
+  std::int64_t step_;
+};
+
+Text pattern(std::size_t length) {
+  Text bytes;
+  for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>((i * 37 + 11) % 251 + 1);
+  return bytes;
+}
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  HistoryTest() {
+    captures.received = PacketCapture{5, "48213", "1605 cps"};
+    captures.sent = PacketCapture{5, "1843", "1229 cps"};
+  }
+
+  HistoryRecord build(Direction direction = Direction::kBoth) {
+    return build_history_record(clock, network_name, network, direction, captures);
+  }
+
+  static constexpr char kPath[] = "C:\\OUTBOUND.HIS";
+  FakeClock clock{kExampleTime};
+  Text network_name = "HARBOUR";
+  FoundNetwork network{"RELAYNODE", "HARB"};
+  PacketCaptures captures;
+  FakeFileSystem files;
+  FileChannel channel{files};
+};
+
+TEST_F(HistoryTest, RecordOfTheExampleCall) {
+  const Text expected = from_hex("CB07 0300 0E00 1500 0400 2500 0000 0000 0000 0000") +
+                        "\x07HARBOUR" + Text(23, '\0') + "\x09RELAYNODE" + Text(29, '\0') +
+                        from_hex("0000 55BC0000 33070000 0000");
+  EXPECT_TRUE(same_bytes(expected, build().bytes));
+}
+
+TEST_F(HistoryTest, UnrecordedPacketKindCountsNoBytes) {
+  // What a capture holds for a kind the call did not record is no count of this
+  // call, even when it would not fit the field.
+  struct Case {
+    Direction direction;
+    Text received_bytes;
+    Text sent_bytes;
+    Text counts;  // offsets 92-99
+  };
+  const Case cases[] = {
+      {Direction::kBoth, "48213", "1843", from_hex("55BC0000 33070000")},
+      {Direction::kDown, "48213", "1843", from_hex("55BC0000 00000000")},
+      {Direction::kUp, "48213", "1843", from_hex("00000000 33070000")},
+      {Direction::kDown, "48213", "99999999999", from_hex("55BC0000 00000000")},
+      {Direction::kUp, "", "1843", from_hex("00000000 33070000")},
+      {Direction::kBoth, "2147483647", "0", from_hex("FFFFFF7F 00000000")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.direction) + (" " + c.received_bytes) + " " + c.sent_bytes);
+    captures.received.bytes = c.received_bytes;
+    captures.sent.bytes = c.sent_bytes;
+    EXPECT_TRUE(same_bytes(c.counts, build(c.direction).bytes.substr(92, 8)));
+  }
+}
+
+TEST_F(HistoryTest, RecordedByteCountBeyondTheFieldIsAnOverflow) {
+  captures.sent.bytes = "2147483648";
+  EXPECT_EQ(error_of([&] { build(Direction::kUp); }), error::kOverflow);
+  EXPECT_EQ(error_of([&] { build(Direction::kBoth); }), error::kOverflow);
+}
+
+TEST_F(HistoryTest, DateAndTimeComeFromOneRoundedReading) {
+  struct Case {
+    std::int64_t start;
+    Text fields;  // offsets 0-11
+  };
+  const Case cases[] = {
+      // The last half second of 1999 belongs to 01-01-2000 00:00:00.
+      {kLastHalfSecondOf1999, from_hex("D007 0100 0100 0000 0000 0000")},
+      // Just before it, with a clock that reaches the new year at its next reading.
+      {kLastHalfSecondOf1999 - 1, from_hex("CF07 0C00 1F00 1700 3B00 3B00")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    SteppingClock stepping(c.start, 1000000);
+    const HistoryRecord record =
+        build_history_record(stepping, network_name, network, Direction::kBoth, captures);
+    EXPECT_TRUE(same_bytes(c.fields, record.bytes.substr(0, 12)));
+  }
+}
+
+TEST_F(HistoryTest, NamesAreStoredCountedAndCutToTheirFields) {
+  struct Case {
+    Text network_name;
+    Text via_name;
+    Text network_field;  // offsets 20-50
+    Text via_field;      // offsets 51-89
+  };
+  const Text via38 = Text(37, 'V') + "X";
+  const Text name35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";
+  const Case cases[] = {
+      {"HARBOUR", via38, "\x07HARBOUR" + Text(23, '\0'), "\x26" + via38},
+      {"HARBOUR", via38 + "YZ", "\x07HARBOUR" + Text(23, '\0'), "\x26" + via38},
+      {name35, "", "\x1E" + name35.substr(0, 30), Text(39, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.network_name + " via " + c.via_name);
+    network_name = c.network_name;
+    network.via_name = c.via_name;
+    const Text bytes = build().bytes;
+    EXPECT_TRUE(same_bytes(c.network_field, bytes.substr(20, 31)));
+    EXPECT_TRUE(same_bytes(c.via_field, bytes.substr(51, 39)));
+  }
+}
+
+TEST_F(HistoryTest, RecordNumberFollowsTheFileLength) {
+  struct Case {
+    std::uint32_t length;
+    std::int16_t number;  // -1: RunError 6
+  };
+  const Case cases[] = {
+      {0, 1},  {102, 2}, {1020, 11},       {120, 2},      {153, 2},
+      {51, 2}, {160, 3}, {3342182, 32767}, {3342183, -1}, {0xFFFFFFFF, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    if (c.number > 0) {
+      EXPECT_EQ(history_record_number(c.length), c.number);
+    } else {
+      EXPECT_EQ(error_of([&] { history_record_number(c.length); }), error::kOverflow);
+    }
+  }
+}
+
+TEST_F(HistoryTest, AppendWritesTheRecordWhereItsNumberPutsIt) {
+  struct Case {
+    bool exists;
+    std::size_t length;
+    std::size_t offset;  // where the record lands
+  };
+  const Case cases[] = {
+      {false, 0, 0},    {true, 0, 0},     {true, 102, 102}, {true, 1020, 1020},
+      {true, 120, 102}, {true, 153, 102}, {true, 51, 102},  {true, 160, 204},
+  };
+  const HistoryRecord record = build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    files.remove_file(kPath);
+    const Text before = pattern(c.length);
+    if (c.exists) files.add_file(kPath, before);
+    append_history_record(channel, record);
+    const Text after = files.contents(kPath).value_or("<no file>");
+    ASSERT_EQ(after.size(), c.offset + 102);
+    // Bytes in front of the record are the file's own (or a gap never written).
+    const std::size_t kept = std::min(c.length, c.offset);
+    EXPECT_TRUE(same_bytes(before.substr(0, kept), after.substr(0, kept)));
+    EXPECT_TRUE(same_bytes(record.bytes, after.substr(c.offset)));
+    EXPECT_EQ(files.open_handle_count(), 0U);
+  }
+}
+
+TEST_F(HistoryTest, FileTooLongForAnotherRecordIsLeftAlone) {
+  const Text before = pattern(3342183);
+  files.add_file(kPath, before);
+  EXPECT_EQ(error_of([&] { append_history_record(channel, build()); }), error::kOverflow);
+  channel.close_all();
+  EXPECT_TRUE(files.contents(kPath) == before);
+}
+
+}  // namespace
+}  // namespace telvix

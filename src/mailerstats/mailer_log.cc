@@ -1,0 +1,45 @@
+#include "mailerstats/mailer_log.h"
+
+#include <initializer_list>
+
+#include "common/encoding.h"
+#include "mailerstats/local_time.h"
+
+namespace telvix {
+namespace {
+
+// The parts one after another, each join checked against the longest text.
+Text joined(std::initializer_list<Text> parts) {
+  Text line;
+  for (const Text& part : parts) line = join(line, part);
+  return line;
+}
+
+Text packet_line(const char* lead, const Text& packet_name, const PacketCapture& capture) {
+  return joined({lead, upper_case(packet_name), " : ", capture.bytes, " bytes, ", capture.cps});
+}
+
+}  // namespace
+
+void append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_log_name,
+                        const LastCallRecord& last_call, const FoundNetwork& network,
+                        Direction direction, const PacketCaptures& captures) {
+  using namespace last_call_layout;
+  TextFile& log = open_append(channel, mailer_log_name);
+
+  const Text time = time_text(read_local_time(clock));
+  write_line(log, joined({"Q ", time, "  ",
+                          counted_text(last_call.bytes, kNetworkName, kNetworkNameCapacity),
+                          " via ", counted_text(last_call.bytes, kViaName, kViaNameCapacity)}));
+  if (records_sent(direction)) {
+    write_line(
+        log, packet_line("Qu          Sent ... ", join(network.packet_id, ".REP"), captures.sent));
+  }
+  if (records_received(direction)) {
+    write_line(log, packet_line("Qd          Received ", join(network.packet_id, ".QWK"),
+                                captures.received));
+  }
+  close_file(log);
+}
+
+}  // namespace telvix
