@@ -5,10 +5,13 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
-.PHONY: all configure test demo check bench install package clean
+.PHONY: all demo-tools configure test demo check bench install package clean
 
 all: configure
 	$(CMAKE) --build $(BUILD) --target telvix -j $(JOBS)
+
+demo-tools: configure
+	$(CMAKE) --build $(BUILD) --target telvix telvix-dump -j $(JOBS)
 
 configure:
 	@$(CONFIGURE) >/dev/null
@@ -17,7 +20,7 @@ test: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: all
+demo: demo-tools
 	bash examples/demo.sh $(BUILD)
 
 install: all
@@ -26,6 +29,15 @@ install: all
 package: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
+
+# Release build in build-bench: the microbenchmarks, then whole runs timed
+# against wc -l and /bin/true.
+bench:
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTELVIX_BENCH=ON -DTELVIX_TESTS=OFF >/dev/null
+	$(CMAKE) --build build-bench --target telvix telvix_read_line_bench telvix_dissect_line_bench -j $(JOBS)
+	build-bench/telvix_read_line_bench
+	build-bench/telvix_dissect_line_bench
+	python3 bench/run_bench.py build-bench/telvix
 
 clean:
 	rm -rf $(BUILD) build-check build-fuzz build-bench
