@@ -65,7 +65,7 @@ double hex_or_octal_number(const Text& t, std::size_t i) {
     value = value * base + digit;
     if (value > 0xFFFFFFFFu) raise_error(error::kOverflow);
   }
-  const char letter = i < t.size() ? t[i] : '\0';
+  const char letter = i < end ? t[i] : '\0';
   if (value <= 0xFFFF && letter != '&') {
     // A 16-bit integer: &HFFFF is -1.
     return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
@@ -162,10 +162,14 @@ double text_to_number(const Text& t) {
 }
 
 Text number_text(double x) {
-  if (x == 0.0 || !std::isfinite(x)) return " 0";
+  // No number read from text is infinite; a value that left the range of a
+  // double is an overflow, not a number to show or record.
+  if (!std::isfinite(x)) raise_error(error::kOverflow);
+  if (x == 0.0) return " 0";
   Text result(1, x < 0 ? '-' : ' ');
 
-  // 16 significant digits, d.ddddddddddddddde+XX.
+  // 16 significant digits, d.ddddddddddddddde+XX, correctly rounded by the
+  // C library; a magnitude exactly halfway goes to the even 16th digit.
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(x));
   std::string digits;

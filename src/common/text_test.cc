@@ -2,27 +2,86 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "common/test_support.h"
+#include "common/text_store.h"
 
 namespace telvix {
 namespace {
 
-TEST(TextTest, Cutting) {
-  EXPECT_EQ(left_part("abc", 5), "abc");
-  EXPECT_EQ(left_part("abc", 0), "");
-  EXPECT_EQ(left_part("abc", 2), "ab");
-  EXPECT_EQ(right_part("abc", 0), "");
-  EXPECT_EQ(right_part("abc", 2), "bc");
-  EXPECT_EQ(right_part("abc", 9), "abc");
-  EXPECT_EQ(middle_part("abcdef", 5, 10), "ef");
-  EXPECT_EQ(middle_part("abcdef", 2, 3), "bcd");
-  EXPECT_EQ(middle_part("abc", 4, 1), "");
-  EXPECT_EQ(left_part(Text("a\0b", 3), 3), Text("a\0b", 3));  // NUL is a character
+using namespace std::string_literals;
 
-  EXPECT_EQ(error_of([] { left_part("abc", -1); }), 5);
-  EXPECT_EQ(error_of([] { right_part("a", -1); }), 5);
-  EXPECT_EQ(error_of([] { middle_part("abc", 0, 1); }), 5);
-  EXPECT_EQ(error_of([] { middle_part("abc", 1, -1); }), 5);
+constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+
+// One cut: 'L' left_part(t, n), 'R' right_part(t, n), 'M' middle_part(t, start, n).
+struct CutCase {
+  char op;
+  Text t;
+  std::int32_t start;  // middle_part only
+  std::int32_t n;
+  Text expected;  // when error is -1
+  int error;
+};
+
+const CutCase kCuts[] = {
+    {'L', "abc", 0, 5, "abc", -1},
+    {'L', "abc", 0, 3, "abc", -1},
+    {'L', "abc", 0, 2, "ab", -1},
+    {'L', "abc", 0, 0, "", -1},
+    {'L', "", 0, 3, "", -1},
+    {'L', "a\0b"s, 0, 2, "a\0"s, -1},
+    {'L', "abc", 0, kMost, "abc", -1},
+    {'L', "abc", 0, -1, "", 5},
+    {'L', "", 0, kLeast, "", 5},
+    {'R', "abc", 0, 0, "", -1},
+    {'R', "abc", 0, 2, "bc", -1},
+    {'R', "abc", 0, 3, "abc", -1},
+    {'R', "abc", 0, 9, "abc", -1},
+    {'R', "", 0, 1, "", -1},
+    {'R', "\0\0x"s, 0, 2, "\0x"s, -1},
+    {'R', "a", 0, -1, "", 5},
+    {'R', "abc", 0, kLeast, "", 5},
+    {'M', "abcdef", 5, 10, "ef", -1},
+    {'M', "abcdef", 2, 3, "bcd", -1},
+    {'M', "abcdef", 1, 6, "abcdef", -1},
+    {'M', "abc", 3, 1, "c", -1},
+    {'M', "abc", 4, 1, "", -1},
+    {'M', "abc", 1, 0, "", -1},
+    {'M', "", 1, 5, "", -1},
+    {'M', "abc", kMost, kMost, "", -1},
+    {'M', "abc", 2, kMost, "bc", -1},
+    {'M', "a\0b\0"s, 2, 2, "\0b"s, -1},
+    {'M', "abc", 0, 1, "", 5},
+    {'M', "abc", kLeast, 1, "", 5},
+    {'M', "abc", 1, -1, "", 5},
+    {'M', "abc", 4, -1, "", 5},  // a negative count fails even past the end
+};
+
+Text cut(const CutCase& c) {
+  switch (c.op) {
+    case 'L':
+      return left_part(c.t, c.n);
+    case 'R':
+      return right_part(c.t, c.n);
+    default:
+      return middle_part(c.t, c.start, c.n);
+  }
+}
+
+TEST(TextTest, Cutting) {
+  for (const CutCase& c : kCuts) {
+    SCOPED_TRACE(::testing::Message() << c.op << " start " << c.start << " count " << c.n << " of\n"
+                                      << hex_dump(c.t));
+    Text result;
+    EXPECT_EQ(error_of([&] { result = cut(c); }), c.error);
+    if (c.error == -1) {
+      EXPECT_BYTES_EQ(c.expected, result);
+    }
+  }
 }
 
 TEST(TextTest, FindText) {
@@ -37,36 +96,101 @@ TEST(TextTest, FindText) {
       {"aXb", "x", 0},
       {"a.QWK.QWK", ".QWK", 2},
       {"abc", "abcd", 0},
-      {Text("a\0b", 3), Text("\0", 1), 2},
+      {"abc", "abc", 1},
+      {"aaab", "aab", 2},
+      {"abcabc", "ca", 3},
+      {"a\0b"s, "\0"s, 2},
+      {"a\0b"s, "a\0c"s, 0},
+      {Text(32766, ' ') + "x", "x", 32767},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(find_text(c.t, c.pattern), c.position) << hex_dump(c.t) << " / " << c.pattern;
+    EXPECT_EQ(find_text(c.t, c.pattern), c.position) << "text\n"
+                                                     << hex_dump(c.t) << "pattern\n"
+                                                     << hex_dump(c.pattern);
   }
 }
 
-TEST(TextTest, BlanksCaseAndCodes) {
-  EXPECT_EQ(trim_leading_blanks("\tabc"), "\tabc");
-  EXPECT_EQ(trim_leading_blanks("   "), "");
-  EXPECT_EQ(trim_leading_blanks("  a b "), "a b ");
-  EXPECT_EQ(upper_case("hub42.qwk"), "HUB42.QWK");
-  EXPECT_EQ(upper_case("az{`@[\xe4\xff"), "AZ{`@[\xe4\xff");
-  EXPECT_FALSE(Text("Z") == Text("Z "));
-  EXPECT_EQ(char_of(0), Text(1, '\0'));
-  EXPECT_EQ(char_of(255), "\xff");
-  EXPECT_EQ(code_of("\xff"), 255);
-  EXPECT_EQ(blank_text(3), "   ");
-  EXPECT_EQ(blank_text(0), "");
+TEST(TextTest, TrimLeadingBlanks) {
+  struct Case {
+    Text t, expected;
+  };
+  const Case cases[] = {
+      {"\tabc", "\tabc"}, {"   ", ""},        {"", ""},           {"  a b ", "a b "},
+      {" \n x", "\n x"},  {"\0 a"s, "\0 a"s}, {"\xA0x", "\xA0x"}, {" 46080", "46080"},
+  };
+  for (const Case& c : cases) EXPECT_BYTES_EQ(c.expected, trim_leading_blanks(c.t));
+}
+
+TEST(TextTest, UpperCaseChangesOnlyLowerCaseLetters) {
+  EXPECT_BYTES_EQ("HUB42.QWK", upper_case("hub42.qwk"));
+  Text every_code;
+  Text expected;
+  for (int code = 0; code < 256; ++code) {
+    every_code += static_cast<char>(code);
+    const bool lower = code >= 'a' && code <= 'z';
+    expected += static_cast<char>(lower ? code - 32 : code);
+  }
+  EXPECT_BYTES_EQ(expected, upper_case(every_code));
+}
+
+TEST(TextTest, CodesAndBlanks) {
+  for (std::int32_t code = 0; code < 256; ++code) {
+    const Text one = char_of(code);
+    ASSERT_EQ(one.size(), 1u) << code;
+    EXPECT_EQ(code_of(one), code);
+  }
+  EXPECT_EQ(code_of("\0x"s), 0);
+  EXPECT_EQ(code_of("\xFFx"), 255);
+  EXPECT_BYTES_EQ("   ", blank_text(3));
+  EXPECT_BYTES_EQ("", blank_text(0));
   EXPECT_EQ(error_of([] { char_of(256); }), 5);
   EXPECT_EQ(error_of([] { char_of(-1); }), 5);
+  EXPECT_EQ(error_of([] { char_of(kLeast); }), 5);
   EXPECT_EQ(error_of([] { code_of(""); }), 5);
   EXPECT_EQ(error_of([] { blank_text(-1); }), 5);
+}
+
+TEST(TextTest, EqualityIsByteForByte) {
+  EXPECT_FALSE(Text("Z") == Text("Z "));
+  EXPECT_FALSE(Text("z") == Text("Z"));
+  EXPECT_FALSE("a\0"s == Text("a"));
+  EXPECT_TRUE("a\0b"s == "a\0b"s);
 }
 
 TEST(TextTest, JoinStopsAtTheLongestText) {
   const Text half(16383, 'a');
   EXPECT_EQ(join(half, Text(16384, 'b')).size(), kMaxTextLength);
+  EXPECT_EQ(join(Text(kMaxTextLength, 'a'), "").size(), kMaxTextLength);
   EXPECT_EQ(error_of([&] { join(half, Text(16385, 'b')); }), 5);
-  EXPECT_EQ(join("HUB42", ".QWK"), "HUB42.QWK");
+  EXPECT_EQ(error_of([] { join("", Text(kMaxTextLength + 1, 'b')); }), 5);
+  EXPECT_BYTES_EQ("HUB42.QWK", join("HUB42", ".QWK"));
+  EXPECT_BYTES_EQ("\0a\0"s, join("\0"s, "a\0"s));
+  EXPECT_BYTES_EQ("", join("", ""));
+}
+
+TEST(TextStoreTest, TakesUpToItsCapacity) {
+  TextStore store(10);
+  store.take(4);
+  store.take(6);
+  EXPECT_EQ(store.used(), 10u);
+  store.take(0);
+  EXPECT_EQ(error_of([&] { store.take(1); }), 14);
+  EXPECT_EQ(store.used(), 10u);  // a refused take takes nothing
+
+  store.give_back(4);
+  EXPECT_EQ(store.used(), 6u);
+  store.take(4);
+  EXPECT_EQ(store.used(), 10u);
+}
+
+TEST(TextStoreTest, HugeRequestsAndOverlongReturnsStayInRange) {
+  TextStore store(10);
+  store.take(3);
+  EXPECT_EQ(error_of([&] { store.take(std::numeric_limits<std::size_t>::max()); }), 14);
+  EXPECT_EQ(store.used(), 3u);
+  store.give_back(100);
+  EXPECT_EQ(store.used(), 0u);
+  EXPECT_EQ(TextStore().capacity(), TextStore::kDefaultCapacity);
 }
 
 }  // namespace
