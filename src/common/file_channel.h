@@ -3,7 +3,9 @@
 // The channel owns every open file, so that the run's exit path can close
 // whatever a failure left open (close_all). The TextFile and RecordFile
 // references that the open operations return stay valid for the channel's life.
-// Every failure is a RunError; nothing is retried.
+// Every failure is a RunError; nothing is retried. Reading, writing or measuring
+// a file that is no longer open raises RunError 52; closing it again does
+// nothing. Closing a file that was written syncs it to the disk first.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +64,9 @@ void write_line(TextFile& file, const Text& line);
 void close_file(TextFile& file);
 
 // Record files of fixed-length records numbered from 1. A missing file is
-// created empty; a record past the end reads as zero bytes.
+// created empty; a record past the end reads as zero bytes. A read fills the
+// area (of its own length, at most the record length) and a write sends it;
+// every write has reached the file when write_record returns.
 RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_t record_length);
 void read_record(RecordFile& file, std::int32_t number, Text& area);
 void write_record(RecordFile& file, std::int32_t number, const Text& area);

@@ -2,8 +2,11 @@
 // interface can be made to fail with a chosen host error.
 //
 // Paths are completed DOS names such as "C:\MAIL\LASTCALL.1"; add_file and the
-// other helpers upper-case what they are given. Drive C exists and is current,
-// its current directory the root, unless a test says otherwise.
+// other helpers upper-case what they are given, and add_file and add_folder
+// make the drive and the folders on the way. Drive C exists and is current,
+// its current directory the root, unless a test says otherwise. It answers as
+// a disk does: a missing folder on the way is kPathNotFound, a folder opened
+// as a file kAccessDenied, a create never replaces an existing entry.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +36,13 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> file_paths() const;  // every file, sorted
   void set_read_only(const std::string& path, bool read_only);
   void set_locked(const std::string& path, bool locked);  // another process's lock
-  void set_folder_capacity(std::size_t entries);          // files per folder; directory full beyond
-  void set_disk_capacity(std::size_t bytes);              // all files together; writes are cut short beyond
+  void set_folder_capacity(std::size_t entries);  // files and folders per folder; full beyond
+  void set_disk_capacity(std::size_t bytes);      // all files together; writes are cut short beyond
 
   // Fault injection. The `n`th operation (1-based, counted over every call of
   // the FileSystem interface since construction, current_drive and
-  // current_directory excluded) fails with `error` and does nothing.
+  // current_directory excluded) fails with `error` and does nothing; only a
+  // failing close still releases its handle, as a real close does.
   void fail_operation(std::size_t n, HostError error);
   std::size_t operation_count() const { return operations_; }
   std::size_t open_handle_count() const;
@@ -73,6 +77,9 @@ class FakeFileSystem : public FileSystem {
   };
   bool injected_failure(HostError* error);
   std::size_t used_bytes() const;
+  bool is_folder(const std::string& key) const;
+  std::size_t entries_in(const std::string& folder) const;  // files and folders directly in it
+  File* file_of(FileHandle handle, HostError* error);
 
   char current_drive_ = 'C';
   std::set<char> drives_{'C'};

@@ -1,0 +1,522 @@
+#include "common/file_channel.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "common/file_name.h"
+#include "common/run_error.h"
+
+namespace telvix {
+
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfData = '\x1A';
+constexpr std::size_t kMaxLineLength = 32766;
+// Appending looks for the end-of-data mark only this far back from the end.
+constexpr std::size_t kMarkSearchBytes = 128;
+constexpr std::int32_t kMaxRecordLength = 32767;
+constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
+
+// 0 stands for "no failure" in the steps below that must finish their work
+// (release a handle) before they raise.
+constexpr std::int16_t kNoFailure = 0;
+
+enum class TextMode { kInput, kAppend };
+
+}  // namespace
+
+struct TextFile {
+  FileChannel* channel = nullptr;
+  TextMode mode = TextMode::kInput;
+  DosName name;
+  bool open = false;
+  FileHandle handle = -1;
+  // Reading: the block last read, `valid` bytes of it, `next` the next to take.
+  // Appending: the bytes not yet written.
+  std::string buffer;
+  std::size_t valid = 0;
+  std::size_t next = 0;
+  bool more_data = false;
+  // The file position of the next block to read, or of the next byte to write.
+  std::uint64_t position = 0;
+  // Appending: the file's length when it was opened.
+  std::uint64_t old_length = 0;
+  // Bytes reached the file: it is synced at close.
+  bool written = false;
+};
+
+struct RecordFile {
+  FileChannel* channel = nullptr;
+  DosName name;
+  bool open = false;
+  FileHandle handle = -1;
+  std::int32_t record_length = 0;
+  bool written = false;
+};
+
+namespace {
+
+std::int16_t read_failure(HostError error) {
+  return error == HostError::kLockViolation ? error::kPermissionDenied
+                                            : error::kPathFileAccessError;
+}
+
+std::int16_t write_failure(HostError error) {
+  switch (error) {
+    case HostError::kNoSpace:
+      return error::kDiskFull;
+    case HostError::kLockViolation:
+      return error::kPermissionDenied;
+    default:
+      return error::kPathFileAccessError;
+  }
+}
+
+std::int16_t open_input_failure(HostError error) {
+  switch (error) {
+    case HostError::kPathNotFound:
+      return error::kPathNotFound;
+    case HostError::kLockViolation:
+      return error::kPermissionDenied;
+    case HostError::kAccessDenied:
+      return error::kPathFileAccessError;
+    default:
+      return error::kFileNotFound;
+  }
+}
+
+// Opening for reading and writing (text appends and record files alike).
+// `missing` is what a file still reported missing after its creation raises.
+std::int16_t open_update_failure(HostError error, std::int16_t missing) {
+  switch (error) {
+    case HostError::kPathNotFound:
+      return error::kPathNotFound;
+    case HostError::kLockViolation:
+      return error::kPermissionDenied;
+    case HostError::kFileNotFound:
+      return missing;
+    default:
+      return error::kPathFileAccessError;
+  }
+}
+
+std::int16_t create_failure(HostError error, std::int16_t missing) {
+  switch (error) {
+    case HostError::kDirectoryFull:
+      return error::kTooManyFiles;
+    case HostError::kPathNotFound:
+      return error::kPathNotFound;
+    case HostError::kFileNotFound:
+      return missing;
+    default:
+      return error::kPathFileAccessError;
+  }
+}
+
+// Opens an existing file for reading and writing, or creates a missing one
+// empty and opens that.
+FileHandle open_for_update(FileSystem& file_system, const DosName& name, std::int16_t missing) {
+  FileHandle handle = -1;
+  HostError error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
+  if (error == HostError::kFileNotFound) {
+    const HostError created = file_system.create(name);
+    if (created != HostError::kNone) raise_error(create_failure(created, missing));
+    error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
+  }
+  if (error != HostError::kNone) raise_error(open_update_failure(error, missing));
+  return handle;
+}
+
+void require_open(bool open) {
+  if (!open) raise_error(error::kBadFileNameOrNumber);
+}
+
+// --- Reading ---
+
+// The next byte of the data, left in place; nullopt at the end of the data
+// (no byte left, or the 1Ah mark), which clears more_data for good.
+std::optional<char> peek(TextFile& file) {
+  if (!file.more_data) return std::nullopt;
+  if (file.next == file.valid) {
+    std::size_t got = 0;
+    const HostError error = file.channel->file_system().read(
+        file.handle, file.position, file.buffer.data(), file.buffer.size(), &got);
+    if (error != HostError::kNone) raise_error(read_failure(error));
+    got = std::min(got, file.buffer.size());
+    file.position += got;
+    file.valid = got;
+    file.next = 0;
+    if (got == 0) {
+      file.more_data = false;
+      return std::nullopt;
+    }
+  }
+  const char c = file.buffer[file.next];
+  if (c == kEndOfData) {
+    file.more_data = false;
+    return std::nullopt;
+  }
+  return c;
+}
+
+// The bytes read_line must look at one by one; every other byte goes into the
+// line as it is.
+bool is_line_control(char c) {
+  return c == kCarriageReturn || c == kLineFeed || c == '\0' || c == kEndOfData;
+}
+
+// The first byte in [from, end) that read_line must look at by itself. All
+// four such bytes lie below 20h, so a word of eight bytes none of which does is
+// passed over at once.
+const char* find_line_control(const char* from, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    while (end - from >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      // The lowest flagged byte is the first one below 20h; flags above it
+      // may be false.
+      const std::uint64_t below_20h = (word - kOnes * 0x20) & ~word & kHighBits;
+      if (below_20h == 0) {
+        from += 8;
+        continue;
+      }
+      from += std::countr_zero(below_20h) / 8;
+      if (is_line_control(*from)) return from;
+      ++from;  // a tab or another control character: an ordinary byte
+    }
+  }
+  while (from < end && !is_line_control(*from)) ++from;
+  return from;
+}
+
+void require_input(const TextFile& file) {
+  require_open(file.open);
+  if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+}
+
+// --- Appending ---
+
+// Where appending starts: the first 1Ah among the last 128 bytes, or the end.
+std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::uint64_t* length,
+                               std::uint64_t* start) {
+  HostError error = file_system.length(handle, length);
+  if (error != HostError::kNone) return read_failure(error);
+  *start = *length;
+  const std::uint64_t from = *length > kMarkSearchBytes ? *length - kMarkSearchBytes : 0;
+  const auto wanted = static_cast<std::size_t>(*length - from);
+  char tail[kMarkSearchBytes];
+  std::size_t have = 0;
+  if (wanted > 0) {
+    error = file_system.read(handle, from, tail, wanted, &have);
+    if (error != HostError::kNone) return read_failure(error);
+    have = std::min(have, wanted);
+  }
+  const char* mark = std::find(tail, tail + have, kEndOfData);
+  if (mark != tail + have) *start = from + static_cast<std::uint64_t>(mark - tail);
+  return kNoFailure;
+}
+
+// Writes the buffer at the file's position. The buffer is emptied whatever
+// happens: bytes the disk refused are not offered again.
+std::int16_t flush(TextFile& file) {
+  if (file.buffer.empty()) return kNoFailure;
+  std::size_t written = 0;
+  const HostError error = file.channel->file_system().write(
+      file.handle, file.position, file.buffer.data(), file.buffer.size(), &written);
+  const std::size_t given = file.buffer.size();
+  file.buffer.clear();
+  if (error != HostError::kNone) return write_failure(error);
+  written = std::min(written, given);
+  if (written > 0) file.written = true;
+  file.position += written;
+  return written < given ? error::kDiskFull : kNoFailure;
+}
+
+// The file was written: it is made durable before it is released. The first
+// failure of the steps is the one reported.
+std::int16_t sync_and_close(FileSystem& file_system, FileHandle handle, bool written,
+                            std::int16_t failure) {
+  if (written) {
+    const HostError synced = file_system.sync(handle);
+    if (synced != HostError::kNone && failure == kNoFailure) failure = write_failure(synced);
+  }
+  const HostError closed = file_system.close(handle);
+  // A file only read has lost nothing when its close fails.
+  if (closed != HostError::kNone && written && failure == kNoFailure) {
+    failure = write_failure(closed);
+  }
+  return failure;
+}
+
+// Closes a text file, always releasing its handle; returns the first failure.
+std::int16_t finish(TextFile& file) {
+  if (!file.open) return kNoFailure;
+  file.open = false;
+  if (file.name.null_device) return kNoFailure;
+  FileSystem& file_system = file.channel->file_system();
+  std::int16_t failure = kNoFailure;
+  if (file.mode == TextMode::kAppend) {
+    failure = flush(file);
+    // Text that began at a 1Ah but ends short of the old end would leave the
+    // old bytes behind it looking like lines of the file: they are cut off.
+    if (file.written && file.position < file.old_length) {
+      const HostError cut = file_system.truncate(file.handle, file.position);
+      if (cut != HostError::kNone && failure == kNoFailure) failure = write_failure(cut);
+    }
+  }
+  return sync_and_close(file_system, file.handle, file.written, failure);
+}
+
+std::int16_t finish(RecordFile& file) {
+  if (!file.open) return kNoFailure;
+  file.open = false;
+  if (file.name.null_device) return kNoFailure;
+  return sync_and_close(file.channel->file_system(), file.handle, file.written, kNoFailure);
+}
+
+void release(FileSystem& file_system, bool open, const DosName& name, FileHandle handle) {
+  if (open && !name.null_device) file_system.close(handle);
+}
+
+// --- Records ---
+
+// The position of record `number`'s first byte, after the checks that reading
+// and writing share.
+std::uint64_t record_position(const RecordFile& file, std::int32_t number, const Text& area) {
+  require_open(file.open);
+  if (number < 1) raise_error(error::kBadRecordNumber);
+  const std::uint64_t position =
+      static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(file.record_length);
+  if (position > kMaxPosition) raise_error(error::kBadRecordNumber);
+  if (area.size() > static_cast<std::size_t>(file.record_length)) {
+    raise_error(error::kBadRecordLength);
+  }
+  return position;
+}
+
+}  // namespace
+
+// --- The channel ---
+
+FileChannel::FileChannel(FileSystem& file_system, std::size_t read_block)
+    : file_system_(file_system), read_block_(read_block > 0 ? read_block : kDefaultReadBlock) {}
+
+FileChannel::~FileChannel() {
+  for (const auto& file : text_files_) release(file_system_, file->open, file->name, file->handle);
+  for (const auto& file : record_files_) {
+    release(file_system_, file->open, file->name, file->handle);
+  }
+}
+
+void FileChannel::close_all() {
+  std::int16_t failure = kNoFailure;
+  for (const auto& file : text_files_) {
+    const std::int16_t closed = finish(*file);
+    if (failure == kNoFailure) failure = closed;
+  }
+  for (const auto& file : record_files_) {
+    const std::int16_t closed = finish(*file);
+    if (failure == kNoFailure) failure = closed;
+  }
+  if (failure != kNoFailure) raise_error(failure);
+}
+
+bool FileChannel::any_open() const {
+  return std::any_of(text_files_.begin(), text_files_.end(),
+                     [](const auto& file) { return file->open; }) ||
+         std::any_of(record_files_.begin(), record_files_.end(),
+                     [](const auto& file) { return file->open; });
+}
+
+TextFile& FileChannel::add(std::unique_ptr<TextFile> file) {
+  file->channel = this;
+  text_files_.push_back(std::move(file));
+  return *text_files_.back();
+}
+
+RecordFile& FileChannel::add(std::unique_ptr<RecordFile> file) {
+  file->channel = this;
+  record_files_.push_back(std::move(file));
+  return *record_files_.back();
+}
+
+// --- Text files ---
+
+TextFile& open_input(FileChannel& channel, const Text& name) {
+  // Everything that needs memory is in place before the file system hands out
+  // a handle, so that no failure can strand one.
+  auto made = std::make_unique<TextFile>();
+  made->mode = TextMode::kInput;
+  made->name = normalise_file_name(name, channel.file_system());
+  if (!made->name.null_device) made->buffer.resize(channel.read_block());
+  TextFile& file = channel.add(std::move(made));
+  if (!file.name.null_device) {
+    const HostError error =
+        channel.file_system().open(file.name, FileSystem::Access::kRead, &file.handle);
+    if (error != HostError::kNone) raise_error(open_input_failure(error));
+  }
+  file.open = true;
+  file.more_data = !file.name.null_device;  // the null device reads as empty
+  return file;
+}
+
+Text read_line(TextFile& file) {
+  require_input(file);
+  std::optional<char> c = peek(file);
+  if (!c) raise_error(error::kInputPastEnd);
+  Text line;
+  bool after_line_feed = false;
+  while (c) {
+    if (!is_line_control(*c)) {
+      // A run of ordinary bytes goes into the line in one piece.
+      const char* const from = file.buffer.data() + file.next;
+      const char* const stop = find_line_control(from, file.buffer.data() + file.valid);
+      const auto run = static_cast<std::size_t>(stop - from);
+      if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
+      line.append(from, run);
+      file.next += run;
+      after_line_feed = false;
+      c = peek(file);
+      continue;
+    }
+    ++file.next;
+    if (*c == kCarriageReturn && !after_line_feed) {
+      const std::optional<char> following = peek(file);
+      if (following && *following == kLineFeed) ++file.next;
+      break;
+    }
+    after_line_feed = *c == kLineFeed;
+    if (*c != '\0') {
+      if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
+      line.push_back(*c);
+    }
+    c = peek(file);
+  }
+  return line;
+}
+
+bool at_end(TextFile& file) {
+  require_open(file.open);
+  if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+  return !peek(file).has_value();
+}
+
+TextFile& open_append(FileChannel& channel, const Text& name) {
+  auto made = std::make_unique<TextFile>();
+  made->mode = TextMode::kAppend;
+  made->name = normalise_file_name(name, channel.file_system());
+  made->buffer.reserve(FileChannel::kWriteBlock);
+  TextFile& file = channel.add(std::move(made));
+  if (file.name.null_device) {
+    file.open = true;
+    return file;
+  }
+  FileSystem& file_system = channel.file_system();
+  const FileHandle handle = open_for_update(file_system, file.name, error::kFileNotFound);
+  std::uint64_t length = 0;
+  std::uint64_t start = 0;
+  const std::int16_t failure = find_append_start(file_system, handle, &length, &start);
+  if (failure != kNoFailure) {
+    file_system.close(handle);
+    raise_error(failure);
+  }
+  file.handle = handle;
+  file.open = true;
+  file.position = start;
+  file.old_length = length;
+  return file;
+}
+
+void write_line(TextFile& file, const Text& line) {
+  require_open(file.open);
+  if (file.mode != TextMode::kAppend) raise_error(error::kBadFileMode);
+  if (file.name.null_device) return;
+  const char line_end[] = {kCarriageReturn, kLineFeed};
+  const std::pair<const char*, std::size_t> parts[] = {{line.data(), line.size()},
+                                                       {line_end, sizeof line_end}};
+  for (const auto& [data, size] : parts) {
+    std::size_t done = 0;
+    while (done < size) {
+      const std::size_t room = FileChannel::kWriteBlock - file.buffer.size();
+      const std::size_t taken = std::min(room, size - done);
+      file.buffer.append(data + done, taken);
+      done += taken;
+      if (file.buffer.size() == FileChannel::kWriteBlock) {
+        const std::int16_t failure = flush(file);
+        if (failure != kNoFailure) raise_error(failure);
+      }
+    }
+  }
+}
+
+void close_file(TextFile& file) {
+  const std::int16_t failure = finish(file);
+  if (failure != kNoFailure) raise_error(failure);
+}
+
+// --- Record files ---
+
+RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_t record_length) {
+  auto made = std::make_unique<RecordFile>();
+  made->name = normalise_file_name(name, channel.file_system());
+  if (record_length <= 0 || record_length > kMaxRecordLength) {
+    raise_error(error::kIllegalFunctionCall);
+  }
+  made->record_length = record_length;
+  RecordFile& file = channel.add(std::move(made));
+  if (!file.name.null_device) {
+    file.handle = open_for_update(channel.file_system(), file.name, error::kPathFileAccessError);
+  }
+  file.open = true;
+  return file;
+}
+
+void read_record(RecordFile& file, std::int32_t number, Text& area) {
+  const std::uint64_t position = record_position(file, number, area);
+  std::size_t have = 0;
+  if (!file.name.null_device && !area.empty()) {
+    // A short read means the record runs past the end of the file.
+    const HostError error =
+        file.channel->file_system().read(file.handle, position, area.data(), area.size(), &have);
+    if (error != HostError::kNone) raise_error(read_failure(error));
+    have = std::min(have, area.size());
+  }
+  // What lies beyond the end of the file reads as zero bytes.
+  std::fill(area.begin() + static_cast<std::ptrdiff_t>(have), area.end(), '\0');
+}
+
+void write_record(RecordFile& file, std::int32_t number, const Text& area) {
+  const std::uint64_t position = record_position(file, number, area);
+  if (file.name.null_device || area.empty()) return;
+  std::size_t written = 0;
+  const HostError error =
+      file.channel->file_system().write(file.handle, position, area.data(), area.size(), &written);
+  if (error != HostError::kNone) raise_error(write_failure(error));
+  if (written > 0) file.written = true;
+  if (written < area.size()) raise_error(error::kDiskFull);
+}
+
+std::uint32_t file_length(RecordFile& file) {
+  require_open(file.open);
+  if (file.name.null_device) return 0;
+  std::uint64_t length = 0;
+  const HostError error = file.channel->file_system().length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(read_failure(error));
+  if (length > kMaxPosition) raise_error(error::kOverflow);
+  return static_cast<std::uint32_t>(length);
+}
+
+void close_record_file(RecordFile& file) {
+  const std::int16_t failure = finish(file);
+  if (failure != kNoFailure) raise_error(failure);
+}
+
+}  // namespace telvix

@@ -1,0 +1,317 @@
+#include "platform/fake_file_system.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace telvix {
+
+const char* host_error_name(HostError error) {
+  switch (error) {
+    case HostError::kNone:
+      return "no error";
+    case HostError::kFileNotFound:
+      return "file not found";
+    case HostError::kPathNotFound:
+      return "path not found";
+    case HostError::kAccessDenied:
+      return "access denied";
+    case HostError::kLockViolation:
+      return "lock violation";
+    case HostError::kDirectoryFull:
+      return "directory full";
+    case HostError::kNoSpace:
+      return "no space left";
+    case HostError::kIoError:
+      return "input/output error";
+  }
+  return "unknown error";
+}
+
+namespace {
+
+// Keys compare without regard to letter case, as DOS names do.
+std::string upper_key(std::string path) {
+  for (char& c : path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return path;
+}
+
+char upper_drive(char drive) {
+  return (drive >= 'a' && drive <= 'z') ? static_cast<char>(drive - 'a' + 'A') : drive;
+}
+
+// "C:\" for drive C, "\" for the host's own tree.
+std::string root_key(char drive) {
+  return drive != 0 ? std::string{drive, ':', '\\'} : std::string{"\\"};
+}
+
+char drive_of(const std::string& key) { return key.size() >= 2 && key[1] == ':' ? key[0] : 0; }
+
+bool is_root(const std::string& key) { return key == root_key(drive_of(key)); }
+
+// The folder that holds `key`; the root holds itself.
+std::string parent_key(const std::string& key) {
+  if (is_root(key)) return key;
+  const std::size_t last = key.rfind('\\');
+  const std::string parent = key.substr(0, last);
+  const std::string root = root_key(drive_of(key));
+  return parent.size() < root.size() ? root : parent;
+}
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() = default;
+
+std::string FakeFileSystem::key_of(const DosName& name) {
+  std::string key = root_key(name.drive);
+  for (std::size_t i = 0; i < name.components.size(); ++i) {
+    if (i > 0) key.push_back('\\');
+    key += name.components[i];
+  }
+  return upper_key(key);
+}
+
+void FakeFileSystem::add_drive(char drive) { drives_.insert(upper_drive(drive)); }
+
+void FakeFileSystem::set_current_drive(char drive) {
+  current_drive_ = upper_drive(drive);
+  drives_.insert(current_drive_);
+}
+
+void FakeFileSystem::set_current_directory(char drive, std::vector<std::string> components) {
+  drive = upper_drive(drive);
+  drives_.insert(drive);
+  // The folders of a current directory exist, as they do on a real disk.
+  std::string key = root_key(drive);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) key.push_back('\\');
+    key += components[i];
+    folders_.insert(upper_key(key));
+  }
+  current_directories_[drive] = std::move(components);
+}
+
+void FakeFileSystem::add_folder(const std::string& path) {
+  std::string key = upper_key(path);
+  while (!key.empty() && key.back() == '\\' && !is_root(key)) key.pop_back();
+  drives_.insert(drive_of(key));
+  while (!is_root(key)) {
+    folders_.insert(key);
+    key = parent_key(key);
+  }
+}
+
+void FakeFileSystem::add_file(const std::string& path, std::string contents) {
+  const std::string key = upper_key(path);
+  add_folder(parent_key(key));
+  File& file = files_[key];
+  file.data = std::move(contents);
+}
+
+void FakeFileSystem::remove_file(const std::string& path) { files_.erase(upper_key(path)); }
+
+bool FakeFileSystem::exists(const std::string& path) const {
+  const std::string key = upper_key(path);
+  return files_.count(key) > 0 || folders_.count(key) > 0;
+}
+
+std::optional<std::string> FakeFileSystem::contents(const std::string& path) const {
+  auto it = files_.find(upper_key(path));
+  if (it == files_.end()) return std::nullopt;
+  return it->second.data;
+}
+
+std::vector<std::string> FakeFileSystem::file_paths() const {
+  std::vector<std::string> paths;
+  for (const auto& entry : files_) paths.push_back(entry.first);
+  return paths;  // a std::map keeps them sorted
+}
+
+void FakeFileSystem::set_read_only(const std::string& path, bool read_only) {
+  auto it = files_.find(upper_key(path));
+  if (it != files_.end()) it->second.read_only = read_only;
+}
+
+void FakeFileSystem::set_locked(const std::string& path, bool locked) {
+  auto it = files_.find(upper_key(path));
+  if (it != files_.end()) it->second.locked = locked;
+}
+
+void FakeFileSystem::set_folder_capacity(std::size_t entries) { folder_capacity_ = entries; }
+
+void FakeFileSystem::set_disk_capacity(std::size_t bytes) { disk_capacity_ = bytes; }
+
+void FakeFileSystem::fail_operation(std::size_t n, HostError error) { failures_[n] = error; }
+
+std::size_t FakeFileSystem::open_handle_count() const { return open_.size(); }
+
+char FakeFileSystem::current_drive() const { return current_drive_; }
+
+std::optional<std::vector<std::string>> FakeFileSystem::current_directory(char drive) const {
+  drive = upper_drive(drive);
+  if (drives_.count(drive) == 0) return std::nullopt;
+  auto it = current_directories_.find(drive);
+  if (it == current_directories_.end()) return std::vector<std::string>{};
+  return it->second;
+}
+
+bool FakeFileSystem::injected_failure(HostError* error) {
+  ++operations_;
+  auto it = failures_.find(operations_);
+  if (it == failures_.end()) return false;
+  *error = it->second;
+  return true;
+}
+
+std::size_t FakeFileSystem::used_bytes() const {
+  std::size_t used = 0;
+  for (const auto& entry : files_) used += entry.second.data.size();
+  return used;
+}
+
+bool FakeFileSystem::is_folder(const std::string& key) const {
+  if (is_root(key)) return drives_.count(drive_of(key)) > 0;
+  return folders_.count(key) > 0;
+}
+
+std::size_t FakeFileSystem::entries_in(const std::string& folder) const {
+  std::size_t entries = 0;
+  for (const auto& entry : files_) {
+    if (parent_key(entry.first) == folder) ++entries;
+  }
+  for (const std::string& key : folders_) {
+    if (parent_key(key) == folder) ++entries;
+  }
+  return entries;
+}
+
+FakeFileSystem::File* FakeFileSystem::file_of(FileHandle handle, HostError* error) {
+  auto open = open_.find(handle);
+  if (open == open_.end()) {
+    *error = HostError::kAccessDenied;  // not a handle of this file system
+    return nullptr;
+  }
+  auto file = files_.find(open->second.key);
+  if (file == files_.end()) {
+    *error = HostError::kIoError;  // removed behind the holder's back
+    return nullptr;
+  }
+  *error = HostError::kNone;
+  return &file->second;
+}
+
+HostError FakeFileSystem::open(const DosName& name, Access access, FileHandle* handle) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  const std::string key = key_of(name);
+  if (!is_folder(parent_key(key))) return HostError::kPathNotFound;
+  if (is_folder(key)) return HostError::kAccessDenied;
+  auto it = files_.find(key);
+  if (it == files_.end()) return HostError::kFileNotFound;
+  if (it->second.locked) return HostError::kLockViolation;
+  if (access == Access::kReadWrite && it->second.read_only) return HostError::kAccessDenied;
+  *handle = next_handle_++;
+  open_[*handle] = Open{key, access};
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::create(const DosName& name) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  const std::string key = key_of(name);
+  const std::string parent = parent_key(key);
+  if (!is_folder(parent)) return HostError::kPathNotFound;
+  // Never replaces what is there: an existing file keeps its contents.
+  if (is_folder(key) || files_.count(key) > 0) return HostError::kAccessDenied;
+  if (entries_in(parent) >= folder_capacity_) return HostError::kDirectoryFull;
+  files_[key] = File{};
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::read(FileHandle handle, std::uint64_t offset, char* buffer,
+                               std::size_t size, std::size_t* got) {
+  *got = 0;
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  if (file->locked) return HostError::kLockViolation;
+  if (offset >= file->data.size()) return HostError::kNone;
+  const auto start = static_cast<std::size_t>(offset);
+  const std::size_t count = std::min(size, file->data.size() - start);
+  std::copy_n(file->data.data() + start, count, buffer);
+  *got = count;
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::write(FileHandle handle, std::uint64_t offset, const char* data,
+                                std::size_t size, std::size_t* written) {
+  *written = 0;
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
+  if (file->locked) return HostError::kLockViolation;
+  if (size == 0) return HostError::kNone;
+
+  // The file may end no further than its free room allows; a write that would
+  // go beyond is cut short, and one that gets no byte at all reports the full
+  // disk, as a real write does.
+  const std::size_t used = used_bytes();
+  const std::size_t room = disk_capacity_ > used ? disk_capacity_ - used : 0;
+  const std::uint64_t limit = file->data.size() + room;
+  if (offset >= limit) return HostError::kNoSpace;
+  const auto start = static_cast<std::size_t>(offset);
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset));
+  if (file->data.size() < start + count) file->data.resize(start + count, '\0');
+  std::copy_n(data, count, file->data.begin() + static_cast<std::ptrdiff_t>(start));
+  *written = count;
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::length(FileHandle handle, std::uint64_t* length) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  *length = file->data.size();
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::truncate(FileHandle handle, std::uint64_t length) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
+  if (file->locked) return HostError::kLockViolation;
+  if (length > file->data.size()) {
+    const std::size_t used = used_bytes();
+    const std::size_t room = disk_capacity_ > used ? disk_capacity_ - used : 0;
+    if (length - file->data.size() > room) return HostError::kNoSpace;
+  }
+  file->data.resize(static_cast<std::size_t>(length), '\0');
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::sync(FileHandle handle) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  if (file_of(handle, &error) == nullptr) return error;
+  ++syncs_;
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::close(FileHandle handle) {
+  HostError error = HostError::kNone;
+  const bool failed = injected_failure(&error);
+  if (open_.count(handle) == 0) return failed ? error : HostError::kAccessDenied;
+  // Like a real close, the handle is gone even when the close reports a
+  // failure, so that a caller cannot leak it by trusting the report.
+  open_.erase(handle);
+  return failed ? error : HostError::kNone;
+}
+
+}  // namespace telvix
