@@ -58,8 +58,8 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   state.failure_file_name = state.transfer_log_name;
   std::optional<PacketCaptures> captures;
   {
-    // The log is needed only for the search; its memory goes back before the
-    // mailer files are touched.
+    // The log's lines are needed only for the search; they are freed before
+    // the mailer files are touched.
     TransferLog log = load_transfer_log(channel, store, state.transfer_log_name);
     captures = search_packets(log, state.direction, network->packet_id, state.network_name,
                               network->via_name, console);

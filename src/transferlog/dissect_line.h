@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -19,5 +20,17 @@ struct TransferFields {
 // nullopt for a line that is not a Z line (code letter other than "Z"/"z").
 // RunError 5, 6 or 13 for the lines the cuts cannot take apart.
 std::optional<TransferFields> dissect_line(const Text& line);
+
+// The same cuts with the texts left where they stand: bps, cps and remainder
+// are views into `line`, valid while it is. The search cuts every line it
+// examines this way, so that no line is copied.
+struct TransferFieldViews {
+  Text bytes;
+  std::string_view bps;
+  std::string_view cps;
+  std::string_view remainder;
+};
+std::optional<TransferFieldViews> dissect_line_in_place(const Text& line);
+std::optional<TransferFieldViews> dissect_line_in_place(Text&& line) = delete;
 
 }  // namespace telvix

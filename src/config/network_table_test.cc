@@ -1,0 +1,264 @@
+#include "config/network_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/run_error.h"
+#include "platform/console_output.h"
+#include "platform/fake_file_system.h"
+#include "run/console.h"
+
+namespace telvix {
+namespace {
+
+constexpr char kTablePath[] = "C:\\TELVIX.DAT";
+
+// Printable bytes as they are, every other byte as \xNN.
+std::string dump(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127 && c != '\\') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Lines joined, each ended by CR LF.
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The header lines, then `networks` networks named NET1, NET2, ... reached via
+// VIA1, ... with packet ids ID1, ...
+std::string table_file(const std::string& count_text, int networks) {
+  std::vector<std::string> lines = {"1", "C:\\FD\\FD.LOG", count_text};
+  for (int k = 1; k <= networks; ++k) {
+    lines.push_back("NET" + std::to_string(k));
+    lines.push_back("VIA" + std::to_string(k));
+    lines.push_back("ID" + std::to_string(k));
+  }
+  return lines_of(lines);
+}
+
+class NetworkTableTest : public ::testing::Test {
+ protected:
+  // One run's view of TELVIX.DAT: its own files, channel, store and console.
+  struct Loading {
+    explicit Loading(const std::string& contents,
+                     std::size_t store_capacity = TextStore::kDefaultCapacity)
+        : store(store_capacity) {
+      files.add_file(kTablePath, contents);
+    }
+    std::optional<NetworkTable> load() { return load_network_table(channel, store, console); }
+    // The RunError number that loading raised, or -1 when it returned.
+    std::int16_t load_error() {
+      try {
+        load();
+      } catch (const RunError& failure) {
+        return failure.number;
+      }
+      return -1;
+    }
+
+    FakeFileSystem files;
+    FileChannel channel{files};
+    TextStore store;
+    FakeConsoleOutput output;
+    Console console{output};
+  };
+};
+
+TEST_F(NetworkTableTest, CountMakesRowsAndLimitsTheRowsRead) {
+  enum class Outcome { kLoaded, kCountError, kRunError };
+  struct Case {
+    const char* count_text;
+    int networks_in_file;
+    Outcome outcome;
+    int rows;       // kLoaded: rows of the table; kRunError: the error number
+    int rows_read;  // kLoaded
+  };
+  const Case cases[] = {
+      {"2", 3, Outcome::kLoaded, 2, 2},  // the third network is never read
+      {"2.5", 3, Outcome::kLoaded, 2, 2},
+      {"3.5", 4, Outcome::kLoaded, 4, 3},  // four rows, the fourth left empty
+      {"0.6", 1, Outcome::kLoaded, 1, 0},  // one row, none read
+      {" 1 ", 1, Outcome::kLoaded, 1, 1},
+      {"2abc", 2, Outcome::kLoaded, 2, 2},
+      {"0.4", 1, Outcome::kRunError, error::kSubscriptOutOfRange, 0},
+      {"0.5", 1, Outcome::kRunError, error::kSubscriptOutOfRange, 0},
+      {"-1", 1, Outcome::kRunError, error::kSubscriptOutOfRange, 0},
+      {"6000", 1, Outcome::kRunError, error::kSubscriptOutOfRange, 0},
+      {"5462", 1, Outcome::kRunError, error::kSubscriptOutOfRange, 0},
+      {"40000", 1, Outcome::kRunError, error::kOverflow, 0},
+      {"1E400", 1, Outcome::kRunError, error::kOverflow, 0},
+      {"40000%", 1, Outcome::kRunError, error::kTypeMismatch, 0},
+      {"3", 2, Outcome::kRunError, error::kInputPastEnd, 0},  // two networks for three
+      {"0", 1, Outcome::kCountError, 0, 0},
+      {"", 1, Outcome::kCountError, 0, 0},
+      {"abc", 1, Outcome::kCountError, 0, 0},
+      {"  -0", 1, Outcome::kCountError, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("count text \"") + c.count_text + "\"");
+    Loading loading(table_file(c.count_text, c.networks_in_file));
+    switch (c.outcome) {
+      case Outcome::kRunError:
+        EXPECT_EQ(loading.load_error(), c.rows);
+        break;
+      case Outcome::kCountError: {
+        EXPECT_FALSE(loading.load().has_value());
+        EXPECT_EQ(dump(loading.output.bytes()), dump(std::string("\r\n\"") + c.count_text +
+                                                     "\" is an incorrect Number of .QWK nets\r\n"));
+        // The exit path closes it.
+        EXPECT_EQ(loading.files.open_handle_count(), 1U);
+        break;
+      }
+      case Outcome::kLoaded: {
+        const std::optional<NetworkTable> table = loading.load();
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(loading.files.open_handle_count(), 0U);
+        EXPECT_EQ(table->count_text, c.count_text);
+        ASSERT_EQ(table->entries.size(), static_cast<std::size_t>(c.rows));
+        for (int r = 1; r <= c.rows; ++r) {
+          const NetworkEntry& entry = table->entries[static_cast<std::size_t>(r - 1)];
+          const std::string k = std::to_string(r);
+          const bool read = r <= c.rows_read;
+          EXPECT_EQ(entry.name, read ? "NET" + k : "") << "row " << r;
+          EXPECT_EQ(entry.via_name, read ? "VIA" + k : "") << "row " << r;
+          EXPECT_EQ(entry.packet_id, read ? "ID" + k : "") << "row " << r;
+        }
+        for (int k = 1; k <= c.networks_in_file; ++k) {
+          const std::optional<FoundNetwork> found = find_network(*table, "NET" + std::to_string(k));
+          EXPECT_EQ(found.has_value(), k <= c.rows_read) << "NET" << k;
+        }
+        EXPECT_TRUE(loading.output.bytes().empty());
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(NetworkTableTest, LargestTableLoadsWhole) {
+  Loading loading(table_file("5461", 5461));
+  const std::optional<NetworkTable> table = loading.load();
+  ASSERT_TRUE(table.has_value());
+  ASSERT_EQ(table->entries.size(), 5461U);
+  const std::optional<FoundNetwork> last = find_network(*table, "NET5461");
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->via_name, "VIA5461");
+  EXPECT_EQ(last->packet_id, "ID5461");
+}
+
+TEST_F(NetworkTableTest, LookUpFoldsOnlyLettersAndTakesTheFirstMatch) {
+  Loading loading(lines_of({"",         "FD.LOG",    "8",       //
+                            "Hub42Net", "relaynode", "hub42",   //
+                            "HUB42NET", "SECOND",    "SECOND",  // same name: never used
+                            "TRAIL ",   "TrailVia",  "tr",      //
+                            "EMPTYVIA", "",          "",        //
+                            " LEAD",    "LEADVIA",   "LD",      //
+                            "n\x84t",   "cp437\x84", "p\x84",   // 84h: a-umlaut, 8Eh its capital
+                            "A-B_c.1",  "x",         "y",       //
+                            "",         "NONAME",    "NN"}));   // an empty name line
+  const std::optional<NetworkTable> table = loading.load();
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->entries[0].via_name, "relaynode");  // rows keep the file's case
+
+  struct Case {
+    const char* network_name;
+    bool found;
+    const char* via_name;
+    const char* packet_id;
+  };
+  const Case cases[] = {
+      {"HUB42NET", true, "RELAYNODE", "HUB42"},
+      {"hub42net", true, "RELAYNODE", "HUB42"},
+      {"TRAIL", false, "", ""},
+      {"TRAIL ", true, "TRAILVIA", "TR"},
+      {"EMPTYVIA", true, "", ""},
+      {"LEAD", false, "", ""},
+      {" LEAD", true, "LEADVIA", "LD"},
+      {"N\x84T", true, "CP437\x84", "P\x84"},
+      {"N\x8ET", false, "", ""},
+      {"A-B_C.1", true, "X", "Y"},
+      {"", true, "NONAME", "NN"},
+      {"MISSING", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("network name \"") + dump(c.network_name) + "\"");
+    const std::optional<FoundNetwork> found = find_network(*table, c.network_name);
+    ASSERT_EQ(found.has_value(), c.found);
+    if (!found) continue;
+    EXPECT_EQ(dump(found->via_name), dump(c.via_name));
+    EXPECT_EQ(dump(found->packet_id), dump(c.packet_id));
+  }
+}
+
+TEST_F(NetworkTableTest, HeaderLinesAreKeptAsReadFromTheCurrentDirectory) {
+  Loading loading("");
+  loading.files.add_folder("C:\\MAIL");
+  loading.files.set_current_directory('C', {"MAIL"});
+  loading.files.add_file(
+      "C:\\MAIL\\TELVIX.DAT",
+      lines_of({"", " C:\\FD\\FD.LOG, \"x\" ", "1", "NET", "VIA", "ID"}) + "unread lines\r\n\x1a");
+  const std::optional<NetworkTable> table = loading.load();
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->last_call_suffix, "");
+  EXPECT_EQ(table->mailer_log_name, " C:\\FD\\FD.LOG, \"x\" ");
+  EXPECT_EQ(table->count_text, "1");
+  EXPECT_EQ(loading.files.open_handle_count(), 0U);
+}
+
+TEST_F(NetworkTableTest, UnreadableFilesFail) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::int16_t error;
+  };
+  const Case cases[] = {
+      {"empty file", "", error::kInputPastEnd},
+      {"two lines", lines_of({"1", "FD.LOG"}), error::kInputPastEnd},
+      {"lines ended by LF alone", "1\nFD.LOG\n1\nNET\nVIA\nID\n", error::kInputPastEnd},
+      {"end mark inside the last row", lines_of({"1", "FD.LOG", "1", "NET", "VIA"}) + "\x1aID\r\n",
+       error::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loading loading(c.contents);
+    EXPECT_EQ(loading.load_error(), c.error);
+  }
+
+  Loading missing("");
+  missing.files.remove_file(kTablePath);
+  EXPECT_EQ(missing.load_error(), error::kFileNotFound);
+}
+
+TEST_F(NetworkTableTest, EveryKeptLineTakesRoomInTheTextStore) {
+  // 1 + 6 + 1 + 3 + 3 + 2 characters are kept; the line of the row beyond the
+  // limit is never read.
+  const std::string contents = lines_of({"1", "FD.LOG", "1", "NET", "VIA", "ID", "NOT READ"});
+  {
+    Loading loading(contents, 16);
+    ASSERT_TRUE(loading.load().has_value());
+    EXPECT_EQ(loading.store.used(), 16U);
+  }
+  {
+    Loading loading(contents, 15);
+    EXPECT_EQ(loading.load_error(), error::kOutOfStringSpace);
+  }
+}
+
+}  // namespace
+}  // namespace telvix

@@ -1,0 +1,224 @@
+#include "transferlog/dissect_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "common/number.h"
+#include "common/run_error.h"
+#include "common/text.h"
+
+namespace telvix {
+namespace {
+
+// The worked example, and the remainder every variant of it below ends with.
+constexpr char kExample[] =
+    "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234";
+constexpr char kRemainder[] = "\\PKT\\HUB42.QWK 1234";
+
+// A text in quotes, printable bytes as they are, every other byte as \xNN.
+std::string quoted(const Text& t) {
+  std::string out = "\"";
+  for (char c : t) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127 && c != '\\' && c != '"') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+// What dissect_line made of a line, in one comparable text.
+struct Outcome {
+  std::int16_t error = -1;  // the RunError number, -1 when none was raised
+  bool z_line = false;
+  TransferFields fields;
+};
+
+std::string describe(const Outcome& o) {
+  if (o.error >= 0) return "RunError " + std::to_string(o.error);
+  if (!o.z_line) return "not a Z line";
+  return "bytes " + quoted(o.fields.bytes) + " bps " + quoted(o.fields.bps) + " cps " +
+         quoted(o.fields.cps) + " remainder " + quoted(o.fields.remainder);
+}
+
+Outcome fields(const Text& bytes, const Text& bps, const Text& cps, const Text& remainder) {
+  return Outcome{-1, true, TransferFields{bytes, bps, cps, remainder}};
+}
+Outcome not_z_line() { return Outcome{-1, false, {}}; }
+Outcome fails(std::int16_t error) { return Outcome{error, false, {}}; }
+
+std::int32_t length_of(const Text& t) { return static_cast<std::int32_t>(t.size()); }
+
+// The cuts written out step by step with the text operations themselves: the
+// reference that dissect_line must agree with, byte for byte and failure for
+// failure.
+std::optional<TransferFields> reference_dissect(const Text& line) {
+  const Text code_letter = left_part(line, 1);
+  Text rest = trim_leading_blanks(right_part(line, length_of(line) - 2));
+  if (code_letter != "Z" && code_letter != "z") return std::nullopt;
+  TransferFields f;
+  const Text token = left_part(rest, find_text(rest, " "));
+  f.bytes = trim_leading_blanks(number_text(text_to_number(token)));
+  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(f.bytes)));
+  f.bps = left_part(rest, find_text(rest, "bps ") + 2);
+  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(f.bps)));
+  f.cps = left_part(rest, find_text(rest, "cps ") + 2);
+  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(f.cps)));
+  Text cut = left_part(rest, find_text(rest, "errors") + 5);
+  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(cut)));
+  cut = left_part(rest, find_text(rest, "0"));
+  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(cut)));
+  cut = left_part(rest, find_text(rest, " ") - 1);
+  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(cut)));
+  f.remainder = right_part(rest, length_of(rest) - 2);
+  return f;
+}
+
+template <typename Dissect>
+Outcome outcome_of(Dissect dissect, const Text& line) {
+  Outcome outcome;
+  try {
+    const std::optional<TransferFields> result = dissect(line);
+    outcome.z_line = result.has_value();
+    if (result) outcome.fields = *result;
+  } catch (const RunError& failure) {
+    outcome.error = failure.number;
+  }
+  return outcome;
+}
+
+class DissectLineTest : public ::testing::Test {
+ protected:
+  static Outcome dissect(const Text& line) { return outcome_of(dissect_line, line); }
+};
+
+TEST_F(DissectLineTest, CutsEachLineAtItsMarkers) {
+  struct Case {
+    const char* what;
+    Text line;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"worked example", kExample, fields("46080", "19200 bps", "1750 cps", kRemainder)},
+      {"lower-case z", "z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", kRemainder)},
+      {"second character x",
+       "Zx 46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", kRemainder)},
+      {"no blank after the code letter",
+       "Z46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("6080", "19200 bps", "1750 cps", kRemainder)},
+      {"leading zeros: five characters dropped",
+       "Z  0046080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "80 19200 bps", "1750 cps", kRemainder)},
+      {"not a number: one character dropped",
+       "Z  abc 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("0", "bc 19200 bps", "1750 cps", kRemainder)},
+      {"negative count",
+       "Z  -512 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("-512", "19200 bps", "1750 cps", kRemainder)},
+      {"tab after the count: read with the speed",
+       "Z  46080\t19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("4608019200", "0 bps", "1750 cps", kRemainder)},
+      {"tab before the count is not trimmed",
+       "Z \t46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "0 19200 bps", "1750 cps", kRemainder)},
+      {"BPS in capitals: two characters",
+       "Z  46080 19200 BPS 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19", "200 BPS 1750 cps", kRemainder)},
+      {"bps without a blank after it: found further on",
+       "Z  46080 19200bps/1750cps bps cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200bps/1750cps bps", "cps", kRemainder)},
+      {"no errors: five characters",
+       "Z  46080 19200 bps 1750 cps   0 errs     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", kRemainder)},
+      {"field 12: cut runs to the next 0",
+       "Z  46080 19200 bps 1750 cps   0 errors    12  1024 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", kRemainder)},
+      {"field 12, the next 0 in the file's name",
+       "Z  46080 19200 bps 1750 cps   0 errors    12  1124 C:\\PKT\\HUB40.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", "34")},
+      {"no 0 left: nothing cut",
+       "Z  46080 19200 bps 1750 cps   1 errors    12  1124 C:\\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", "24 C:\\PKT\\HUB42.QWK 1234")},
+      {"remainder keeps its leading blanks",
+       "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:  \\PKT\\HUB42.QWK 1234",
+       fields("46080", "19200 bps", "1750 cps", "  \\PKT\\HUB42.QWK 1234")},
+      {"two characters after the last token",
+       "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:",
+       fields("46080", "19200 bps", "1750 cps", "")},
+      {"no markers at all: fixed lengths", "Z  7 12 ab cd ef gh ijkl",
+       fields("7", "12", "ab", "kl")},
+      {"code letter R", "R  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK",
+       not_z_line()},
+      {"two characters, not Z", "R ", not_z_line()},
+      {"code letter blank", " Z 46080", not_z_line()},
+      {"only a code letter Z and a blank", "Z ", fails(error::kIllegalFunctionCall)},
+      {"Z and blanks only", "Z     ", fails(error::kIllegalFunctionCall)},
+      {"one character Z", "Z", fails(error::kIllegalFunctionCall)},
+      {"one character R", "R", fails(error::kIllegalFunctionCall)},
+      {"empty line", "", fails(error::kIllegalFunctionCall)},
+      {"count without a blank after it", "Z  46080", fails(error::kIllegalFunctionCall)},
+      {"ends with the token after the 0", "Z  46080 19200 bps 1750 cps   0 errors     0  1024",
+       fails(error::kIllegalFunctionCall)},
+      {"ends with that token and a blank", "Z  46080 19200 bps 1750 cps   0 errors     0  1024 ",
+       fails(error::kIllegalFunctionCall)},
+      {"one character after that token", "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C",
+       fails(error::kIllegalFunctionCall)},
+      {"count beyond the real range",
+       "Z  1E400 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fails(error::kOverflow)},
+      {"count with a type letter it does not fit",
+       "Z  40000% 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234",
+       fails(error::kTypeMismatch)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(dissect(c.line)), describe(c.expected))
+        << c.what << "\n  line " << quoted(c.line);
+  }
+}
+
+// Lines near the ones above: every prefix (each way a line can stop short),
+// and every character deleted, doubled or replaced by one that a cut turns on.
+TEST_F(DissectLineTest, AgreesWithTheStepsOnLinesNearTheLayout) {
+  const Text bases[] = {
+      kExample,
+      "z  0046080 19200 bps 1750 cps   0 errors    12  1124 C:\\PKT\\HUB40.QWK 1234",
+      "Z  -0 300 BPS 30 CPS 1 ERRORS 0 1 C: X",
+      "Z  123456789012345 bps cps errors 0 T xy",
+      "Z  1234567890123456 1 bps 1 cps 0 errors 0 1 C:R",
+      "Z  12345678901234567 1 bps 1 cps 0 errors 0 1 C:R",
+      "Z  999999999999999 1 bps 1 cps 0 errors 0 1 C:R",
+      "Z  1.5E3 2 bps 3 cps 4 errors 5 6 C:\\F.QWK",
+      "Z  &H1F 2 bps 3 cps 4 errors 0 6 C:\\F.QWK",
+      "Z  12% 2 bps 3 cps 0 errors 0 6 C:\\F.QWK",
+  };
+  const char replacements[] = {' ', '0', '\t', 'x', 's', '%'};
+  auto compare = [&](const Text& line) {
+    EXPECT_EQ(describe(dissect(line)), describe(outcome_of(reference_dissect, line)))
+        << "line " << quoted(line);
+  };
+  for (const Text& base : bases) {
+    for (std::size_t n = 0; n <= base.size(); ++n) compare(base.substr(0, n));
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      compare(base.substr(0, i) + base.substr(i + 1));
+      compare(base.substr(0, i + 1) + base.substr(i));
+      for (char c : replacements) {
+        Text changed = base;
+        changed[i] = c;
+        compare(changed);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace telvix

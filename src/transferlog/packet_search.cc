@@ -1,0 +1,133 @@
+#include "transferlog/packet_search.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/number.h"
+#include "run/messages.h"
+#include "transferlog/dissect_line.h"
+
+namespace telvix {
+namespace {
+
+// What upper_case does to one character: a..z become A..Z.
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether upper_case of the first name.size() characters of text equals name,
+// which is upper-cased already.
+bool same_folded(std::string_view text, std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (folded(text[i]) != name[i]) return false;
+  }
+  return true;
+}
+
+// One packet kind being looked for: its capture, and the name it is found by,
+// upper_case(packet id joined with the extension).
+struct PacketHunt {
+  PacketCapture& capture;
+  const char* extension;
+  Text name{};
+  bool wanted = false;  // on the line in hand: not found yet, and looked for
+  std::int16_t at = 0;  // on the line in hand: where the name stands, 0 if nowhere
+};
+
+// For each wanted hunt, find_text(upper_case(remainder), name), without
+// making the upper-cased copy of the remainder. Both names are the packet id
+// followed by "." and a three-letter extension, so every occurrence of either
+// has that "." at the same offset: the dots of the remainder, taken in order,
+// lead to the occurrences of both names in order, in one pass.
+void find_names(std::string_view remainder, const Text& packet_name_stem, PacketHunt& received,
+                PacketHunt& sent) {
+  const std::size_t dot = packet_name_stem.size();
+  const std::size_t name_length = dot + 4;
+  PacketHunt* const hunts[] = {&received, &sent};
+  std::size_t still_wanted = 0;
+  for (PacketHunt* hunt : hunts) {
+    hunt->at = 0;
+    if (hunt->wanted) ++still_wanted;
+  }
+  for (std::size_t at = remainder.find('.', dot); at != std::string_view::npos && still_wanted > 0;
+       at = remainder.find('.', at + 1)) {
+    const std::size_t start = at - dot;
+    if (remainder.size() - start < name_length) break;
+    const std::string_view candidate = remainder.substr(start, name_length);
+    if (!same_folded(candidate, packet_name_stem)) continue;
+    for (PacketHunt* hunt : hunts) {
+      if (hunt->wanted && hunt->at == 0 &&
+          same_folded(candidate.substr(dot), std::string_view(hunt->name).substr(dot))) {
+        hunt->at = static_cast<std::int16_t>(start + 1);
+        --still_wanted;
+      }
+    }
+  }
+}
+
+bool satisfied(Direction direction, const PacketCaptures& captures) {
+  const bool received = captures.received.position != 0;
+  const bool sent = captures.sent.position != 0;
+  switch (direction) {
+    case Direction::kDown:
+      return received;
+    case Direction::kUp:
+      return sent;
+    case Direction::kBoth:
+      return received && sent;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<PacketCaptures> search_packets(const TransferLog& log, Direction direction,
+                                             const Text& packet_id, const Text& network_name,
+                                             const Text& via_name, Console& console) {
+  PacketCaptures captures;
+  PacketHunt received{captures.received, ".QWK"};
+  PacketHunt sent{captures.sent, ".REP"};
+  Text stem;  // upper_case(packet_id), the part the two names share
+  bool names_made = false;
+  bool found = false;
+
+  // Newest line first. The counter is a 32-bit real, as the line counters of
+  // this system are; at these sizes it holds every line number exactly.
+  for (float counter = static_cast<float>(log.lines.size()); counter >= 1; counter -= 1) {
+    const auto number = static_cast<std::size_t>(round_to_integer(counter));
+    const std::optional<TransferFieldViews> fields = dissect_line_in_place(log.lines[number - 1]);
+    if (!fields) continue;  // not a Z line: nothing changes, nothing is tested
+
+    // The names are made on the first Z line, where they are first needed, so
+    // that a packet id too long to join fails there and only there.
+    if (!names_made) {
+      received.name = upper_case(join(packet_id, received.extension));
+      sent.name = upper_case(join(packet_id, sent.extension));
+      stem = upper_case(packet_id);
+      names_made = true;
+    }
+
+    // A capture that has not found its packet takes each Z line's figures,
+    // whether or not the name stands on that line.
+    received.wanted = captures.received.position == 0;
+    sent.wanted = captures.sent.position == 0;
+    find_names(fields->remainder, stem, received, sent);
+    for (PacketHunt* hunt : {&received, &sent}) {
+      if (!hunt->wanted) continue;
+      hunt->capture.position = hunt->at;
+      hunt->capture.bytes = fields->bytes;
+      hunt->capture.cps = fields->cps;
+    }
+
+    if (satisfied(direction, captures)) {
+      found = true;
+      break;
+    }
+  }
+
+  if (!found) {
+    show_no_stats_line(console, network_name, via_name);
+    return std::nullopt;
+  }
+  return captures;
+}
+
+}  // namespace telvix

@@ -1,0 +1,265 @@
+#include "transferlog/packet_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/run_error.h"
+#include "common/text.h"
+#include "platform/console_output.h"
+#include "run/console.h"
+
+namespace telvix {
+namespace {
+
+// The worked example's lines, oldest first.
+constexpr char kOlderQwk[] =
+    "Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1230";
+constexpr char kRep[] = "z  2811 19200 bps 1405 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1231";
+constexpr char kOtherReceived[] =
+    "R  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1232";
+constexpr char kQwk[] =
+    "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1233";
+
+constexpr char kNoStatsLine[] = "     No .QWK stats found for HUB42NET via RELAYNODE\r\n";
+
+// A transfer line of the given code letter for a file in C:\PKT, whose name
+// therefore stands at position 6 of the remainder.
+Text transfer(char code, const char* bytes, const char* cps, const char* file_name) {
+  return Text(1, code) + "  " + bytes + " 19200 bps " + cps +
+         " cps   0 errors     0  1024 C:\\PKT\\" + file_name + " 1";
+}
+
+std::string quoted(const Text& t) {
+  std::string out = "\"";
+  for (char c : t) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127 && c != '\\' && c != '"') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+// What a search came to, in one comparable text.
+struct Outcome {
+  std::int16_t error = -1;  // the RunError number, -1 when none was raised
+  std::optional<PacketCaptures> captures;
+};
+
+std::string describe(const PacketCapture& c) {
+  return "{" + std::to_string(c.position) + " " + quoted(c.bytes) + " " + quoted(c.cps) + "}";
+}
+std::string describe(const Outcome& o) {
+  if (o.error >= 0) return "RunError " + std::to_string(o.error);
+  if (!o.captures) return "no stats";
+  return "received " + describe(o.captures->received) + " sent " + describe(o.captures->sent);
+}
+
+Outcome found(PacketCapture received, PacketCapture sent) {
+  return Outcome{-1, PacketCaptures{std::move(received), std::move(sent)}};
+}
+Outcome no_stats() { return Outcome{}; }
+Outcome fails(std::int16_t error) { return Outcome{error, std::nullopt}; }
+
+class PacketSearchTest : public ::testing::Test {
+ protected:
+  struct Search {
+    Outcome outcome;
+    std::string console_bytes;
+  };
+  static Search search(const std::vector<Text>& lines, Direction direction, const Text& packet_id) {
+    TransferLog log{lines};
+    FakeConsoleOutput output;
+    Console console(output);
+    Search result;
+    try {
+      result.outcome.captures =
+          search_packets(log, direction, packet_id, "HUB42NET", "RELAYNODE", console);
+    } catch (const RunError& failure) {
+      result.outcome.error = failure.number;
+    }
+    result.console_bytes = output.bytes();
+    return result;
+  }
+};
+
+TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
+  // The worked example under an empty oldest line, which any examination of
+  // line 1 would fail on.
+  const std::vector<Text> example = {"", kOlderQwk, kRep, kOtherReceived, kQwk};
+  const PacketCapture qwk{6, "46080", "1750 cps"};
+  const PacketCapture rep{6, "2811", "1405 cps"};
+
+  struct Case {
+    const char* what;
+    std::vector<Text> log;
+    Direction direction;
+    Text packet_id;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"worked example, B", example, Direction::kBoth, "HUB42", found(qwk, rep)},
+      {"worked example, D: sent capture left with the QWK line's figures", example,
+       Direction::kDown, "HUB42", found(qwk, {0, "46080", "1750 cps"})},
+      {"worked example, U", example, Direction::kUp, "HUB42", found(qwk, rep)},
+      {"D after a newer REP line: sent capture keeps it",
+       {kQwk, kRep},
+       Direction::kDown,
+       "HUB42",
+       found(qwk, rep)},
+      {"U: received capture left with the last Z line examined",
+       {kRep, transfer('Z', "777", "77", "OTHER.ZIP")},
+       Direction::kUp,
+       "HUB42",
+       found({0, "2811", "1405 cps"}, rep)},
+      {"B, only the received packet in the log",
+       {kOlderQwk, kOtherReceived, kQwk},
+       Direction::kBoth,
+       "HUB42",
+       no_stats()},
+      {"U, only the received packet in the log", {kQwk}, Direction::kUp, "HUB42", no_stats()},
+      {"one Z line naming both packets",
+       {"", "Z  500 19200 bps 900 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK HUB42.REP"},
+       Direction::kBoth,
+       "HUB42",
+       found({6, "500", "900 cps"}, {16, "500", "900 cps"})},
+      {"lower-case names in the log",
+       {transfer('z', "100", "10", "hub42.qwk")},
+       Direction::kDown,
+       "HUB42",
+       found({6, "100", "10 cps"}, {0, "100", "10 cps"})},
+      {"lower-case packet id",
+       {kQwk},
+       Direction::kDown,
+       "hub42",
+       found(qwk, {0, "46080", "1750 cps"})},
+      {"part of a longer name",
+       {kQwk},
+       Direction::kDown,
+       "B42",
+       found({8, "46080", "1750 cps"}, {0, "46080", "1750 cps"})},
+      {"empty packet id",
+       {transfer('Z', "100", "10", "ANY.QWK")},
+       Direction::kDown,
+       "",
+       found({9, "100", "10 cps"}, {0, "100", "10 cps"})},
+      {"name only in the throughput text",
+       {"Z  100 2400 bps HUB42.QWK 200 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1"},
+       Direction::kDown,
+       "HUB42",
+       no_stats()},
+      {"other code letters never count",
+       {kQwk, transfer('R', "5", "5", "HUB42.QWK"), transfer('S', "6", "6", "HUB42.REP"),
+        transfer('E', "7", "7", "HUB42.QWK")},
+       Direction::kDown,
+       "HUB42",
+       found(qwk, {0, "46080", "1750 cps"})},
+      {"only other code letters name the packets",
+       {transfer('R', "5", "5", "HUB42.QWK"), transfer('S', "6", "6", "HUB42.REP")},
+       Direction::kBoth,
+       "HUB42",
+       no_stats()},
+      {"empty log", {}, Direction::kDown, "HUB42", no_stats()},
+      {"newest line empty",
+       {kQwk, ""},
+       Direction::kDown,
+       "HUB42",
+       fails(error::kIllegalFunctionCall)},
+      {"newest Z line cut short",
+       {kQwk, "Z  46080 19200 bps 1750 cps   0 errors     0  1024"},
+       Direction::kDown,
+       "HUB42",
+       fails(error::kIllegalFunctionCall)},
+      {"malformed line newer than the sent packet",
+       {kRep, "x", kQwk},
+       Direction::kBoth,
+       "HUB42",
+       fails(error::kIllegalFunctionCall)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Search result = search(c.log, c.direction, c.packet_id);
+    EXPECT_EQ(describe(result.outcome), describe(c.expected));
+    // The no-stats line is the search's only output.
+    const bool shows_no_stats = c.expected.error < 0 && !c.expected.captures;
+    EXPECT_EQ(quoted(result.console_bytes), quoted(shows_no_stats ? kNoStatsLine : ""));
+  }
+}
+
+TEST_F(PacketSearchTest, PacketIdTooLongToJoinFailsOnlyWhenANameIsLookedFor) {
+  const Text long_id(kMaxTextLength - 3, 'P');  // with ".QWK", one character too long
+  EXPECT_EQ(describe(search({transfer('R', "1", "1", "X")}, Direction::kDown, long_id).outcome),
+            describe(no_stats()));
+  EXPECT_EQ(describe(search({kQwk}, Direction::kDown, long_id).outcome),
+            describe(fails(error::kIllegalFunctionCall)));
+}
+
+// Where a name stands is find_text of the upper-cased remainder and the
+// upper-cased packet id joined with the extension.
+TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
+  const Text remainders[] = {
+      "\\PKT\\HUB42.QWK 1",
+      "hub42.qwk",
+      "HuB42.QwK x",
+      "xHUB42.QWKHUB42.REP",
+      "HUB42..QWK",
+      "HUB42.QW",
+      "HUB42.QWK",
+      ".QWK",
+      "..QWK.REP",
+      "A.B.QWK A.B.REP",
+      "A.A.B.QWK",
+      "HUBHUB42.QWK",
+      "HUB42.qwkHUB42.rep",
+      "",
+      " ",
+      "\xe4HUB42.QWK",
+      "hub42.rep hub42.qwk",
+      "HUB42 .QWK",
+      "HUB42\t.QWK",
+      "{UB42.QWK `UB42.QWK",
+      ".......HUB42.QWK",
+      "HUB42.QWK.REP.QWK",
+      "HUB42.QWK.QWK",
+      "\x84.qwk \x8E.QWK",
+      "42.QWK42.REP",
+      "B42.QWX B42.QWK",
+      "HUB42.QWKA.B.REP",
+      "h.qwkh.rep",
+      "zaZA.qwk `{@[.REP",
+  };
+  const Text packet_ids[] = {"HUB42",    "hub42",     "",   "B42",  "A.B", "A",    ".",
+                             "HUBHUB42", "HUB42.QWK", "42", "\x84", "h",   "ZAza", "`{@["};
+  for (const Text& remainder : remainders) {
+    for (const Text& packet_id : packet_ids) {
+      SCOPED_TRACE("remainder " + quoted(remainder) + ", packet id " + quoted(packet_id));
+      const Text line = "Z  1 2 bps 3 cps   0 errors     0  1 C:" + remainder;
+      const std::int16_t received_at =
+          find_text(upper_case(remainder), upper_case(join(packet_id, ".QWK")));
+      const std::int16_t sent_at =
+          find_text(upper_case(remainder), upper_case(join(packet_id, ".REP")));
+      const Search down = search({line}, Direction::kDown, packet_id);
+      const Search up = search({line}, Direction::kUp, packet_id);
+      EXPECT_EQ(
+          describe(down.outcome),
+          describe(received_at == 0 ? no_stats()
+                                    : found({received_at, "1", "3 cps"}, {sent_at, "1", "3 cps"})));
+      EXPECT_EQ(describe(up.outcome), describe(sent_at == 0 ? no_stats()
+                                                            : found({received_at, "1", "3 cps"},
+                                                                    {sent_at, "1", "3 cps"})));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace telvix
