@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/test_support.h"
 
 namespace telvix {
 namespace {
-
-// The RunError number that `environment_value` raised, or 0.
-std::int16_t error_of(const Environment& environment, const Text& name) {
-  try {
-    environment_value(environment, name);
-  } catch (const RunError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 class EnvironmentValueTest : public ::testing::Test {
  protected:
@@ -59,7 +49,7 @@ TEST_F(EnvironmentValueTest, MatchesExactNameAndTakesValueWhole) {
 TEST_F(EnvironmentValueTest, RefusesNamesThatCannotBeVariables) {
   const char* const names[] = {"", " ", "DSZ LOG", "DSZLOG ", "=C:", "DSZLOG=", "A=B"};
   for (const char* name : names) {
-    EXPECT_EQ(error_of(environment_, name), error::kIllegalFunctionCall)
+    EXPECT_EQ(error_of([&] { environment_value(environment_, name); }), error::kIllegalFunctionCall)
         << "name \"" << name << "\"";
   }
 }

@@ -1,10 +1,12 @@
-// Small helpers shared by the text, number and encoding tests: the RunError
-// number of a call, and byte strings compared with a dump of both sides.
+// Small helpers shared by the unit tests: the RunError number of a call, byte
+// strings written as hex pairs, byte strings shown on one line or as a hex
+// dump, and byte strings compared with a dump of both sides on failure.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,13 +16,58 @@ namespace telvix {
 
 // The RunError number that `call` raises, or -1 when it raises none.
 template <typename Call>
-int error_of(Call&& call) {
+std::int16_t error_of(Call&& call) {
   try {
     call();
   } catch (const RunError& failure) {
     return failure.number;
   }
   return -1;
+}
+
+// Bytes written as hexadecimal pairs ("CB07 0300"); blanks between them are
+// ignored.
+inline std::string from_hex(const std::string& hex) {
+  std::string bytes;
+  std::string pair;
+  for (char c : hex) {
+    if (c == ' ') continue;
+    pair += c;
+    if (pair.size() == 2) {
+      bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+      pair.clear();
+    }
+  }
+  return bytes;
+}
+
+namespace test_support_detail {
+// Printable ASCII as it is; a backslash, `also` and every other byte as \xNN.
+inline std::string escaped(const std::string& bytes, char also) {
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 32 && u < 127 && c != '\\' && c != also) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
+      out += hex;
+    }
+  }
+  return out;
+}
+}  // namespace test_support_detail
+
+// A byte string on one row: printable ASCII as it is, a backslash and every
+// other byte as \xNN. Two dumps are equal exactly when the bytes are.
+inline std::string dump(const std::string& bytes) {
+  return test_support_detail::escaped(bytes, '\0');
+}
+
+// The same in double quotes, a quote inside shown as \x22.
+inline std::string quoted(const std::string& bytes) {
+  return "\"" + test_support_detail::escaped(bytes, '"') + "\"";
 }
 
 // 16 bytes a line: offset, hex bytes, then the printable characters.
@@ -47,19 +94,25 @@ inline std::string hex_dump(const std::string& bytes) {
   return out;
 }
 
-// For EXPECT_PRED_FORMAT2: equal byte strings, or both dumped.
+// For EXPECT_PRED_FORMAT2: equal byte strings, or the offset of the first
+// difference and both sides dumped.
 inline ::testing::AssertionResult same_bytes(const char* expected_expr, const char* actual_expr,
                                              const std::string& expected,
                                              const std::string& actual) {
   if (expected == actual) return ::testing::AssertionSuccess();
+  std::size_t first = 0;
+  while (first < expected.size() && first < actual.size() && expected[first] == actual[first]) {
+    ++first;
+  }
   return ::testing::AssertionFailure()
-         << actual_expr << " differs from " << expected_expr << "\nexpected (" << expected.size()
-         << " bytes):\n"
+         << actual_expr << " differs from " << expected_expr << " first at offset " << first
+         << "\nexpected (" << expected.size() << " bytes):\n"
          << hex_dump(expected) << "actual (" << actual.size() << " bytes):\n"
          << hex_dump(actual);
 }
 
 }  // namespace telvix
 
+// Byte strings compared whole; on failure both are shown as hex dumps.
 #define EXPECT_BYTES_EQ(expected, actual) \
   EXPECT_PRED_FORMAT2(::telvix::same_bytes, expected, actual)

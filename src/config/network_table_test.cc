@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/test_support.h"
 #include "platform/console_output.h"
 #include "platform/fake_file_system.h"
 #include "run/console.h"
@@ -17,22 +17,6 @@ namespace telvix {
 namespace {
 
 constexpr char kTablePath[] = "C:\\TELVIX.DAT";
-
-// Printable bytes as they are, every other byte as \xNN.
-std::string dump(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127 && c != '\\') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // Lines joined, each ended by CR LF.
 std::string lines_of(const std::vector<std::string>& lines) {
@@ -65,12 +49,7 @@ class NetworkTableTest : public ::testing::Test {
     std::optional<NetworkTable> load() { return load_network_table(channel, store, console); }
     // The RunError number that loading raised, or -1 when it returned.
     std::int16_t load_error() {
-      try {
-        load();
-      } catch (const RunError& failure) {
-        return failure.number;
-      }
-      return -1;
+      return error_of([&] { load(); });
     }
 
     FakeFileSystem files;

@@ -6,15 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "mailerstats/test_support.h"
+#include "common/test_support.h"
 #include "platform/fake_file_system.h"
 
 namespace telvix {
 namespace {
-
-using testing_support::error_of;
-using testing_support::from_hex;
-using testing_support::same_bytes;
 
 // 03-14-1995 21:04:37 and 12-31-1999 23:59:59.5 on the local clock.
 constexpr std::int64_t kExampleTime = 795215077000000;
@@ -66,7 +62,7 @@ TEST_F(HistoryTest, RecordOfTheExampleCall) {
   const Text expected = from_hex("CB07 0300 0E00 1500 0400 2500 0000 0000 0000 0000") +
                         "\x07HARBOUR" + Text(23, '\0') + "\x09RELAYNODE" + Text(29, '\0') +
                         from_hex("0000 55BC0000 33070000 0000");
-  EXPECT_TRUE(same_bytes(expected, build().bytes));
+  EXPECT_BYTES_EQ(expected, build().bytes);
 }
 
 TEST_F(HistoryTest, UnrecordedPacketKindCountsNoBytes) {
@@ -90,7 +86,7 @@ TEST_F(HistoryTest, UnrecordedPacketKindCountsNoBytes) {
     SCOPED_TRACE(static_cast<char>(c.direction) + (" " + c.received_bytes) + " " + c.sent_bytes);
     captures.received.bytes = c.received_bytes;
     captures.sent.bytes = c.sent_bytes;
-    EXPECT_TRUE(same_bytes(c.counts, build(c.direction).bytes.substr(92, 8)));
+    EXPECT_BYTES_EQ(c.counts, build(c.direction).bytes.substr(92, 8));
   }
 }
 
@@ -116,7 +112,7 @@ TEST_F(HistoryTest, DateAndTimeComeFromOneRoundedReading) {
     SteppingClock stepping(c.start, 1000000);
     const HistoryRecord record =
         build_history_record(stepping, network_name, network, Direction::kBoth, captures);
-    EXPECT_TRUE(same_bytes(c.fields, record.bytes.substr(0, 12)));
+    EXPECT_BYTES_EQ(c.fields, record.bytes.substr(0, 12));
   }
 }
 
@@ -139,8 +135,8 @@ TEST_F(HistoryTest, NamesAreStoredCountedAndCutToTheirFields) {
     network_name = c.network_name;
     network.via_name = c.via_name;
     const Text bytes = build().bytes;
-    EXPECT_TRUE(same_bytes(c.network_field, bytes.substr(20, 31)));
-    EXPECT_TRUE(same_bytes(c.via_field, bytes.substr(51, 39)));
+    EXPECT_BYTES_EQ(c.network_field, bytes.substr(20, 31));
+    EXPECT_BYTES_EQ(c.via_field, bytes.substr(51, 39));
   }
 }
 
@@ -184,8 +180,8 @@ TEST_F(HistoryTest, AppendWritesTheRecordWhereItsNumberPutsIt) {
     ASSERT_EQ(after.size(), c.offset + 102);
     // Bytes in front of the record are the file's own (or a gap never written).
     const std::size_t kept = std::min(c.length, c.offset);
-    EXPECT_TRUE(same_bytes(before.substr(0, kept), after.substr(0, kept)));
-    EXPECT_TRUE(same_bytes(record.bytes, after.substr(c.offset)));
+    EXPECT_BYTES_EQ(before.substr(0, kept), after.substr(0, kept));
+    EXPECT_BYTES_EQ(record.bytes, after.substr(c.offset));
     EXPECT_EQ(files.open_handle_count(), 0U);
   }
 }

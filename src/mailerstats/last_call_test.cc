@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "mailerstats/test_support.h"
+#include "common/test_support.h"
 #include "platform/console_output.h"
 #include "platform/fake_file_system.h"
 
 namespace telvix {
 namespace {
-
-using testing_support::error_of;
-using testing_support::same_bytes;
 
 // The known fields of the record, as this test sets and expects them.
 struct Fields {
@@ -111,8 +108,8 @@ TEST_F(LastCallTest, EachDirectionCountsItsPacketsAndKeepsEveryOtherByte) {
     files.add_file(kPath, before);
     const LastCallRecord record = run(c.direction);
     const Text expected = with_fields(with_names(before, "HARBOUR", "RELAYNODE"), c.after);
-    EXPECT_TRUE(same_bytes(expected, stored()));
-    EXPECT_TRUE(same_bytes(expected, record.bytes));
+    EXPECT_BYTES_EQ(expected, stored());
+    EXPECT_BYTES_EQ(expected, record.bytes);
     EXPECT_EQ(files.open_handle_count(), 0U);
   }
 }
@@ -141,7 +138,7 @@ TEST_F(LastCallTest, FileOfAnyLengthGetsItsFirst224BytesRewritten) {
     files.remove_file(kPath);
     if (c.exists) files.add_file(kPath, c.before);
     run(Direction::kBoth);
-    EXPECT_TRUE(same_bytes(c.expected, stored()));
+    EXPECT_BYTES_EQ(c.expected, stored());
   }
 }
 
@@ -156,9 +153,9 @@ TEST_F(LastCallTest, CountersWrapAtSixteenBits) {
     const Text before = with_fields(pattern(224), {c.read, c.read, c.read, c.read, 0, 0});
     files.add_file(kPath, before);
     run(Direction::kBoth);
-    EXPECT_TRUE(same_bytes(with_fields(with_names(before, "HARBOUR", "RELAYNODE"),
-                                       {c.written, c.written, c.written, c.written, 48213, 1843}),
-                           stored()));
+    EXPECT_BYTES_EQ(with_fields(with_names(before, "HARBOUR", "RELAYNODE"),
+                                {c.written, c.written, c.written, c.written, 48213, 1843}),
+                    stored());
   }
 }
 
@@ -167,9 +164,9 @@ TEST_F(LastCallTest, TotalAtTheTopOfTheRangeIsKept) {
   const Text before = with_fields(pattern(224), {0, 0, 0, 0, 2147383647, 0x80000000});
   files.add_file(kPath, before);
   run(Direction::kBoth);
-  EXPECT_TRUE(same_bytes(with_fields(with_names(before, "HARBOUR", "RELAYNODE"),
-                                     {1, 1, 1, 1, 2147483647, 0x80000000 + 1843}),
-                         stored()));
+  EXPECT_BYTES_EQ(with_fields(with_names(before, "HARBOUR", "RELAYNODE"),
+                              {1, 1, 1, 1, 2147483647, 0x80000000 + 1843}),
+                  stored());
 }
 
 // A failure leaves the file exactly as it was: the record goes out in one write
@@ -199,7 +196,7 @@ TEST_F(LastCallTest, FailureLeavesTheFileUnchanged) {
     network.via_name = c.via_name;
     EXPECT_EQ(error_of([&] { run(c.direction); }), c.error);
     channel.close_all();
-    EXPECT_TRUE(same_bytes(before, stored()));
+    EXPECT_BYTES_EQ(before, stored());
   }
 }
 
@@ -248,23 +245,23 @@ TEST_F(LastCallTest, NamesAreStoredCountedAndCutToTheirFields) {
     network_name = c.network_name;
     network.via_name = c.via_name;
     run(Direction::kDown);
-    EXPECT_TRUE(same_bytes(c.network_field, stored().substr(84, 31)));
-    EXPECT_TRUE(same_bytes(c.via_field, stored().substr(115, 41)));
+    EXPECT_BYTES_EQ(c.network_field, stored().substr(84, 31));
+    EXPECT_BYTES_EQ(c.via_field, stored().substr(115, 41));
   }
 }
 
 TEST_F(LastCallTest, ShowsTheAddingCallLineAndTheNewTotals) {
   files.add_file(kPath, with_fields(Text(224, '\0'), {0, 0, 0, 0, 150000, 9000}));
   run(Direction::kBoth);
-  EXPECT_TRUE(same_bytes(Text(79, ' ') + "\r\n" +
-                             "Adding call to HARBOUR via RELAYNODE\r\n"
-                             "\r\n"
-                             "Adding 48213 bytes to outbound stats, for a total of 198213 bytes "
-                             "today.\r\n"
-                             "\r\n"
-                             "Adding 1843 bytes to  inbound stats for a total of 10843 bytes "
-                             "today.\r\n",
-                         output.bytes()));
+  EXPECT_BYTES_EQ(Text(79, ' ') + "\r\n" +
+                      "Adding call to HARBOUR via RELAYNODE\r\n"
+                      "\r\n"
+                      "Adding 48213 bytes to outbound stats, for a total of 198213 bytes "
+                      "today.\r\n"
+                      "\r\n"
+                      "Adding 1843 bytes to  inbound stats for a total of 10843 bytes "
+                      "today.\r\n",
+                  output.bytes());
 }
 
 // On the screen the line shows the name as the record holds it (at most 30

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "common/encoding.h"
-#include "mailerstats/test_support.h"
+#include "common/test_support.h"
 #include "platform/fake_file_system.h"
 
 namespace telvix {
 namespace {
-
-using testing_support::same_bytes;
 
 constexpr std::int64_t kExampleTime = 795215077000000;  // 03-14-1995 21:04:37
 
@@ -62,7 +60,7 @@ TEST_F(MailerLogTest, EachDirectionWritesItsLines) {
     SCOPED_TRACE(static_cast<char>(c.direction));
     files.remove_file(kPath);
     append(c.direction);
-    EXPECT_TRUE(same_bytes(c.lines, log()));
+    EXPECT_BYTES_EQ(c.lines, log());
     EXPECT_EQ(files.open_handle_count(), 0U);
   }
 }
@@ -71,7 +69,7 @@ TEST_F(MailerLogTest, EarlierLinesOfTheLogStay) {
   const Text earlier = "+ 14 Mar 21:00:02 FD  Begin\r\n  14 Mar 21:03:10 FD  Session end\r\n";
   files.add_file(kPath, earlier);
   append(Direction::kBoth);
-  EXPECT_TRUE(same_bytes(earlier + kCallLine + kSentLine + kReceivedLine, log()));
+  EXPECT_BYTES_EQ(earlier + kCallLine + kSentLine + kReceivedLine, log());
 }
 
 TEST_F(MailerLogTest, NamesComeFromTheLastCallRecordAndThePacketIdIsUpperCased) {
@@ -81,11 +79,11 @@ TEST_F(MailerLogTest, NamesComeFromTheLastCallRecordAndThePacketIdIsUpperCased) 
   network.packet_id = "harb";
   clock.set(kExampleTime + 1500000);  // rounds to 21:04:39
   append(Direction::kBoth);
-  EXPECT_TRUE(
-      same_bytes("Q 21:04:39  ABCDEFGHIJKLMNOPQRSTUVWXYZ1234 via RELAYNODE\r\n"
-                 "Qu          Sent ... HARB.REP : 1843 bytes, 1229 cps\r\n"
-                 "Qd          Received HARB.QWK : 48213 bytes, 1605 cps\r\n",
-                 log()));
+  EXPECT_BYTES_EQ(
+      "Q 21:04:39  ABCDEFGHIJKLMNOPQRSTUVWXYZ1234 via RELAYNODE\r\n"
+      "Qu          Sent ... HARB.REP : 1843 bytes, 1229 cps\r\n"
+      "Qd          Received HARB.QWK : 48213 bytes, 1605 cps\r\n",
+      log());
 }
 
 }  // namespace

@@ -48,8 +48,7 @@ std::int64_t SystemClock::local_microseconds() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  return (static_cast<std::int64_t>(now.tv_sec) + local.tm_gmtoff) * 1000000 +
-         now.tv_nsec / 1000;
+  return (static_cast<std::int64_t>(now.tv_sec) + local.tm_gmtoff) * 1000000 + now.tv_nsec / 1000;
 }
 
 }  // namespace telvix

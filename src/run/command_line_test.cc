@@ -6,7 +6,7 @@ namespace telvix {
 namespace {
 
 struct SplitCase {
-  const char* typed;         // the command tail as typed
+  const char* typed;  // the command tail as typed
   bool good;
   const char* network_name;  // when good
   char direction;            // when good
@@ -18,17 +18,17 @@ const SplitCase kSplitCases[] = {
     {"net d", true, "NET", 'D'},
     {"NET U", true, "NET", 'U'},
     {"NET b", true, "NET", 'B'},
-    {"ABCD", true, "AB", 'D'},         // the character before the letter is never examined
-    {"NET  D", true, "NET ", 'D'},     // two blanks leave one on the name
-    {"   NET U", true, "NET", 'U'},    // leading blanks dropped
-    {"\tNET U", true, "\tNET", 'U'},   // tabs are not dropped
+    {"ABCD", true, "AB", 'D'},        // the character before the letter is never examined
+    {"NET  D", true, "NET ", 'D'},    // two blanks leave one on the name
+    {"   NET U", true, "NET", 'U'},   // leading blanks dropped
+    {"\tNET U", true, "\tNET", 'U'},  // tabs are not dropped
     {"MY NET B", true, "MY NET", 'B'},
-    {"AB", false, "", 0},              // two characters are not enough
+    {"AB", false, "", 0},  // two characters are not enough
     {"", false, "", 0},
     {"   ", false, "", 0},
-    {"NET D ", false, "", 0},          // the last character is a blank
+    {"NET D ", false, "", 0},  // the last character is a blank
     {"NET X", false, "", 0},
-    {"NET\rD", false, "", 0},          // the tail ends at the carriage return
+    {"NET\rD", false, "", 0},  // the tail ends at the carriage return
 };
 
 TEST(CommandLineTest, SplitsAsTyped) {

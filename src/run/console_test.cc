@@ -5,34 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "platform/console_output.h"
 
 namespace telvix {
 namespace {
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
-
-// Every byte visible: printable ASCII as is, anything else as \xNN.
-std::string dump(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127 && c != '\\') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // A tiny VT100 terminal of 80 by 25 cells that understands only the sequences
 // the Console is allowed to send: cursor position (CSI r;c H), erase line

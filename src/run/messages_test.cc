@@ -2,30 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "common/test_support.h"
 #include "platform/console_output.h"
 #include "run/console.h"
 
 namespace telvix {
 namespace {
-
-std::string dump(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127 && c != '\\') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // A row of the screen: the text padded with blanks to 80 columns.
 std::string row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }

@@ -68,9 +68,8 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
 
   state.current_section = section::kLastCall;
   state.failure_file_name = last_call_file_name(table->last_call_suffix);
-  LastCallRecord last_call =
-      update_last_call(channel, console, state.network_name, *network, table->last_call_suffix,
-                       state.direction, *captures);
+  LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
+                                              table->last_call_suffix, state.direction, *captures);
   HistoryRecord history =
       build_history_record(host.clock, state.network_name, *network, state.direction, *captures);
   show_updating_lines(console);

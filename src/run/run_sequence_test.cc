@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "common/encoding.h"
+#include "common/test_support.h"
 #include "mailerstats/history.h"
 #include "mailerstats/last_call.h"
 #include "mailerstats/local_time.h"
@@ -26,22 +26,6 @@ std::string example_file(const std::string& name) {
   bytes << in.rdbuf();
   return bytes.str();
 }
-
-std::string hex_dump(const std::string& bytes) {
-  std::string out;
-  char buffer[4];
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(bytes[i]));
-    out += (i % 16 == 0 ? (i ? "\n" : "") : " ");
-    out += buffer;
-  }
-  return out;
-}
-
-#define EXPECT_BYTES(expected, actual)                               \
-  EXPECT_EQ(expected, actual) << "expected:\n"                       \
-                              << hex_dump(expected) << "\nactual:\n" \
-                              << hex_dump(actual)
 
 class RunSequenceTest : public ::testing::Test {
  protected:
@@ -106,7 +90,7 @@ TEST_F(RunSequenceTest, CompleteRunRecordsBothPackets) {
   expected.replace(206, 2, pack_word(41));
   expected.replace(216, 4, pack_long(198213));
   expected.replace(220, 4, pack_long(10843));
-  EXPECT_BYTES(expected, file("LASTCALL.1"));
+  EXPECT_BYTES_EQ(expected, file("LASTCALL.1"));
 
   // OUTBOUND.HIS: one record appended, as record 3.
   std::string record = std::string("\xCB\x07\x03\x00\x0E\x00\x15\x00\x04\x00\x25\x00", 12) +
@@ -115,17 +99,17 @@ TEST_F(RunSequenceTest, CompleteRunRecordsBothPackets) {
                        std::string(29, '\0') + std::string(2, '\0') +
                        std::string("\x55\xBC\x00\x00\x33\x07\x00\x00", 8) + std::string(2, '\0');
   ASSERT_EQ(record.size(), 102u);
-  EXPECT_BYTES(old_history + record, file("OUTBOUND.HIS"));
+  EXPECT_BYTES_EQ(old_history + record, file("OUTBOUND.HIS"));
 
-  EXPECT_BYTES(old_log +
-                   "Q 21:04:37  HARBOUR via RELAYNODE\r\n"
-                   "Qu          Sent ... HARB.REP : 1843 bytes, 1229 cps\r\n"
-                   "Qd          Received HARB.QWK : 48213 bytes, 1605 cps\r\n",
-               file("FD.LOG"));
+  EXPECT_BYTES_EQ(old_log +
+                      "Q 21:04:37  HARBOUR via RELAYNODE\r\n"
+                      "Qu          Sent ... HARB.REP : 1843 bytes, 1229 cps\r\n"
+                      "Qd          Received HARB.QWK : 48213 bytes, 1605 cps\r\n",
+                  file("FD.LOG"));
 
   // The network table and the transfer log are only read.
-  EXPECT_BYTES(example_file("TELVIX.DAT"), file("TELVIX.DAT"));
-  EXPECT_BYTES(example_file("DSZ.LOG"), file("DSZ.LOG"));
+  EXPECT_BYTES_EQ(example_file("TELVIX.DAT"), file("TELVIX.DAT"));
+  EXPECT_BYTES_EQ(example_file("DSZ.LOG"), file("DSZ.LOG"));
 }
 
 TEST_F(RunSequenceTest, DirectionDLeavesTheSentPacketAlone) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "common/number.h"
 #include "common/run_error.h"
+#include "common/test_support.h"
 #include "common/text.h"
 
 namespace telvix {
@@ -18,22 +18,6 @@ namespace {
 constexpr char kExample[] =
     "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234";
 constexpr char kRemainder[] = "\\PKT\\HUB42.QWK 1234";
-
-// A text in quotes, printable bytes as they are, every other byte as \xNN.
-std::string quoted(const Text& t) {
-  std::string out = "\"";
-  for (char c : t) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127 && c != '\\' && c != '"') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
-      out += hex;
-    }
-  }
-  return out + "\"";
-}
 
 // What dissect_line made of a line, in one comparable text.
 struct Outcome {
@@ -85,13 +69,11 @@ std::optional<TransferFields> reference_dissect(const Text& line) {
 template <typename Dissect>
 Outcome outcome_of(Dissect dissect, const Text& line) {
   Outcome outcome;
-  try {
+  outcome.error = error_of([&] {
     const std::optional<TransferFields> result = dissect(line);
     outcome.z_line = result.has_value();
     if (result) outcome.fields = *result;
-  } catch (const RunError& failure) {
-    outcome.error = failure.number;
-  }
+  });
   return outcome;
 }
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/test_support.h"
 #include "common/text.h"
 #include "platform/console_output.h"
 #include "run/console.h"
@@ -33,21 +33,6 @@ constexpr char kNoStatsLine[] = "     No .QWK stats found for HUB42NET via RELAY
 Text transfer(char code, const char* bytes, const char* cps, const char* file_name) {
   return Text(1, code) + "  " + bytes + " 19200 bps " + cps +
          " cps   0 errors     0  1024 C:\\PKT\\" + file_name + " 1";
-}
-
-std::string quoted(const Text& t) {
-  std::string out = "\"";
-  for (char c : t) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 32 && u < 127 && c != '\\' && c != '"') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
-      out += hex;
-    }
-  }
-  return out + "\"";
 }
 
 // What a search came to, in one comparable text.
@@ -82,12 +67,10 @@ class PacketSearchTest : public ::testing::Test {
     FakeConsoleOutput output;
     Console console(output);
     Search result;
-    try {
+    result.outcome.error = error_of([&] {
       result.outcome.captures =
           search_packets(log, direction, packet_id, "HUB42NET", "RELAYNODE", console);
-    } catch (const RunError& failure) {
-      result.outcome.error = failure.number;
-    }
+    });
     result.console_bytes = output.bytes();
     return result;
   }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/test_support.h"
 #include "platform/fake_file_system.h"
 
 namespace telvix {
@@ -21,20 +21,7 @@ constexpr char kLogPath[] = "C:\\DSZ.LOG";
 // Each line in quotes, printable bytes as they are, every other byte as \xNN.
 std::string dump(const std::vector<Text>& lines) {
   std::string out;
-  for (const Text& line : lines) {
-    out += '"';
-    for (char c : line) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u >= 32 && u < 127 && c != '\\' && c != '"') {
-        out += c;
-      } else {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
-        out += hex;
-      }
-    }
-    out += "\" ";
-  }
+  for (const Text& line : lines) out += quoted(line) + " ";
   return out;
 }
 
@@ -106,12 +93,7 @@ class TransferLogTest : public ::testing::Test {
     }
     // The RunError number that loading raised, or -1 when it returned.
     std::int16_t load_error(const Text& name = kLogPath) {
-      try {
-        load(name);
-      } catch (const RunError& failure) {
-        return failure.number;
-      }
-      return -1;
+      return error_of([&] { load(name); });
     }
 
     FakeFileSystem files;
@@ -223,13 +205,8 @@ TEST_F(TransferLogTest, ReadingPassTakesExactlyTheCountedLines) {
     ChangingFileSystem changing(files, kLogPath, 2, c.at_second_open);
     FileChannel channel(changing);
     TextStore store;
-    std::int16_t error = -1;
     TransferLog log;
-    try {
-      log = load_transfer_log(channel, store, kLogPath);
-    } catch (const RunError& failure) {
-      error = failure.number;
-    }
+    const std::int16_t error = error_of([&] { log = load_transfer_log(channel, store, kLogPath); });
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(dump(log.lines), dump(c.lines));
   }
