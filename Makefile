@@ -23,7 +23,7 @@ test: configure
 demo: demo-tools
 	bash examples/demo.sh $(BUILD)
 
-install: all
+install: demo-tools
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 package: configure

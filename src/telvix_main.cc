@@ -1,6 +1,7 @@
 // telvix: records a QWK packet call in the FD mailer's statistics files.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,23 @@
 #include "platform/process.h"
 #include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/usage.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  // --help and --version print their text and change nothing.
+  if (std::optional<std::string> text = telvix::informational_text(arguments)) {
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    return telvix::kExitDone;
+  }
 
   const char* drives = std::getenv(telvix::kDrivesSettingName);
   std::string problem;
   auto file_system = telvix::HostFileSystem::create(
       drives ? drives : "", telvix::HostFileSystem::process_working_directory(), &problem);
   if (!file_system) {
-    std::fprintf(stderr, "telvix: %s: %s\n", telvix::kDrivesSettingName, problem.c_str());
+    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
   }
 

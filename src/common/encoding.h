@@ -10,8 +10,8 @@
 
 namespace telvix {
 
-Text pack_word(std::int16_t value);   // 2 bytes, low byte first
-Text pack_long(std::int32_t value);   // 4 bytes, lowest byte first
+Text pack_word(std::int16_t value);  // 2 bytes, low byte first
+Text pack_long(std::int32_t value);  // 4 bytes, lowest byte first
 // The first 2 (4) characters read as a signed value; RunError 5 when t is shorter.
 std::int16_t unpack_word(const Text& t);
 std::int32_t unpack_long(const Text& t);

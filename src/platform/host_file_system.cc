@@ -239,7 +239,10 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
     fs->current_components_ = *cwd;
     return fs;
   }
-  if (!parse_drives(drives_setting, &fs->drives_, problem)) return nullptr;
+  if (!parse_drives(drives_setting, &fs->drives_, problem)) {
+    *problem = std::string(kDrivesSettingName) + ": " + *problem;
+    return nullptr;
+  }
 
   // The current drive is the one whose folder holds the working directory: the
   // deepest such folder, and of drives mapped to the same folder the first

@@ -1,0 +1,52 @@
+// The mailer's statistics files in readable form, for telvix-dump: record 1 of
+// a LASTCALL file and every record of OUTBOUND.HIS, as aligned columns or as
+// CSV. The formatting is pure: the caller reads the file and prints the result.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace telvix {
+
+enum class DumpKind { kLastCall, kHistory };
+enum class DumpStyle { kColumns, kCsv };
+
+// The kind that a file's name tells: a base name that begins with LASTCALL, or
+// the base name OUTBOUND.HIS, in any letter case; nullopt for any other name.
+// Both "/" and "\" separate folders.
+std::optional<DumpKind> dump_kind_of_name(const std::string& path);
+
+struct DumpListing {
+  std::string output;                // for standard output
+  std::vector<std::string> notes;    // for standard error; the listing stands
+  std::optional<std::string> error;  // the file cannot be shown; output is empty
+};
+
+// `label` is the name shown in the heading and in the CSV file column;
+// `contents` the whole file. CSV output starts with its header line when
+// `csv_header` is set, so that several files of one kind make one table.
+//
+// A LASTCALL file shorter than its 224-byte record is shown with the missing
+// bytes as zeros, as the mailer and TELVIX read it, with a note; of a longer
+// file only record 1 is shown, with a note.
+DumpListing dump_last_call(const std::string& label, const std::string& contents, DumpStyle style,
+                           bool csv_header);
+// An OUTBOUND.HIS whose length is not a whole number of 102-byte records is
+// refused as damaged.
+DumpListing dump_history(const std::string& label, const std::string& contents, DumpStyle style,
+                         bool csv_header);
+
+// The rules below are part of the output.
+
+// Bytes as plain ASCII: the printable characters as they are, except "\" as
+// "\\" and the double quote as "\x22"; every other byte as "\xHH".
+std::string printable_text(const std::string& bytes);
+// A CSV field: in double quotes, with inner quotes doubled, when it holds a
+// comma or a double quote or begins or ends with a blank; as it is otherwise.
+std::string csv_field(const std::string& text);
+// Bytes as upper-case hex pairs separated by `separator`.
+std::string hex_bytes(const std::string& bytes, const std::string& separator);
+
+}  // namespace telvix

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# telvix-dump on the files that a real call wrote: the fields it shows in CSV
+# and in columns agree with what the call showed on its screen, and its errors
+# and exit statuses.
+set -euo pipefail
+telvix=$1
+source_dir=$2
+dump=$(dirname "$telvix")/telvix-dump
+[ -x "$dump" ] || { echo "FAIL: telvix-dump is not built: $dump"; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+expect_eq() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+# The value of a named column in a CSV data row (1 = the first row after the header).
+field() {  # file, row, column name
+  awk -F, -v row="$2" -v name="$3" '
+    NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) column = i; next }
+    NR == row + 1 { if (column) print $column; else print "<no column " name ">" }' "$1"
+}
+
+mkdir "$scratch/mailer"
+cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
+chmod u+w "$scratch"/mailer/*
+cd "$scratch/mailer"
+
+"$dump" --csv LASTCALL.1 > ../lastcall.before
+"$dump" --csv OUTBOUND.HIS > ../history.before
+days=" $(date +%F) "
+DSZLOG=DSZ.LOG "$telvix" HARBOUR B > ../screen.txt
+days+="$(date +%F) "
+"$dump" --csv LASTCALL.1 > ../lastcall.after
+"$dump" --csv OUTBOUND.HIS > ../history.after
+"$dump" LASTCALL.1 OUTBOUND.HIS > ../columns.after
+cd ..
+
+# What the call itself reported: the bytes it added and the new totals.
+screen=$(tr -d '\r' < screen.txt)
+read -r received received_total < <(sed -n \
+  's/^Adding \([0-9]*\) bytes to outbound stats, for a total of \([0-9-]*\) bytes today\.$/\1 \2/p' \
+  <<< "$screen") || true
+read -r sent sent_total < <(sed -n \
+  's/^Adding \([0-9]*\) bytes to  inbound stats for a total of \([0-9-]*\) bytes today\.$/\1 \2/p' \
+  <<< "$screen") || true
+[ -n "${received:-}" ] && [ -n "${sent:-}" ] || fail "the call did not show both totals:"$'\n'"$screen"
+
+# Record 1 of LASTCALL.1.
+expect_eq "network name" HARBOUR "$(field lastcall.after 1 network_name)"
+expect_eq "network name length" 7 "$(field lastcall.after 1 network_name_length)"
+expect_eq "via name" RELAYNODE "$(field lastcall.after 1 via_name)"
+expect_eq "via name length" 9 "$(field lastcall.after 1 via_name_length)"
+for word in word_156 word_158 word_160 word_162; do
+  expect_eq "$word" 0 "$(field lastcall.after 1 $word)"
+done
+for counter in first_call_counter received_counter sent_counter second_call_counter; do
+  before=$(field lastcall.before 1 $counter)
+  expect_eq "$counter" $(((before + 1) % 65536)) "$(field lastcall.after 1 $counter)"
+done
+expect_eq "received total" "$received_total" "$(field lastcall.after 1 received_total)"
+expect_eq "received total, from before" $(($(field lastcall.before 1 received_total) + received)) \
+  "$received_total"
+expect_eq "sent total" "$sent_total" "$(field lastcall.after 1 sent_total)"
+expect_eq "sent total, from before" $(($(field lastcall.before 1 sent_total) + sent)) "$sent_total"
+for bytes in bytes_0_83 bytes_164_197 bytes_200_201 bytes_208_215; do
+  expect_eq "$bytes" "$(field lastcall.before 1 $bytes)" "$(field lastcall.after 1 $bytes)"
+done
+
+# OUTBOUND.HIS: the old records as they were, and one more.
+old_records=$(($(wc -l < history.before) - 1))
+expect_eq "history records" $((old_records + 1)) $(($(wc -l < history.after) - 1))
+expect_eq "old history records" "$(tail -n +2 history.before)" \
+  "$(tail -n +2 history.after | head -n "$old_records")"
+new=$((old_records + 1))
+expect_eq "new record number" "$new" "$(field history.after $new record)"
+expect_eq "new record network" HARBOUR "$(field history.after $new network_name)"
+expect_eq "new record via" RELAYNODE "$(field history.after $new via_name)"
+expect_eq "new record received bytes" "$received" "$(field history.after $new received_bytes)"
+expect_eq "new record sent bytes" "$sent" "$(field history.after $new sent_bytes)"
+expect_eq "new record other bytes" 000000000000000000000000 "$(field history.after $new other_bytes)"
+date=$(field history.after $new date)
+[[ "$days" == *" $date "* ]] || fail "new record date $date is not the day of the call ($days)"
+[[ "$(field history.after $new time)" =~ ^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$ ]] \
+  || fail "new record time '$(field history.after $new time)'"
+
+# The columns show the same values.
+columns=$(cat columns.after)
+for line in "    84  network name         \"HARBOUR\"" \
+  "   115  via name             \"RELAYNODE\"" \
+  "   216  received byte total  $received_total" \
+  "   220  sent byte total      $sent_total"; do
+  grep -qxF -- "$line" <<< "$columns" || fail "columns lack the line '$line'"
+done
+grep -qE "^ *$new  $date  [0-9:]{8}  \"HARBOUR\" +\"RELAYNODE\" +$received +$sent\$" \
+  <<< "$columns" || fail "columns lack the new history record:"$'\n'"$columns"
+grep -qx "== OUTBOUND.HIS: $new records of 102 bytes" <<< "$columns" || fail "history heading"
+
+# Several files of one kind make one CSV table.
+"$dump" --csv mailer/LASTCALL.1 mailer/LASTCALL.1 > two.csv
+expect_eq "one header for two files" 3 "$(wc -l < two.csv)"
+expect_eq "the second row names its file" mailer/LASTCALL.1 "$(field two.csv 2 file)"
+
+# A LASTCALL file cut short reads as zeros from where it ends.
+head -c 100 mailer/LASTCALL.1 > short.bin
+status=0
+"$dump" --csv --lastcall short.bin > short.csv 2> short.err || status=$?
+expect_eq "status for a short LASTCALL file" 0 "$status"
+grep -q "100 bytes, shorter than record 1" short.err || fail "no note for a short file"
+expect_eq "name within the short file" HARBOUR "$(field short.csv 1 network_name)"
+expect_eq "total beyond the short file" 0 "$(field short.csv 1 received_total)"
+
+# Errors: a damaged history, a missing file, usage errors.
+head -c 150 mailer/OUTBOUND.HIS > damaged.his
+run() {  # expected status, then the command line
+  local expected=$1
+  shift
+  local status=0
+  "$dump" "$@" > out.txt 2> err.txt || status=$?
+  expect_eq "status of telvix-dump $*" "$expected" "$status"
+}
+run 1 --history damaged.his
+grep -q "150 bytes is not a whole number of 102-byte records" err.txt || fail "damaged: $(cat err.txt)"
+expect_eq "output for a damaged file" "" "$(cat out.txt)"
+run 1 mailer/OUTBOUND.HIS nowhere/LASTCALL.1
+grep -q "nowhere/LASTCALL.1: no such file" err.txt || fail "missing: $(cat err.txt)"
+grep -q "^== mailer/OUTBOUND.HIS" out.txt || fail "the readable file was not shown beside the missing one"
+run 1 --lastcall mailer
+grep -q "mailer: is a folder" err.txt || fail "folder: $(cat err.txt)"
+run 2
+run 2 --bogus mailer/LASTCALL.1
+run 2 --lastcall --history mailer/LASTCALL.1
+run 2 mailer/LASTCALL.1 mailer/TELVIX.DAT
+grep -q "TELVIX.DAT: the name is neither" err.txt || fail "unknown kind: $(cat err.txt)"
+expect_eq "output after a usage error" "" "$(cat out.txt)"
+run 0 --help
+grep -q "^Usage: telvix-dump" out.txt || fail "--help: $(cat out.txt)"
+run 0 --version
+expect_eq "telvix-dump --version" "$("$telvix" --version | sed 's/^telvix /telvix-dump /')" \
+  "$(cat out.txt)"
+
+[ "$failed" -eq 0 ] && echo "telvix-dump: fine"
+exit "$failed"

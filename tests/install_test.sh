@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch root (DESTDIR) under a chosen prefix, then
+# the installed telvix records a call on a copy of the installed example
+# folder, and the installed manual page shows.
+set -euo pipefail
+telvix=$1
+source_dir=$2
+build=$(dirname "$telvix")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+prefix=/opt/telvix-test
+if ! DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log"
+  echo "FAIL: cmake --install (are telvix and telvix-dump built?)"
+  exit 1
+fi
+installed=$scratch/root$prefix
+
+# Exactly these files, and all of them under DESTDIR and the prefix.
+expected=$( (printf '%s\n' bin/telvix bin/telvix-dump share/man/man1/telvix.1 \
+  share/man/man1/telvix-dump.1 share/doc/telvix/README.md
+  cd "$source_dir/examples/mailer" && find . -type f | sed 's|^\./|share/doc/telvix/examples/mailer/|') \
+  | sort)
+actual=$(cd "$scratch/root" && find . -type f | sed "s|^\./${prefix#/}/||" | sort)
+[ "$expected" = "$actual" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+for program in telvix telvix-dump; do
+  [ -x "$installed/bin/$program" ] || fail "$program is not installed as an executable"
+done
+cmp -s "$source_dir/docs/telvix.1" "$installed/share/man/man1/telvix.1" || fail "telvix.1 differs"
+
+# --help and --version exit 0, and in a mailer folder change nothing.
+mkdir "$scratch/call"
+cp "$installed"/share/doc/telvix/examples/mailer/* "$scratch/call/"
+chmod u+w "$scratch"/call/*
+cd "$scratch/call"
+sums() { md5sum ./* | sort; }
+before=$(sums)
+for argument in --help --version; do
+  status=0
+  DSZLOG=DSZ.LOG PATH="$installed/bin:$PATH" telvix "$argument" > "$scratch/out.txt" || status=$?
+  [ "$status" -eq 0 ] || fail "telvix $argument: exit status $status"
+  [ "$(sums)" = "$before" ] || fail "telvix $argument changed the mailer folder"
+done
+grep -q "^telvix [0-9][0-9.]*$" "$scratch/out.txt" || fail "telvix --version: $(cat "$scratch/out.txt")"
+
+# A real call with the installed executable.
+history_size=$(stat -c %s OUTBOUND.HIS)
+log_size=$(stat -c %s FD.LOG)
+status=0
+DSZLOG=DSZ.LOG "$installed/bin/telvix" HARBOUR B > "$scratch/screen.txt" || status=$?
+[ "$status" -eq 0 ] || fail "telvix HARBOUR B: exit status $status:"$'\n'"$(tr -d '\r' < "$scratch/screen.txt")"
+grep -q "^Adding call to HARBOUR via RELAYNODE" <(tr -d '\0\r' < "$scratch/screen.txt") \
+  || fail "the call did not show its adding-call line"
+original=$installed/share/doc/telvix/examples/mailer
+cmp -s LASTCALL.1 "$original/LASTCALL.1" && fail "LASTCALL.1 is unchanged"
+[ "$(stat -c %s LASTCALL.1)" -eq 224 ] || fail "LASTCALL.1 is no longer 224 bytes"
+[ "$(stat -c %s OUTBOUND.HIS)" -eq $((history_size + 102)) ] || fail "OUTBOUND.HIS did not grow by one record"
+cmp -s -n "$history_size" OUTBOUND.HIS "$original/OUTBOUND.HIS" || fail "the old history records changed"
+[ "$(stat -c %s FD.LOG)" -gt "$log_size" ] || fail "FD.LOG did not grow"
+cmp -s TELVIX.DAT "$original/TELVIX.DAT" && cmp -s DSZ.LOG "$original/DSZ.LOG" \
+  || fail "the call changed TELVIX.DAT or DSZ.LOG"
+
+# The manual page, found by its file and by its name under the prefix.
+page=$installed/share/man/man1/telvix.1
+if command -v man > /dev/null; then
+  shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2> "$scratch/man.err") || fail "man -l: $(cat "$scratch/man.err")"
+  by_name=$(MANPAGER=cat MANWIDTH=80 man -M "$installed/share/man" telvix-dump 2> "$scratch/man.err") \
+    || fail "man -M ... telvix-dump: $(cat "$scratch/man.err")"
+  grep -qE "telvix-dump +- +show" <<< "$(col -bx <<< "$by_name")" || fail "man telvix-dump shows: $by_name"
+else
+  shown=$(groff -man -Tascii "$page")
+fi
+shown=$(col -bx <<< "$shown")
+for needed in "TELVIX(1)" SYNOPSIS "telvix network D|U|B" "EXIT STATUS" "FAILURE REPORTS"; do
+  grep -qF -- "$needed" <<< "$shown" || fail "the installed page lacks '$needed'"
+done
+
+[ "$failed" -eq 0 ] && echo "install: fine"
+exit "$failed"

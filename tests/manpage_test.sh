@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The manual pages render without a single warning, and telvix(1) explains
+# every text the program shows and every error number it can report.
+set -euo pipefail
+source_dir=$2
+pages=("$source_dir/docs/telvix.1" "$source_dir/docs/telvix-dump.1")
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+for page in "${pages[@]}"; do
+  if ! warnings=$(groff -ww -man -z "$page" 2>&1); then
+    fail "groff cannot render $page"
+  fi
+  [ -z "$warnings" ] || fail "groff warns about $page:"$'\n'"$warnings"
+  if command -v mandoc > /dev/null; then
+    if ! warnings=$(mandoc -Tlint "$page" 2>&1) || [ -n "$warnings" ]; then
+      fail "mandoc warns about $page:"$'\n'"$warnings"
+    fi
+  fi
+done
+
+# The page as one long line per paragraph, with blanks squeezed, so that a
+# text is found whatever the line breaks.
+rendered=$(groff -man -Tascii -rLL=3000n "${pages[0]}" 2> /dev/null | col -bx | tr -s ' ')
+
+# Every literal of the message catalogue, without its leading and trailing
+# blanks, stands in the page.
+checked=0
+while IFS= read -r literal; do
+  text=$(printf '%s' "$literal" | sed -e 's/^ *//' -e 's/ *$//' | tr -s ' ')
+  [ ${#text} -ge 3 ] || continue
+  checked=$((checked + 1))
+  grep -qF -- "$text" <<< "$rendered" || fail "telvix(1) does not show the message text \"$text\""
+done < <(grep -v '^#' "$source_dir/src/run/messages.cc" | grep -o '"[^"]*"' \
+  | sed -e 's/^"//' -e 's/"$//')
+
+# The catalogue's texts are its string literals; finding none means they
+# moved, and this check would prove nothing.
+[ "$checked" -ge 10 ] || fail "only $checked message texts found in src/run/messages.cc"
+
+# Every error number is explained among the failure reports.
+reports=$(sed -n '/^FAILURE REPORTS/,/^EXAMPLES/p' <<< "$rendered")
+[ -n "$reports" ] || fail "telvix(1) has no FAILURE REPORTS section"
+numbers=$(grep -oE '= [0-9]+;' "$source_dir/src/common/run_error.h" | grep -oE '[0-9]+')
+[ -n "$numbers" ] || fail "no error numbers found in run_error.h"
+for number in $numbers; do
+  grep -qE "(^| )$number( |,|\\.|:)" <<< "$reports" \
+    || fail "telvix(1) does not explain error $number"
+done
+
+for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT "EXIT STATUS" MESSAGES EXAMPLES; do
+  grep -q "^$section" <<< "$rendered" || fail "telvix(1) has no $section section"
+done
+for needed in DSZLOG TELVIX_DRIVES "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "Other ERROR % 62 at 0"; do
+  grep -qF -- "$needed" <<< "$rendered" || fail "telvix(1) does not mention $needed"
+done
+
+[ "$failed" -eq 0 ] && echo "manual pages: fine"
+exit "$failed"

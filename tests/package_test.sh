@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Debian package: cpack builds it into a scratch folder, its control
+# fields and contents are checked, and the executable unpacked from it runs a
+# real call on the example folder it carries.
+set -euo pipefail
+telvix=$1
+build=$(dirname "$telvix")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+for tool in cpack dpkg-deb; do
+  command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+done
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  echo "FAIL: cpack -G DEB"
+  exit 1
+fi
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+
+control() { dpkg-deb -f "$deb" "$1"; }
+version=$("$telvix" --version | sed 's/^telvix //')
+[ "$(control Package)" = telvix ] || fail "Package: $(control Package)"
+[ "$(control Version)" = "$version" ] || fail "Version $(control Version), telvix --version says $version"
+[ "$(control Section)" = utils ] || fail "Section: $(control Section)"
+[ -n "$(control Maintainer)" ] || fail "no Maintainer"
+[ -n "$(control Description)" ] || fail "no Description"
+if command -v dpkg > /dev/null; then
+  [ "$(control Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(control Architecture)"
+fi
+[ "$(basename "$deb")" = "telvix_${version}_$(control Architecture).deb" ] || fail "file name $(basename "$deb")"
+
+listing=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/telvix ./usr/bin/telvix-dump ./usr/share/man/man1/telvix.1 \
+  ./usr/share/man/man1/telvix-dump.1 ./usr/share/doc/telvix/README.md \
+  ./usr/share/doc/telvix/examples/mailer/TELVIX.DAT; do
+  grep -qE " $path\$" <<< "$listing" || fail "the package lacks $path"
+done
+grep -vq " root/root " <<< "$listing" && fail "files not owned by root:"$'\n'"$(grep -v ' root/root ' <<< "$listing")"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+# A package without Depends must carry executables that need no shared library.
+if [ -z "$(control Depends)" ]; then
+  for program in telvix telvix-dump; do
+    if ldd "$root/usr/bin/$program" > /dev/null 2>&1; then
+      fail "$program is linked dynamically, but the package has no Depends"
+    fi
+  done
+fi
+
+[ "$("$root/usr/bin/telvix" --version)" = "telvix $version" ] || fail "unpacked telvix --version"
+[ "$("$root/usr/bin/telvix-dump" --version)" = "telvix-dump $version" ] || fail "unpacked telvix-dump --version"
+
+mkdir "$scratch/call"
+cp "$root"/usr/share/doc/telvix/examples/mailer/* "$scratch/call/"
+chmod u+w "$scratch"/call/*
+cd "$scratch/call"
+status=0
+DSZLOG=DSZ.LOG "$root/usr/bin/telvix" HARBOUR B > "$scratch/screen.txt" || status=$?
+[ "$status" -eq 0 ] || fail "unpacked telvix HARBOUR B: exit status $status"
+original=$root/usr/share/doc/telvix/examples/mailer
+cmp -s LASTCALL.1 "$original/LASTCALL.1" && fail "LASTCALL.1 is unchanged"
+[ "$(stat -c %s OUTBOUND.HIS)" -eq $(($(stat -c %s "$original/OUTBOUND.HIS") + 102)) ] \
+  || fail "OUTBOUND.HIS did not grow by one record"
+"$root/usr/bin/telvix-dump" OUTBOUND.HIS | grep -q '"HARBOUR"' || fail "unpacked telvix-dump"
+
+[ "$failed" -eq 0 ] && echo "package: fine"
+exit "$failed"
