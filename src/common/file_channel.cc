@@ -171,24 +171,34 @@ bool is_line_control(char c) {
   return c == kCarriageReturn || c == kLineFeed || c == '\0' || c == kEndOfData;
 }
 
+// Flags the bytes below 20h among the eight bytes at `at`. The lowest flag
+// marks the first such byte; flags above it may be false, and without such a
+// byte there is no flag.
+std::uint64_t bytes_below_20h(const char* at) {
+  constexpr std::uint64_t kEach20h = 0x2020202020202020;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return (word - kEach20h) & ~word & kHighBits;
+}
+
 // The first byte in [from, end) that read_line must look at by itself. All
-// four such bytes lie below 20h, so a word of eight bytes none of which does is
-// passed over at once.
+// four such bytes lie below 20h, so words none of whose bytes does are passed
+// over whole, four at a time while they last.
 const char* find_line_control(const char* from, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    while (end - from >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, sizeof word);
-      // The lowest flagged byte is the first one below 20h; flags above it
-      // may be false.
-      const std::uint64_t below_20h = (word - kOnes * 0x20) & ~word & kHighBits;
-      if (below_20h == 0) {
+    for (;;) {
+      while (end - from >= 32 && (bytes_below_20h(from) | bytes_below_20h(from + 8) |
+                                  bytes_below_20h(from + 16) | bytes_below_20h(from + 24)) == 0) {
+        from += 32;
+      }
+      if (end - from < 8) break;
+      const std::uint64_t flags = bytes_below_20h(from);
+      if (flags == 0) {
         from += 8;
         continue;
       }
-      from += std::countr_zero(below_20h) / 8;
+      from += std::countr_zero(flags) / 8;
       if (is_line_control(*from)) return from;
       ++from;  // a tab or another control character: an ordinary byte
     }
@@ -383,6 +393,11 @@ Text read_line(TextFile& file) {
       if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
       line.append(from, run);
       file.next += run;
+      // The usual line end, CR LF, with both bytes in the buffer.
+      if (file.valid - file.next >= 2 && stop[0] == kCarriageReturn && stop[1] == kLineFeed) {
+        file.next += 2;
+        break;
+      }
       after_line_feed = false;
       c = peek(file);
       continue;

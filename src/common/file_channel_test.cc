@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -21,22 +20,6 @@ namespace {
 using namespace std::string_literals;
 
 constexpr int kNoError = -1;
-
-// Printable bytes as they are, the others as \xNN: a line in one row.
-std::string dump(const std::string& bytes) {
-  std::string out;
-  for (char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7f && c != '\\') {
-      out.push_back(byte);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // The lines one per row, each as a byte dump.
 std::string dump_lines(const std::vector<Text>& lines) {
@@ -221,6 +204,16 @@ const ReadCase kReadCases[] = {
      " a,\t\"b\" \xFF\x80\r\n",
      {" a,\t\"b\" \xFF\x80"}},
     {"control bytes stay", "\x01\x1B\x7F\r\n", {"\x01\x1B\x7F"}},
+    {"tab and control bytes, then a NUL, in one word",
+     "ab\t\x01\x1F"
+     "c\0d\x7F\xA0\x9A"
+     "e\r\n"s,
+     {"ab\t\x01\x1F"
+      "cd\x7F\xA0\x9A"
+      "e"}},
+    {"a NUL deep in a long run",
+     std::string(45, 'g') + "\0"s + std::string(40, 'h') + "\r\n",
+     {std::string(45, 'g') + std::string(40, 'h')}},
     {"mark after a line end",
      "A\r\n\x1A"
      "B\r\n",
@@ -252,7 +245,8 @@ const ReadCase kReadCases[] = {
 
 TEST_F(FileChannelTest, ReadLineTable) {
   for (const ReadCase& c : kReadCases) {
-    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{512}}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{512}, std::size_t{65536}}) {
       for (bool probe : {false, true}) {
         SCOPED_TRACE(std::string(c.label) + ", blocks of " + std::to_string(block) +
                      (probe ? ", at_end asked" : ""));

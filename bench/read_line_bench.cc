@@ -1,0 +1,89 @@
+// read_line throughput over a whole transfer log held by the in-memory file
+// system, against a plain memchr line splitter over the same bytes: how much the
+// line rules (CR LF, bare LF, NUL, 1Ah, the length limit) and the block buffer
+// cost over simply finding the line ends.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "bench/bench_logs.h"
+#include "common/file_channel.h"
+#include "common/text.h"
+#include "platform/fake_file_system.h"
+
+namespace telvix {
+namespace {
+
+constexpr std::size_t kLines = 16383;
+constexpr char kLogPath[] = "C:\\DSZ.LOG";
+
+std::size_t line_length(const benchmark::State& state) {
+  return static_cast<std::size_t>(state.range(0));
+}
+
+void report(benchmark::State& state, const std::string& log, std::size_t lines) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(log.size()));
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+// One counting pass, as the loader makes it: read_line until at_end.
+void BM_ReadLine(benchmark::State& state) {
+  const std::string log = bench::transfer_log_text(kLines, line_length(state));
+  FakeFileSystem file_system;
+  file_system.add_file(kLogPath, log);
+  const auto block = static_cast<std::size_t>(state.range(1));
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    FileChannel channel(file_system, block);
+    TextFile& file = open_input(channel, kLogPath);
+    lines = 0;
+    do {
+      Text line = read_line(file);
+      benchmark::DoNotOptimize(line.data());
+      ++lines;
+    } while (!at_end(file));
+    close_file(file);
+  }
+  if (lines != kLines) state.SkipWithError("read_line did not deliver every line");
+  report(state, log, lines);
+}
+BENCHMARK(BM_ReadLine)
+    ->ArgNames({"length", "block"})
+    ->Args({0, 512})
+    ->Args({0, 65536})
+    ->Args({1998, 512})
+    ->Args({1998, 65536});
+
+// The floor: memchr for each LF over the bytes in memory, each line copied out
+// into a text of its own as read_line delivers it.
+void BM_MemchrSplitter(benchmark::State& state) {
+  const std::string log = bench::transfer_log_text(kLines, line_length(state));
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    const char* at = log.data();
+    const char* const end = at + log.size();
+    while (at < end) {
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      const char* line_end = found ? static_cast<const char*>(found) : end;
+      const char* text_end = line_end > at && line_end[-1] == '\r' ? line_end - 1 : line_end;
+      Text line(at, text_end);
+      benchmark::DoNotOptimize(line.data());
+      ++lines;
+      at = line_end + 1;
+    }
+  }
+  if (lines != kLines) state.SkipWithError("the splitter did not find every line");
+  report(state, log, lines);
+}
+BENCHMARK(BM_MemchrSplitter)->ArgName("length")->Arg(0)->Arg(1998);
+
+}  // namespace
+}  // namespace telvix
+
+BENCHMARK_MAIN();
