@@ -39,5 +39,21 @@ bench:
 	build-bench/telvix_dissect_line_bench
 	python3 bench/run_bench.py build-bench/telvix
 
+# Everything built with clang++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer (no recovery) in build-check, and the whole test
+# suite run there; then the fuzz targets (build-fuzz), each run for
+# FUZZ_SECONDS on a scratch copy of its corpus. Fails on any crash.
+FUZZ_TARGETS ?= number dissect_line read_line file_name whole_run
+FUZZ_SECONDS ?= 60
+check:
+	$(CMAKE) -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTELVIX_SANITIZE=ON >/dev/null
+	$(CMAKE) --build build-check -j $(JOBS)
+	cd build-check && ctest --output-on-failure -j $(JOBS)
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DTELVIX_TESTS=OFF >/dev/null
+	$(CMAKE) --build build-fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS)) -j $(JOBS)
+	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
 	rm -rf $(BUILD) build-check build-fuzz build-bench

@@ -1,0 +1,108 @@
+// dissect_line on any line that reading a transfer log can deliver. Its cuts
+// are checked against the same cuts written step by step with the text
+// operations; the fields are pieces of the line (speed, throughput and
+// remainder as they stand in it, the remainder its end); the only failures
+// are RunError 5, 6 and 13; and the in-place form gives the same fields.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/number.h"
+#include "common/text.h"
+#include "fuzz_support.h"
+#include "transferlog/dissect_line.h"
+
+namespace telvix {
+namespace {
+
+using fuzz::run_error_of;
+using fuzz::shown;
+
+// A line as read_line delivers it holds at most this many bytes.
+constexpr std::size_t kLongestLine = 32766;
+
+std::int32_t length(const Text& t) { return static_cast<std::int32_t>(t.size()); }
+
+// rest := trim_leading_blanks(right_part(rest, length(rest) - length(cut))).
+void drop_and_trim(Text& rest, const Text& cut) {
+  rest = trim_leading_blanks(right_part(rest, length(rest) - length(cut)));
+}
+
+// The cuts one by one, as the layout of a Z line gives them.
+std::optional<TransferFields> cut_step_by_step(const Text& line) {
+  const Text code_letter = left_part(line, 1);
+  Text rest = trim_leading_blanks(right_part(line, length(line) - 2));
+  if (code_letter != "Z" && code_letter != "z") return std::nullopt;
+  TransferFields fields;
+  const Text token = left_part(rest, find_text(rest, " "));
+  fields.bytes = trim_leading_blanks(number_text(text_to_number(token)));
+  drop_and_trim(rest, fields.bytes);
+  fields.bps = left_part(rest, find_text(rest, "bps ") + 2);
+  drop_and_trim(rest, fields.bps);
+  fields.cps = left_part(rest, find_text(rest, "cps ") + 2);
+  drop_and_trim(rest, fields.cps);
+  drop_and_trim(rest, left_part(rest, find_text(rest, "errors") + 5));
+  drop_and_trim(rest, left_part(rest, find_text(rest, "0")));
+  drop_and_trim(rest, left_part(rest, find_text(rest, " ") - 1));
+  fields.remainder = right_part(rest, length(rest) - 2);
+  return fields;
+}
+
+std::string fields_text(const std::optional<TransferFields>& fields) {
+  if (!fields) return "not a Z line";
+  return "bytes " + shown(fields->bytes) + " bps " + shown(fields->bps) + " cps " +
+         shown(fields->cps) + " remainder " + shown(fields->remainder);
+}
+
+}  // namespace
+}  // namespace telvix
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace telvix;
+  const Text line(reinterpret_cast<const char*>(data), std::min(size, kLongestLine));
+
+  std::optional<TransferFields> fields;
+  const int failure = fuzz::run_error_of([&] { fields = dissect_line(line); });
+  FUZZ_REQUIRE(failure == -1 || failure == error::kIllegalFunctionCall ||
+                   failure == error::kOverflow || failure == error::kTypeMismatch,
+               shown(line) + " raised " + std::to_string(failure));
+
+  std::optional<TransferFields> expected;
+  const int expected_failure = fuzz::run_error_of([&] { expected = cut_step_by_step(line); });
+  FUZZ_REQUIRE(failure == expected_failure, shown(line) + " raised " + std::to_string(failure) +
+                                                ", the cuts one by one " +
+                                                std::to_string(expected_failure));
+  if (failure != -1) return 0;
+  FUZZ_REQUIRE(fields.has_value() == expected.has_value(), shown(line));
+  if (!fields) {
+    FUZZ_REQUIRE(line[0] != 'Z' && line[0] != 'z', shown(line));
+    return 0;
+  }
+  FUZZ_REQUIRE(
+      fields->bytes == expected->bytes && fields->bps == expected->bps &&
+          fields->cps == expected->cps && fields->remainder == expected->remainder,
+      shown(line) + "\ngave     " + fields_text(fields) + "\nexpected " + fields_text(expected));
+
+  // The texts that stand in the line, in their order; the remainder ends it.
+  const std::size_t bps_at = line.find(fields->bps, 2);
+  FUZZ_REQUIRE(bps_at != std::string::npos, shown(line));
+  FUZZ_REQUIRE(line.find(fields->cps, bps_at + fields->bps.size()) != std::string::npos,
+               shown(line));
+  FUZZ_REQUIRE(line.ends_with(fields->remainder), shown(line));
+  FUZZ_REQUIRE(fields->bytes.empty() || fields->bytes[0] != ' ', shown(fields->bytes));
+
+  const std::optional<TransferFieldViews> views = dissect_line_in_place(line);
+  FUZZ_REQUIRE(views.has_value(), shown(line));
+  FUZZ_REQUIRE(views->bytes == fields->bytes && views->bps == fields->bps &&
+                   views->cps == fields->cps && views->remainder == fields->remainder,
+               shown(line));
+  // The views lie inside the line itself.
+  for (std::string_view view : {views->bps, views->cps, views->remainder}) {
+    FUZZ_REQUIRE(view.empty() || (view.data() >= line.data() &&
+                                  view.data() + view.size() <= line.data() + line.size()),
+                 shown(line));
+  }
+  return 0;
+}

@@ -1,0 +1,352 @@
+// Whole runs on the in-memory file system in which the Nth file operation
+// fails, for N = 1, 2, ... until the run completes, with every error the host
+// can give. A clean run, traced, tells which file and which step each
+// operation belongs to; from that the failing run's report (number and
+// section) and the state of every file afterwards are known in advance:
+// untouched before its step, complete once its step closed it, and for the
+// step that failed either as it was or, once its one write is done, complete.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/run_error.h"
+#include "common/test_support.h"
+#include "mailerstats/local_time.h"
+#include "platform/console_output.h"
+#include "platform/fake_file_system.h"
+#include "platform/traced_file_system.h"
+#include "run/run_sequence.h"
+
+namespace telvix {
+namespace {
+
+using Kind = TracedFileSystem::Kind;
+using Call = TracedFileSystem::Call;
+
+std::string example_file(const std::string& name) {
+  std::ifstream in(std::string(TELVIX_SOURCE_DIR) + "/examples/mailer/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The files of a run, in the order of their steps.
+enum class Step { kTable, kTransferLog, kLastCall, kHistory, kMailerLog };
+
+struct StepFile {
+  Step step;
+  const char* key;
+  std::int16_t section;
+  bool mailer_file;   // written by the run
+  const char* shown;  // the name a "not found" report shows
+};
+
+const StepFile kStepFiles[] = {
+    {Step::kTable, "C:\\TELVIX.DAT", section::kSearch, false, "TELVIX.DAT"},
+    {Step::kTransferLog, "C:\\DSZ.LOG", section::kSearch, false, "DSZ.LOG"},
+    {Step::kLastCall, "C:\\LASTCALL.1", section::kLastCall, true, "LASTCALL1"},
+    {Step::kHistory, "C:\\OUTBOUND.HIS", section::kHistory, true, "OUTBOUND.HIS"},
+    {Step::kMailerLog, "C:\\FD.LOG", section::kMailerLog, true, "FD.LOG"},
+};
+
+const StepFile& step_file_of(const std::string& key) {
+  for (const StepFile& file : kStepFiles) {
+    if (key == file.key) return file;
+  }
+  ADD_FAILURE() << "an operation on a file no step uses: " << key;
+  return kStepFiles[0];
+}
+
+const HostError kHostErrors[] = {
+    HostError::kFileNotFound,  HostError::kPathNotFound,  HostError::kAccessDenied,
+    HostError::kLockViolation, HostError::kDirectoryFull, HostError::kNoSpace,
+    HostError::kIoError,
+};
+
+// What a failing operation makes of the run: nullopt when the run goes on
+// and completes as if nothing had failed.
+struct ExpectedFailure {
+  std::int16_t number;
+  std::int16_t section;
+  std::string report;  // the report line without its line end
+};
+
+std::int16_t refused_read(HostError error) {
+  return error == HostError::kLockViolation ? error::kPermissionDenied
+                                            : error::kPathFileAccessError;
+}
+
+std::int16_t refused_write(HostError error) {
+  if (error == HostError::kNoSpace) return error::kDiskFull;
+  return refused_read(error);
+}
+
+// The RunError that the operation `calls[index]` failing with `error` gives,
+// from the file rules: nullopt when the run does not fail.
+std::optional<std::int16_t> failure_number(const std::vector<Call>& calls, std::size_t index,
+                                           HostError error, bool file_exists) {
+  const Call& call = calls[index];
+  const StepFile& file = step_file_of(call.key);
+  // A mailer file that cannot be had although it was just created: the log is
+  // then "not found", a record file one that cannot be used.
+  const std::int16_t missing =
+      file.step == Step::kMailerLog ? error::kFileNotFound : error::kPathFileAccessError;
+  const bool after_create = index > 0 && calls[index - 1].kind == Kind::kCreate;
+  switch (call.kind) {
+    case Kind::kOpen:
+      if (call.access == FileSystem::Access::kRead) {
+        if (error == HostError::kPathNotFound) return error::kPathNotFound;
+        if (error == HostError::kLockViolation) return error::kPermissionDenied;
+        if (error == HostError::kAccessDenied) return error::kPathFileAccessError;
+        return error::kFileNotFound;
+      }
+      if (error == HostError::kPathNotFound) return error::kPathNotFound;
+      if (error == HostError::kLockViolation) return error::kPermissionDenied;
+      if (error == HostError::kFileNotFound) {
+        if (after_create) return missing;
+        // A file that is really missing is created, as it would have been;
+        // one that exists cannot be created over: access refused.
+        if (!file_exists) return std::nullopt;
+        return error::kPathFileAccessError;
+      }
+      return error::kPathFileAccessError;
+    case Kind::kCreate:
+      if (error == HostError::kDirectoryFull) return error::kTooManyFiles;
+      if (error == HostError::kPathNotFound) return error::kPathNotFound;
+      if (error == HostError::kFileNotFound) return missing;
+      return error::kPathFileAccessError;
+    case Kind::kRead:
+    case Kind::kLength:
+      return refused_read(error);
+    case Kind::kWrite:
+    case Kind::kTruncate:
+    case Kind::kSync:
+      return refused_write(error);
+    case Kind::kClose:
+      // A file only read has lost nothing when its release fails.
+      if (!file.mailer_file) return std::nullopt;
+      return refused_write(error);
+    case Kind::kLookUp:
+      break;
+  }
+  ADD_FAILURE() << "a look-up has no operation number";
+  return std::nullopt;
+}
+
+std::string report_line(std::int16_t number, std::int16_t section, const std::string& name) {
+  if (number == error::kFileNotFound) return name + " not found";
+  return "Other ERROR % " + std::to_string(number) + "  at  " + std::to_string(section) + " ";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string console;
+  FakeFileSystem files;
+  std::vector<Call> calls;
+  std::size_t open_handles = 0;
+};
+
+class FaultInjectionTest : public ::testing::Test {
+ protected:
+  // The example mailer folder; without the mailer's three files for a first run.
+  static FakeFileSystem folder(bool existing_files) {
+    FakeFileSystem files;
+    for (const char* name : {"TELVIX.DAT", "DSZ.LOG"}) {
+      files.add_file(std::string("C:\\") + name, example_file(name));
+    }
+    if (existing_files) {
+      for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
+        files.add_file(std::string("C:\\") + name, example_file(name));
+      }
+    }
+    return files;
+  }
+
+  Outcome run(FakeFileSystem files, std::size_t failing = 0, HostError error = HostError::kNone) {
+    if (failing > 0) files.fail_operation(failing, error);
+    Outcome outcome;
+    FakeConsoleOutput output;  // redirected: one line after another
+    TracedFileSystem traced(files);
+    FakeEnvironment environment({"DSZLOG=DSZ.LOG"});
+    FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+    Host host{output, traced, environment, clock, "HARBOUR B"};
+    outcome.status = run_sequence(host);
+    outcome.console = output.bytes();
+    outcome.calls = traced.calls();
+    outcome.open_handles = files.open_handle_count();
+    outcome.files = files;
+    return outcome;
+  }
+
+  // The operations of a run, look-ups left out: calls[i] is operation i + 1.
+  static std::vector<Call> operations(const std::vector<Call>& calls) {
+    std::vector<Call> found;
+    for (const Call& call : calls) {
+      if (call.kind != Kind::kLookUp) found.push_back(call);
+    }
+    return found;
+  }
+
+  // Every run with one failing operation, for both folders.
+  void inject_everywhere(bool existing_files);
+
+  std::size_t runs_ = 0;
+  std::set<std::pair<int, int>> reached_;  // (error, section)
+};
+
+void FaultInjectionTest::inject_everywhere(bool existing_files) {
+  const FakeFileSystem before = folder(existing_files);
+  const Outcome clean = run(before);
+  ASSERT_EQ(clean.status, kExitDone) << clean.console;
+  const std::vector<Call> ops = operations(clean.calls);
+  ASSERT_GT(ops.size(), 20u);
+
+  // Where each mailer file's one write is: a failure up to it leaves the file
+  // as it was (or as just created), one after it leaves the file complete.
+  std::map<Step, std::size_t> write_of;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    ASSERT_EQ(ops[i].number, i + 1);
+    if (ops[i].kind == Kind::kWrite) write_of[step_file_of(ops[i].key).step] = ops[i].number;
+  }
+  ASSERT_EQ(write_of.size(), 3u) << "each mailer file is written once";
+
+  for (std::size_t n = 1; n <= ops.size() + 1; ++n) {
+    for (HostError error : kHostErrors) {
+      SCOPED_TRACE("operation " + std::to_string(n) + " fails with " + host_error_name(error));
+      const Outcome outcome = run(before, n, error);
+      ++runs_;
+      EXPECT_EQ(outcome.open_handles, 0u) << "a file was left open";
+
+      std::optional<ExpectedFailure> expected;
+      const StepFile* failed = nullptr;
+      if (n <= ops.size()) {
+        failed = &step_file_of(ops[n - 1].key);
+        const bool existed = before.contents(failed->key).has_value();
+        if (std::optional<std::int16_t> number = failure_number(ops, n - 1, error, existed)) {
+          expected = ExpectedFailure{*number, failed->section,
+                                     report_line(*number, failed->section, failed->shown)};
+        }
+      }
+
+      if (!expected) {
+        // Nothing lost: the run is the clean run.
+        EXPECT_EQ(outcome.status, kExitDone) << outcome.console;
+        EXPECT_EQ(outcome.console, clean.console);
+        for (const StepFile& file : kStepFiles) {
+          EXPECT_EQ(outcome.files.contents(file.key), clean.files.contents(file.key)) << file.key;
+        }
+        continue;
+      }
+      reached_.insert({expected->number, expected->section});
+
+      // The report, after what the clean run had shown up to that point.
+      EXPECT_EQ(outcome.status, kExitFailed);
+      const std::string report = expected->report + "\r\n";
+      ASSERT_TRUE(outcome.console.ends_with(report))
+          << "expected the report \"" << expected->report << "\", the console shows:\n"
+          << outcome.console;
+      const std::string shown = outcome.console.substr(0, outcome.console.size() - report.size());
+      EXPECT_TRUE(clean.console.starts_with(shown)) << shown;
+
+      for (const StepFile& file : kStepFiles) {
+        const std::optional<std::string> now = outcome.files.contents(file.key);
+        const std::optional<std::string> old = before.contents(file.key);
+        const std::optional<std::string> done = clean.files.contents(file.key);
+        if (!file.mailer_file || file.step > failed->step) {
+          EXPECT_EQ(now, old) << file.key << " was touched before its step";
+        } else if (file.step < failed->step) {
+          EXPECT_EQ(now, done) << file.key << " is not complete although its step closed it";
+        } else if (n <= write_of[file.step]) {
+          // Not written: as it was, or created empty on the way.
+          if (old) {
+            EXPECT_PRED_FORMAT2(same_bytes, *old, now.value_or("<missing>")) << file.key;
+          } else {
+            EXPECT_TRUE(!now || now->empty()) << file.key << " holds data it was never given";
+          }
+        } else {
+          // Written whole; only making it durable or releasing it failed.
+          EXPECT_PRED_FORMAT2(same_bytes, done.value_or("<missing>"), now.value_or("<missing>"))
+              << file.key;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
+  inject_everywhere(true);
+  inject_everywhere(false);
+
+  // The runs reach every section and the errors of each kind of operation.
+  for (const std::pair<int, int>& pair : std::vector<std::pair<int, int>>{{53, 0},
+                                                                          {76, 0},
+                                                                          {70, 0},
+                                                                          {75, 0},
+                                                                          {67, 100},
+                                                                          {61, 100},
+                                                                          {76, 100},
+                                                                          {70, 200},
+                                                                          {61, 200},
+                                                                          {67, 200},
+                                                                          {53, 300},
+                                                                          {61, 300},
+                                                                          {67, 300},
+                                                                          {75, 300}}) {
+    EXPECT_TRUE(reached_.count(pair))
+        << "no run ended with " << pair.first << " in " << pair.second;
+  }
+  std::string pairs;
+  for (const auto& [number, section] : reached_) {
+    pairs += " " + std::to_string(number) + "/" + std::to_string(section);
+  }
+  std::printf("%zu runs with one failing operation; (error/section) reached:%s\n", runs_,
+              pairs.c_str());
+}
+
+TEST_F(FaultInjectionTest, EachMailerFileIsWrittenOnceAndSyncedBeforeItIsReleased) {
+  for (bool existing_files : {true, false}) {
+    SCOPED_TRACE(existing_files ? "existing files" : "first run");
+    const Outcome clean = run(folder(existing_files));
+    ASSERT_EQ(clean.status, kExitDone);
+    // Each file's one write, where its data ends: record 1, the record after
+    // the last, the end of the log (three lines of 35, 54 and 55 bytes).
+    const std::map<std::string, std::pair<std::uint64_t, std::size_t>> expected_writes = {
+        {"C:\\LASTCALL.1", {0, 224}},
+        {"C:\\OUTBOUND.HIS", {existing_files ? 204 : 0, 102}},
+        {"C:\\FD.LOG", {existing_files ? 167 : 0, 35 + 54 + 55}},
+    };
+    std::map<std::string, std::pair<std::uint64_t, std::size_t>> writes;
+    // Per file: what happened since its last write, in order.
+    std::map<std::string, std::string> since_write;
+    std::set<std::string> written;
+    for (const Call& call : operations(clean.calls)) {
+      if (call.kind == Kind::kWrite) {
+        EXPECT_TRUE(written.insert(call.key).second) << call.key << " written twice";
+        writes[call.key] = {call.offset, call.size};
+        since_write[call.key] = "write";
+      } else if (call.kind == Kind::kSync && written.count(call.key)) {
+        since_write[call.key] += " sync";
+      } else if (call.kind == Kind::kClose && written.count(call.key)) {
+        since_write[call.key] += " close";
+      } else if (call.kind == Kind::kOpen) {
+        EXPECT_EQ(call.open_before, 0u) << "two files open at once: " << call.key;
+      }
+    }
+    EXPECT_EQ(writes, expected_writes);
+    for (const std::string& key : written) {
+      EXPECT_EQ(since_write[key], "write sync close") << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace telvix

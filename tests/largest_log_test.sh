@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The largest transfer log that the text store holds: 16,383 lines of 4,096
+# bytes (64 MiB of line text, less what the network table keeps). telvix
+# loads it, records the call and stays well inside the memory of a small
+# machine; its peak memory is printed. Where memory runs out (an address-space
+# limit below what the log needs) it fails with RunError 7; a log with one byte
+# of line text more fails with RunError 14, and one of 16,384 lines with
+# RunError 9; none of them touches a mailer file.
+#
+# Usage: bash tests/largest_log_test.sh <telvix executable> <source dir>
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 <telvix executable> <source dir>" >&2
+  exit 2
+fi
+exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+examples="$2/examples/mailer"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Peak memory may grow this far before the test calls it a regression; an
+# AddressSanitizer build keeps freed memory aside for a while and gets more.
+asan=false
+grep -q __asan_init "$exe" && asan=true
+limit_kib=$((256 * 1024))
+$asan && limit_kib=$((1024 * 1024))
+lines=16383
+width=4096
+store=$((64 * 1024 * 1024))
+cp "$examples/TELVIX.DAT" "$work/"
+table_text=$(tr -d '\r\n' <"$examples/TELVIX.DAT" | wc -c)
+
+# Writes a log of `count` lines of `width` bytes, CR LF after each, whose
+# oldest line is `extra` bytes longer; the two newest lines are the packets
+# of HARBOUR (packet id HARB), the others transfers of other files.
+make_log() {
+  awk -v count="$1" -v width="$width" -v extra="$2" 'BEGIN {
+    filler = "Z  1024 19200 bps 1700 cps   0 errors     0  1024 C:\\FILES\\OTHER.ZIP 1"
+    sent = "Z  1843 19200 bps 1229 cps   0 errors     0  1024 C:\\PKT\\HARB.REP 1233"
+    received = "Z  48213 19200 bps 1605 cps   0 errors     0  1024 C:\\PKT\\HARB.QWK 1234"
+    pad = sprintf("%*s", width + extra, "")
+    for (i = 1; i <= count; i++) {
+      line = i == count ? received : i == count - 1 ? sent : filler
+      size = i == 1 ? width + extra : width
+      printf "%s%s\r\n", line, substr(pad, 1, size - length(line))
+    }
+  }' >"$work/DSZ.LOG"
+}
+
+# Runs telvix in the work folder with its output redirected, within an address
+# space of $1 KiB ("unlimited" for none); sets `output` and `peak_kib`.
+run_telvix() {
+  (cd "$work" && ulimit -v "$1" && DSZLOG=DSZ.LOG /usr/bin/time -f %M -o "$work/peak" "$exe" \
+    HARBOUR B >"$work/out") || true
+  output=$(tr -d '\r' <"$work/out")
+  peak_kib=$(tail -n 1 "$work/peak")
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "$output" >&2
+  exit 1
+}
+
+# The largest log.
+make_log "$lines" 0
+run_telvix unlimited
+[[ $(wc -c <"$work/DSZ.LOG") -eq $((lines * (width + 2))) ]] || fail "log not built as meant"
+[[ $output == *"Adding 48213 bytes to outbound stats"* ]] || fail "the largest log was not recorded"
+[[ $(tail -n 1 <<<"$output") == "         Log" ]] || fail "the run did not complete"
+[[ $(wc -c <"$work/LASTCALL.1") -eq 224 ]] || fail "LASTCALL.1 not written"
+((peak_kib < limit_kib)) || fail "peak memory ${peak_kib} KiB passes ${limit_kib} KiB"
+echo "largest transfer log ($lines lines of $width bytes): peak memory ${peak_kib} KiB"
+
+# The same log where memory runs out. AddressSanitizer reserves far more
+# address space than any such limit allows, so its builds leave this out.
+rm -f "$work/LASTCALL.1" "$work/OUTBOUND.HIS" "$work/FD.LOG"
+if ! $asan; then
+  run_telvix $((40 * 1024))
+  [[ $(tail -n 1 <<<"$output") == "Other ERROR % 7  at  0 " ]] || fail "expected RunError 7"
+  [[ ! -e $work/LASTCALL.1 ]] || fail "LASTCALL.1 was touched"
+fi
+
+# One byte of line text more than the store holds.
+make_log "$lines" $((store - table_text - lines * width + 1))
+run_telvix unlimited
+[[ $(tail -n 1 <<<"$output") == "Other ERROR % 14  at  0 " ]] || fail "expected RunError 14"
+[[ ! -e $work/LASTCALL.1 && ! -e $work/OUTBOUND.HIS && ! -e $work/FD.LOG ]] ||
+  fail "a mailer file was touched"
+
+# One line more than the table takes.
+width=80
+make_log $((lines + 1)) 0
+run_telvix unlimited
+[[ $(tail -n 1 <<<"$output") == "Other ERROR % 9  at  0 " ]] || fail "expected RunError 9"
+[[ ! -e $work/LASTCALL.1 ]] || fail "LASTCALL.1 was touched"
+echo "PASS"
