@@ -1,7 +1,6 @@
 #include "config/network_table.h"
 
 #include <cstdint>
-#include <new>
 
 #include "common/number.h"
 #include "common/run_error.h"
@@ -46,11 +45,7 @@ std::optional<NetworkTable> load_network_table(FileChannel& channel, TextStore& 
   // those up to the count itself: 3.5 makes four rows and reads three.
   const std::int16_t rows = round_to_integer(count);
   if (rows < 1 || rows > kMaxNetworkRows) raise_error(error::kSubscriptOutOfRange);
-  try {
-    table.entries.resize(static_cast<std::size_t>(rows));
-  } catch (const std::bad_alloc&) {
-    raise_error(error::kOutOfMemory);
-  }
+  table.entries.resize(static_cast<std::size_t>(rows));  // no memory: RunError 7 at the trap
   table.row_limit = to_single(count);
 
   for (std::size_t row = 1; row_in_use(table, row); ++row) {

@@ -107,6 +107,8 @@ int run_sequence(Host& host) {
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure.number, state.current_section};
   } catch (const std::bad_alloc&) {
+    // Memory running out anywhere (above all for the transfer log's table
+    // and lines) is the run's out-of-memory failure.
     caught = CaughtFailure{error::kOutOfMemory, state.current_section};
   }
 

@@ -1,7 +1,6 @@
 #include "transferlog/transfer_log.h"
 
 #include <cstdint>
-#include <new>
 
 #include "common/run_error.h"
 
@@ -25,12 +24,9 @@ TransferLog load_transfer_log(FileChannel& channel, TextStore& store,
   if (count > static_cast<std::uint64_t>(kMaxTransferLogLines)) {
     raise_error(error::kSubscriptOutOfRange);
   }
+  // A table the memory cannot hold fails with RunError 7 at the error trap.
   TransferLog log;
-  try {
-    log.lines.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    raise_error(error::kOutOfMemory);
-  }
+  log.lines.resize(static_cast<std::size_t>(count));
 
   // Reading pass: exactly as many lines as were counted. A log that has lost
   // lines since the count fails in read_line; what it may have gained since is
