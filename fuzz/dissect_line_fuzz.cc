@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "fuzz_support.h"
 #include "transferlog/dissect_line.h"
+#include "transferlog/dissect_line_reference.h"
 
 namespace telvix {
 namespace {
@@ -22,33 +23,6 @@ using fuzz::shown;
 
 // A line as read_line delivers it holds at most this many bytes.
 constexpr std::size_t kLongestLine = 32766;
-
-std::int32_t length(const Text& t) { return static_cast<std::int32_t>(t.size()); }
-
-// rest := trim_leading_blanks(right_part(rest, length(rest) - length(cut))).
-void drop_and_trim(Text& rest, const Text& cut) {
-  rest = trim_leading_blanks(right_part(rest, length(rest) - length(cut)));
-}
-
-// The cuts one by one, as the layout of a Z line gives them.
-std::optional<TransferFields> cut_step_by_step(const Text& line) {
-  const Text code_letter = left_part(line, 1);
-  Text rest = trim_leading_blanks(right_part(line, length(line) - 2));
-  if (code_letter != "Z" && code_letter != "z") return std::nullopt;
-  TransferFields fields;
-  const Text token = left_part(rest, find_text(rest, " "));
-  fields.bytes = trim_leading_blanks(number_text(text_to_number(token)));
-  drop_and_trim(rest, fields.bytes);
-  fields.bps = left_part(rest, find_text(rest, "bps ") + 2);
-  drop_and_trim(rest, fields.bps);
-  fields.cps = left_part(rest, find_text(rest, "cps ") + 2);
-  drop_and_trim(rest, fields.cps);
-  drop_and_trim(rest, left_part(rest, find_text(rest, "errors") + 5));
-  drop_and_trim(rest, left_part(rest, find_text(rest, "0")));
-  drop_and_trim(rest, left_part(rest, find_text(rest, " ") - 1));
-  fields.remainder = right_part(rest, length(rest) - 2);
-  return fields;
-}
 
 std::string fields_text(const std::optional<TransferFields>& fields) {
   if (!fields) return "not a Z line";
@@ -70,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                shown(line) + " raised " + std::to_string(failure));
 
   std::optional<TransferFields> expected;
-  const int expected_failure = fuzz::run_error_of([&] { expected = cut_step_by_step(line); });
+  const int expected_failure = fuzz::run_error_of([&] { expected = reference_dissect(line); });
   FUZZ_REQUIRE(failure == expected_failure, shown(line) + " raised " + std::to_string(failure) +
                                                 ", the cuts one by one " +
                                                 std::to_string(expected_failure));

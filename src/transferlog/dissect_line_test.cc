@@ -10,6 +10,7 @@
 #include "common/run_error.h"
 #include "common/test_support.h"
 #include "common/text.h"
+#include "transferlog/dissect_line_reference.h"
 
 namespace telvix {
 namespace {
@@ -38,33 +39,6 @@ Outcome fields(const Text& bytes, const Text& bps, const Text& cps, const Text& 
 }
 Outcome not_z_line() { return Outcome{-1, false, {}}; }
 Outcome fails(std::int16_t error) { return Outcome{error, false, {}}; }
-
-std::int32_t length_of(const Text& t) { return static_cast<std::int32_t>(t.size()); }
-
-// The cuts written out step by step with the text operations themselves: the
-// reference that dissect_line must agree with, byte for byte and failure for
-// failure.
-std::optional<TransferFields> reference_dissect(const Text& line) {
-  const Text code_letter = left_part(line, 1);
-  Text rest = trim_leading_blanks(right_part(line, length_of(line) - 2));
-  if (code_letter != "Z" && code_letter != "z") return std::nullopt;
-  TransferFields f;
-  const Text token = left_part(rest, find_text(rest, " "));
-  f.bytes = trim_leading_blanks(number_text(text_to_number(token)));
-  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(f.bytes)));
-  f.bps = left_part(rest, find_text(rest, "bps ") + 2);
-  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(f.bps)));
-  f.cps = left_part(rest, find_text(rest, "cps ") + 2);
-  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(f.cps)));
-  Text cut = left_part(rest, find_text(rest, "errors") + 5);
-  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(cut)));
-  cut = left_part(rest, find_text(rest, "0"));
-  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(cut)));
-  cut = left_part(rest, find_text(rest, " ") - 1);
-  rest = trim_leading_blanks(right_part(rest, length_of(rest) - length_of(cut)));
-  f.remainder = right_part(rest, length_of(rest) - 2);
-  return f;
-}
 
 template <typename Dissect>
 Outcome outcome_of(Dissect dissect, const Text& line) {
