@@ -58,5 +58,12 @@ for needed in DSZLOG TELVIX_DRIVES "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "Othe
   grep -qF -- "$needed" <<< "$rendered" || fail "telvix(1) does not mention $needed"
 done
 
+# The pages name the version they describe; it must be the program's own.
+version=$("$1" --version | awk '{print $2}')
+for page in "${pages[@]}"; do
+  head -n 1 "$page" | grep -qF "\"TELVIX $version\"" \
+    || fail "$(basename "$page") does not name version $version in its .TH line"
+done
+
 [ "$failed" -eq 0 ] && echo "manual pages: fine"
 exit "$failed"
