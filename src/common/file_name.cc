@@ -12,8 +12,6 @@ namespace {
 // The longest completed name DOS accepts.
 constexpr std::size_t kMaxCompletedLength = 129;
 
-char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Control characters, the eleven characters DOS keeps out of file names, and
@@ -24,18 +22,12 @@ bool is_refused(char c) {
   return kRefused.find(c) != std::string_view::npos;
 }
 
-std::string upper_text(std::string_view t) {
-  std::string result(t);
-  for (char& c : result) c = upper_letter(c);
-  return result;
-}
-
 // "COM1:" and its kin: character devices named with a colon behind them.
 bool names_colon_device(const Text& name) {
   if (name.size() < 5 || name[4] != ':') return false;
   constexpr std::array<std::string_view, 9> kDevices = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                         "LPT1", "LPT2", "LPT3", "PIPE"};
-  const std::string head = upper_text(std::string_view(name).substr(0, 4));
+  const std::string head = upper_case(name.substr(0, 4));
   for (std::string_view device : kDevices) {
     if (head == device) return true;
   }
@@ -62,7 +54,7 @@ std::optional<std::string> normalise_component(const std::string& component) {
   bool in_extension = false;
   for (char raw : component) {
     if (is_refused(raw) || is_separator(raw)) return std::nullopt;
-    const char c = upper_letter(raw);
+    const char c = upper_case_letter(raw);
     if (c == '.') {
       if (in_extension) return std::nullopt;
       in_extension = true;
@@ -87,7 +79,7 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
   DosName result;
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
-    result.drive = upper_letter(name[0]);
+    result.drive = upper_case_letter(name[0]);
     if (result.drive < 'A' || result.drive > 'Z') raise_error(error::kDeviceUnavailable);
     rest.remove_prefix(2);
   } else {

@@ -22,8 +22,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Characters the decimal form skips wherever they stand.
 bool is_ignored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Applies a type letter that follows a number. `whole` tells whether the
 // number was written as a whole number (sign and digits only).
 void check_type_letter(char letter, bool whole, double value) {
@@ -42,16 +40,16 @@ void check_type_letter(char letter, bool whole, double value) {
 // 32 bits hold overflows.
 double hex_or_octal_number(const Text& t, std::size_t i) {
   unsigned base = 8;
-  if (i < t.size() && upper(t[i]) == 'H') {
+  if (i < t.size() && upper_case_letter(t[i]) == 'H') {
     base = 16;
     ++i;
-  } else if (i < t.size() && upper(t[i]) == 'O') {
+  } else if (i < t.size() && upper_case_letter(t[i]) == 'O') {
     ++i;
   }
   const std::size_t end = std::min(t.size(), i + kScanLimit);
   std::uint64_t value = 0;
   for (; i < end; ++i) {
-    const char c = upper(t[i]);
+    const char c = upper_case_letter(t[i]);
     unsigned digit;
     if (c >= '0' && c <= '7') {
       digit = static_cast<unsigned>(c - '0');
@@ -123,7 +121,7 @@ double text_to_number(const Text& t) {
   bool exponent_letter = false;
   long exponent = 0;
   skip_ignored();
-  if (i < end && (upper(t[i]) == 'E' || upper(t[i]) == 'D')) {
+  if (i < end && (upper_case_letter(t[i]) == 'E' || upper_case_letter(t[i]) == 'D')) {
     exponent_letter = true;
     ++i;
     skip_ignored();

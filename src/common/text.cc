@@ -50,9 +50,7 @@ Text trim_leading_blanks(const Text& t) {
 
 Text upper_case(const Text& t) {
   Text result = t;
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = upper_case_letter(c);
   return result;
 }
 

@@ -33,6 +33,10 @@ Text trim_leading_blanks(const Text& t);
 
 // Every a..z replaced by A..Z; nothing else changes.
 Text upper_case(const Text& t);
+// What upper_case does to one character.
+constexpr char upper_case_letter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The one-character text of code k; RunError 5 outside 0..255.
 Text char_of(std::int32_t code);

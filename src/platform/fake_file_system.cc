@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/text.h"
+
 namespace telvix {
 
 const char* host_error_name(HostError error) {
@@ -28,18 +30,6 @@ const char* host_error_name(HostError error) {
 }
 
 namespace {
-
-// Keys compare without regard to letter case, as DOS names do.
-std::string upper_key(std::string path) {
-  for (char& c : path) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return path;
-}
-
-char upper_drive(char drive) {
-  return (drive >= 'a' && drive <= 'z') ? static_cast<char>(drive - 'a' + 'A') : drive;
-}
 
 // "C:\" for drive C, "\" for the host's own tree.
 std::string root_key(char drive) {
@@ -69,31 +59,32 @@ std::string FakeFileSystem::key_of(const DosName& name) {
     if (i > 0) key.push_back('\\');
     key += name.components[i];
   }
-  return upper_key(key);
+  // Keys compare without regard to letter case, as DOS names do.
+  return upper_case(key);
 }
 
-void FakeFileSystem::add_drive(char drive) { drives_.insert(upper_drive(drive)); }
+void FakeFileSystem::add_drive(char drive) { drives_.insert(upper_case_letter(drive)); }
 
 void FakeFileSystem::set_current_drive(char drive) {
-  current_drive_ = upper_drive(drive);
+  current_drive_ = upper_case_letter(drive);
   drives_.insert(current_drive_);
 }
 
 void FakeFileSystem::set_current_directory(char drive, std::vector<std::string> components) {
-  drive = upper_drive(drive);
+  drive = upper_case_letter(drive);
   drives_.insert(drive);
   // The folders of a current directory exist, as they do on a real disk.
   std::string key = root_key(drive);
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i > 0) key.push_back('\\');
     key += components[i];
-    folders_.insert(upper_key(key));
+    folders_.insert(upper_case(key));
   }
   current_directories_[drive] = std::move(components);
 }
 
 void FakeFileSystem::add_folder(const std::string& path) {
-  std::string key = upper_key(path);
+  std::string key = upper_case(path);
   while (!key.empty() && key.back() == '\\' && !is_root(key)) key.pop_back();
   drives_.insert(drive_of(key));
   while (!is_root(key)) {
@@ -103,21 +94,21 @@ void FakeFileSystem::add_folder(const std::string& path) {
 }
 
 void FakeFileSystem::add_file(const std::string& path, std::string contents) {
-  const std::string key = upper_key(path);
+  const std::string key = upper_case(path);
   add_folder(parent_key(key));
   File& file = files_[key];
   file.data = std::move(contents);
 }
 
-void FakeFileSystem::remove_file(const std::string& path) { files_.erase(upper_key(path)); }
+void FakeFileSystem::remove_file(const std::string& path) { files_.erase(upper_case(path)); }
 
 bool FakeFileSystem::exists(const std::string& path) const {
-  const std::string key = upper_key(path);
+  const std::string key = upper_case(path);
   return files_.count(key) > 0 || folders_.count(key) > 0;
 }
 
 std::optional<std::string> FakeFileSystem::contents(const std::string& path) const {
-  auto it = files_.find(upper_key(path));
+  auto it = files_.find(upper_case(path));
   if (it == files_.end()) return std::nullopt;
   return it->second.data;
 }
@@ -129,12 +120,12 @@ std::vector<std::string> FakeFileSystem::file_paths() const {
 }
 
 void FakeFileSystem::set_read_only(const std::string& path, bool read_only) {
-  auto it = files_.find(upper_key(path));
+  auto it = files_.find(upper_case(path));
   if (it != files_.end()) it->second.read_only = read_only;
 }
 
 void FakeFileSystem::set_locked(const std::string& path, bool locked) {
-  auto it = files_.find(upper_key(path));
+  auto it = files_.find(upper_case(path));
   if (it != files_.end()) it->second.locked = locked;
 }
 
@@ -149,7 +140,7 @@ std::size_t FakeFileSystem::open_handle_count() const { return open_.size(); }
 char FakeFileSystem::current_drive() const { return current_drive_; }
 
 std::optional<std::vector<std::string>> FakeFileSystem::current_directory(char drive) const {
-  drive = upper_drive(drive);
+  drive = upper_case_letter(drive);
   if (drives_.count(drive) == 0) return std::nullopt;
   auto it = current_directories_.find(drive);
   if (it == current_directories_.end()) return std::vector<std::string>{};

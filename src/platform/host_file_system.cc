@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "common/file_name.h"
+#include "common/text.h"
 
 namespace telvix {
 namespace {
@@ -69,13 +70,6 @@ std::string canonical(const std::string& path) {
   return result;
 }
 
-std::string upper_ascii(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 bool is_folder(int folder_fd, const char* name, unsigned char type) {
   if (type == DT_DIR) return true;
   if (type != DT_UNKNOWN && type != DT_LNK) return false;
@@ -114,7 +108,7 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
     int rank;
     if (host == wanted) {
       rank = 0;
-    } else if (upper_ascii(host) == wanted) {
+    } else if (upper_case(host) == wanted) {
       rank = 1;
     } else if (normalise_component(host) == wanted) {
       rank = 2;
@@ -196,7 +190,7 @@ bool parse_drives(const std::string& setting, std::map<char, std::string>* drive
     const std::string item = setting.substr(start, end - start);
     start = end + 1;
     if (item.empty()) continue;
-    const char letter = upper_ascii(item.substr(0, 1)).front();
+    const char letter = upper_case_letter(item.front());
     if (item.size() < 2 || item[1] != '=' || letter < 'A' || letter > 'Z') {
       *problem = "\"" + item + "\" is not a drive letter, \"=\" and a folder";
       return false;

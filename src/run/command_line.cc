@@ -16,11 +16,7 @@ Text command_line_text(const Text& command_tail) {
   std::size_t end = command_tail.find_first_of(Text("\r\0", 2));
   Text tail = command_tail.substr(0, end);
   std::size_t start = tail.find_first_not_of(' ');
-  Text text = start == Text::npos ? Text() : tail.substr(start);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
+  return start == Text::npos ? Text() : upper_case(tail.substr(start));
 }
 
 std::optional<CommandLine> split_command_line(const Text& text) {

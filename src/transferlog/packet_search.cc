@@ -10,14 +10,11 @@
 namespace telvix {
 namespace {
 
-// What upper_case does to one character: a..z become A..Z.
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether upper_case of the first name.size() characters of text equals name,
 // which is upper-cased already.
 bool same_folded(std::string_view text, std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (folded(text[i]) != name[i]) return false;
+    if (upper_case_letter(text[i]) != name[i]) return false;
   }
   return true;
 }
