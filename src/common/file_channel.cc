@@ -419,8 +419,7 @@ Text read_line(TextFile& file) {
 }
 
 bool at_end(TextFile& file) {
-  require_open(file.open);
-  if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+  require_input(file);
   return !peek(file).has_value();
 }
 

@@ -26,7 +26,9 @@ class FileChannel {
   // Text files are read in blocks of `read_block` bytes; writing always goes
   // through a 512-byte buffer.
   static constexpr std::size_t kWriteBlock = 512;
-  static constexpr std::size_t kDefaultReadBlock = 512;
+  // Input files are read 64 KiB at a time: one read of the file system per
+  // 64 KiB of a transfer log rather than per 512 bytes.
+  static constexpr std::size_t kDefaultReadBlock = std::size_t{64} << 10;
 
   explicit FileChannel(FileSystem& file_system, std::size_t read_block = kDefaultReadBlock);
   ~FileChannel();  // releases handles still held, without writing anything

@@ -301,7 +301,7 @@ TEST_F(FileChannelTest, ReadsWholeBlocksAndAtEndCostsNothingWhileBytesRemain) {
   while (bytes.size() < 2000) bytes += pattern(38) + "\r\n";  // 40 bytes a line
   bytes.resize(2000);
   disk.add_file(kPath, bytes);
-  FileChannel channel(disk);
+  FileChannel channel(disk, 512);
   TextFile& file = open_input(channel, kName);
   std::size_t lines = 0;
   while (!at_end(file)) {

@@ -34,9 +34,7 @@ struct Host {
   Clock& clock;
   Text command_tail;
   std::size_t text_store_capacity = TextStore::kDefaultCapacity;
-  // Input files are read 64 KiB at a time: one read of the file system per
-  // 64 KiB of a transfer log rather than per 512 bytes.
-  std::size_t read_block = std::size_t{64} << 10;
+  std::size_t read_block = FileChannel::kDefaultReadBlock;
 };
 
 // Carries out one whole run and returns its exit status.
