@@ -7,13 +7,7 @@ telvix=$1
 source_dir=$2
 dump=$(dirname "$telvix")/telvix-dump
 [ -x "$dump" ] || { echo "FAIL: telvix-dump is not built: $dump"; exit 1; }
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
 }

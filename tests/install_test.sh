@@ -6,13 +6,7 @@ set -euo pipefail
 telvix=$1
 source_dir=$2
 build=$(dirname "$telvix")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 prefix=/opt/telvix-test
 if ! DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1; then

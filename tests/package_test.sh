@@ -5,13 +5,7 @@
 set -euo pipefail
 telvix=$1
 build=$(dirname "$telvix")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 for tool in cpack dpkg-deb; do
   command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done

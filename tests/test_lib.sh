@@ -1,0 +1,9 @@
+# Sourced by the shell tests: a scratch folder removed at exit, and failures
+# that are counted so that a test reports all it finds before it exits.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
