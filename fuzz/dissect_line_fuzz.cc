@@ -18,16 +18,13 @@
 namespace telvix {
 namespace {
 
-using fuzz::run_error_of;
-using fuzz::shown;
-
 // A line as read_line delivers it holds at most this many bytes.
 constexpr std::size_t kLongestLine = 32766;
 
 std::string fields_text(const std::optional<TransferFields>& fields) {
   if (!fields) return "not a Z line";
-  return "bytes " + shown(fields->bytes) + " bps " + shown(fields->bps) + " cps " +
-         shown(fields->cps) + " remainder " + shown(fields->remainder);
+  return "bytes " + quoted(fields->bytes) + " bps " + quoted(fields->bps) + " cps " +
+         quoted(fields->cps) + " remainder " + quoted(fields->remainder);
 }
 
 }  // namespace
@@ -38,45 +35,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text line(reinterpret_cast<const char*>(data), std::min(size, kLongestLine));
 
   std::optional<TransferFields> fields;
-  const int failure = fuzz::run_error_of([&] { fields = dissect_line(line); });
+  const int failure = error_of([&] { fields = dissect_line(line); });
   FUZZ_REQUIRE(failure == -1 || failure == error::kIllegalFunctionCall ||
                    failure == error::kOverflow || failure == error::kTypeMismatch,
-               shown(line) + " raised " + std::to_string(failure));
+               quoted(line) + " raised " + std::to_string(failure));
 
   std::optional<TransferFields> expected;
-  const int expected_failure = fuzz::run_error_of([&] { expected = reference_dissect(line); });
-  FUZZ_REQUIRE(failure == expected_failure, shown(line) + " raised " + std::to_string(failure) +
+  const int expected_failure = error_of([&] { expected = reference_dissect(line); });
+  FUZZ_REQUIRE(failure == expected_failure, quoted(line) + " raised " + std::to_string(failure) +
                                                 ", the cuts one by one " +
                                                 std::to_string(expected_failure));
   if (failure != -1) return 0;
-  FUZZ_REQUIRE(fields.has_value() == expected.has_value(), shown(line));
+  FUZZ_REQUIRE(fields.has_value() == expected.has_value(), quoted(line));
   if (!fields) {
-    FUZZ_REQUIRE(line[0] != 'Z' && line[0] != 'z', shown(line));
+    FUZZ_REQUIRE(line[0] != 'Z' && line[0] != 'z', quoted(line));
     return 0;
   }
   FUZZ_REQUIRE(
       fields->bytes == expected->bytes && fields->bps == expected->bps &&
           fields->cps == expected->cps && fields->remainder == expected->remainder,
-      shown(line) + "\ngave     " + fields_text(fields) + "\nexpected " + fields_text(expected));
+      quoted(line) + "\ngave     " + fields_text(fields) + "\nexpected " + fields_text(expected));
 
   // The texts that stand in the line, in their order; the remainder ends it.
   const std::size_t bps_at = line.find(fields->bps, 2);
-  FUZZ_REQUIRE(bps_at != std::string::npos, shown(line));
+  FUZZ_REQUIRE(bps_at != std::string::npos, quoted(line));
   FUZZ_REQUIRE(line.find(fields->cps, bps_at + fields->bps.size()) != std::string::npos,
-               shown(line));
-  FUZZ_REQUIRE(line.ends_with(fields->remainder), shown(line));
-  FUZZ_REQUIRE(fields->bytes.empty() || fields->bytes[0] != ' ', shown(fields->bytes));
+               quoted(line));
+  FUZZ_REQUIRE(line.ends_with(fields->remainder), quoted(line));
+  FUZZ_REQUIRE(fields->bytes.empty() || fields->bytes[0] != ' ', quoted(fields->bytes));
 
   const std::optional<TransferFieldViews> views = dissect_line_in_place(line);
-  FUZZ_REQUIRE(views.has_value(), shown(line));
+  FUZZ_REQUIRE(views.has_value(), quoted(line));
   FUZZ_REQUIRE(views->bytes == fields->bytes && views->bps == fields->bps &&
                    views->cps == fields->cps && views->remainder == fields->remainder,
-               shown(line));
+               quoted(line));
   // The views lie inside the line itself.
   for (std::string_view view : {views->bps, views->cps, views->remainder}) {
     FUZZ_REQUIRE(view.empty() || (view.data() >= line.data() &&
                                   view.data() + view.size() <= line.data() + line.size()),
-                 shown(line));
+                 quoted(line));
   }
   return 0;
 }

@@ -20,8 +20,6 @@
 namespace telvix {
 namespace {
 
-using fuzz::shown;
-
 struct Place {
   char drive;
   std::vector<std::string> folder;
@@ -57,8 +55,8 @@ void check_component(const std::string& component, const std::string& context) {
 }
 
 std::string name_text(const DosName& name) {
-  std::string out = shown(name.text) + " drive " + std::string(1, name.drive) + " [";
-  for (const std::string& component : name.components) out += " " + shown(component);
+  std::string out = quoted(name.text) + " drive " + std::string(1, name.drive) + " [";
+  for (const std::string& component : name.components) out += " " + quoted(component);
   return out + " ] from the folder " + std::to_string(name.host_components) +
          (name.null_device ? " null device" : "");
 }
@@ -80,18 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   drives.set_current_directory(place.drive, place.folder);
 
   DosName result;
-  const int failure = fuzz::run_error_of([&] { result = normalise_file_name(name, drives); });
+  const int failure = error_of([&] { result = normalise_file_name(name, drives); });
   FUZZ_REQUIRE(failure == -1 || failure == error::kBadFileNameOrNumber ||
                    failure == error::kBadFileName || failure == error::kDeviceUnavailable,
-               shown(name) + " raised " + std::to_string(failure));
+               quoted(name) + " raised " + std::to_string(failure));
 
   // Letter case does not matter: the upper-case form fares the same.
   DosName upper;
   const int upper_failure =
-      fuzz::run_error_of([&] { upper = normalise_file_name(upper_case(name), drives); });
-  FUZZ_REQUIRE(upper_failure == failure, shown(name));
+      error_of([&] { upper = normalise_file_name(upper_case(name), drives); });
+  FUZZ_REQUIRE(upper_failure == failure, quoted(name));
   if (failure != -1) return 0;
-  const std::string context = shown(name) + " gave " + name_text(result);
+  const std::string context = quoted(name) + " gave " + name_text(result);
   FUZZ_REQUIRE(upper.text == result.text && upper.components == result.components &&
                    upper.null_device == result.null_device,
                context + "\nupper case gave " + name_text(upper));
@@ -115,8 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // for the rule to take it whole.
   if (result.text.size() <= 129) {
     DosName again;
-    const int again_failure =
-        fuzz::run_error_of([&] { again = normalise_file_name(result.text, drives); });
+    const int again_failure = error_of([&] { again = normalise_file_name(result.text, drives); });
     FUZZ_REQUIRE(again_failure == -1, context + " raised " + std::to_string(again_failure));
     FUZZ_REQUIRE(again.text == result.text && again.drive == result.drive &&
                      again.components == result.components &&

@@ -22,8 +22,6 @@
 namespace telvix {
 namespace {
 
-using fuzz::shown;
-
 constexpr std::size_t kLongestLine = 32766;
 constexpr std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 511, 512, 65536};
 
@@ -71,12 +69,12 @@ Reading read_all(FakeFileSystem& disk, std::size_t block, unsigned asking) {
   for (std::size_t r = 0;; ++r) {
     std::optional<bool> end;
     if ((asking >> (r % 8)) & 1U) {
-      const int failure = fuzz::run_error_of([&] { end = at_end(file); });
+      const int failure = error_of([&] { end = at_end(file); });
       FUZZ_REQUIRE(failure == -1, "at_end raised " + std::to_string(failure));
       FUZZ_REQUIRE(at_end(file) == *end, "at_end changed its answer");
     }
     Text line;
-    reading.failure = fuzz::run_error_of([&] { line = read_line(file); });
+    reading.failure = error_of([&] { line = read_line(file); });
     if (end) {
       FUZZ_REQUIRE(*end == (reading.failure == error::kInputPastEnd),
                    "at_end said " + std::to_string(*end) + " before RunError " +
@@ -91,7 +89,7 @@ Reading read_all(FakeFileSystem& disk, std::size_t block, unsigned asking) {
 
 std::string lines_text(const std::vector<Text>& lines) {
   std::string out;
-  for (const Text& line : lines) out += shown(line) + "\n";
+  for (const Text& line : lines) out += quoted(line) + "\n";
   return out;
 }
 
@@ -119,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reading.failure == error::kInputPastEnd || reading.failure == error::kIllegalFunctionCall,
       "RunError " + std::to_string(reading.failure));
   FUZZ_REQUIRE(reading.failure == expected.failure && reading.lines == expected.lines,
-               "block " + std::to_string(block) + ", data " + shown(file.substr(0, 200)) +
+               "block " + std::to_string(block) + ", data " + quoted(file.substr(0, 200)) +
                    "\nread (RunError " + std::to_string(reading.failure) + "):\n" +
                    lines_text(reading.lines) + "expected (RunError " +
                    std::to_string(expected.failure) + "):\n" + lines_text(expected.lines));
@@ -128,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t data_end = std::min(file.find('\x1A'), file.size());
   std::size_t taken = 0;
   for (const Text& line : reading.lines) {
-    FUZZ_REQUIRE(line.find('\0') == std::string::npos, shown(line));
+    FUZZ_REQUIRE(line.find('\0') == std::string::npos, quoted(line));
     taken += line.size() + 1;
   }
   FUZZ_REQUIRE(taken <= data_end + 1, "lines longer than the data");

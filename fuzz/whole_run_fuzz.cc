@@ -46,7 +46,6 @@
 namespace telvix {
 namespace {
 
-using fuzz::shown;
 using Kind = TracedFileSystem::Kind;
 
 constexpr std::string_view kSeparator = "\x1E\x1E\x1E";
@@ -103,7 +102,7 @@ Input split(const std::uint8_t* data, std::size_t size) {
 // refuses, "" for the null device.
 std::optional<std::string> key_of_name(const Text& name, const FileSystem& disk) {
   DosName resolved;
-  if (fuzz::run_error_of([&] { resolved = normalise_file_name(name, disk); }) != -1) {
+  if (error_of([&] { resolved = normalise_file_name(name, disk); }) != -1) {
     return std::nullopt;
   }
   return resolved.null_device ? std::string() : FakeFileSystem::key_of(resolved);
@@ -120,7 +119,7 @@ TableNames table_names(const std::string& table) {
   disk.add_file("C:\\TELVIX.DAT", table);
   FileChannel channel(disk);
   TableNames names;
-  fuzz::run_error_of([&] {
+  error_of([&] {
     TextFile& file = open_input(channel, "TELVIX.DAT");
     names.last_call_suffix = read_line(file);
     names.mailer_log_name = read_line(file);
@@ -165,8 +164,8 @@ struct FileChange {
     return none;
   }
   std::string detail() const {
-    return what + ": before " + (before ? shown(*before) : "missing") + "\nafter " +
-           (after ? shown(*after) : "missing");
+    return what + ": before " + (before ? quoted(*before) : "missing") + "\nafter " +
+           (after ? quoted(*after) : "missing");
   }
 };
 
@@ -300,7 +299,7 @@ std::optional<Report> failure_report(std::string console) {
     const std::string number =
         without_line_ends(console.substr(at + 13, console.size() - kFatalEnd.size() - at - 13));
     const std::optional<int> value = console_whole_number(number);
-    FUZZ_REQUIRE(value && kErrorTable.count(*value), "fatal notice " + shown(console));
+    FUZZ_REQUIRE(value && kErrorTable.count(*value), "fatal notice " + quoted(console));
     console.erase(at);
   }
   Report report;
@@ -319,7 +318,7 @@ std::optional<Report> failure_report(std::string console) {
   const std::optional<int> section = console_whole_number(rest.substr(middle + 4));
   if (!number || !section) return std::nullopt;
   FUZZ_REQUIRE(rest == " " + std::to_string(*number) + "  at  " + std::to_string(*section) + " ",
-               shown(rest));
+               quoted(rest));
   report.number = *number;
   report.section = *section;
   report.shown_up = console.substr(0, at);
@@ -378,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.flags & 64U) host.read_block = 7;
   const int status = run_sequence(host);
   const std::string& shown_console = console.bytes();
-  const std::string story = "console " + shown(shown_console);
+  const std::string story = "console " + quoted(shown_console);
 
   FUZZ_REQUIRE(status == kExitDone || status == kExitFailed, story);
   FUZZ_REQUIRE(disk.open_handle_count() == 0, "a file was left open; " + story);
@@ -408,7 +407,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i : steps[step]) {
       const TracedFileSystem::Call& call = calls[i];
       const std::string where = "operation " + std::to_string(call.number) + " on " +
-                                shown(call.key) + " in step " + std::to_string(step) + "; " + story;
+                                quoted(call.key) + " in step " + std::to_string(step) + "; " +
+                                story;
       FUZZ_REQUIRE(keys[part] && !keys[part]->empty() && call.key == *keys[part], where);
       if (call.kind == Kind::kOpen || call.kind == Kind::kCreate) {
         FUZZ_REQUIRE(call.open_before == 0, "two files open at once; " + where);
@@ -425,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& path : disk.file_paths()) {
     if (written.count(path)) continue;
     FUZZ_REQUIRE(initial.count(path) && initial[path] == *disk.contents(path),
-                 shown(path) + " changed; " + story);
+                 quoted(path) + " changed; " + story);
   }
 
   // The report, and the section it names.
@@ -464,7 +464,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 : names.mailer_log_name.value_or("");
       name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
       FUZZ_REQUIRE(report->tail.ends_with(name) || report->tail.ends_with(name + "\r\n"),
-                   "the report names another file than " + shown(name) + "; " + story);
+                   "the report names another file than " + quoted(name) + "; " + story);
       section = expected;
     } else {
       FUZZ_REQUIRE(report->section == expected || (either && report->section == 100),
@@ -507,7 +507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int own_section = part == kLastCall ? 100 : part == kHistory ? 200 : 300;
     change.step_done = section > own_section;
     change.disk_limited = disk_limited;
-    change.what = shown(key) + "; " + story;
+    change.what = quoted(key) + "; " + story;
     if (part == kLastCall) check_last_call(change, call);
     if (part == kHistory) check_history(change, call);
     if (part == kMailerLog) check_mailer_log(change, call);
