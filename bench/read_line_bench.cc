@@ -11,7 +11,7 @@
 #include "bench/bench_logs.h"
 #include "common/file_channel.h"
 #include "common/text.h"
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
 
 namespace telvix {
 namespace {

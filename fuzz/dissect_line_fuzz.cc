@@ -12,8 +12,8 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "fuzz_support.h"
+#include "testing/dissect_line_reference.h"
 #include "transferlog/dissect_line.h"
-#include "transferlog/dissect_line_reference.h"
 
 namespace telvix {
 namespace {

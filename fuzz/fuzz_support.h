@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/test_bytes.h"
+#include "testing/test_bytes.h"
 
 namespace telvix::fuzz {
 

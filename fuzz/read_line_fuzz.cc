@@ -17,7 +17,7 @@
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "fuzz_support.h"
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
 
 namespace telvix {
 namespace {

@@ -34,12 +34,12 @@ while IFS= read -r literal; do
   [ ${#text} -ge 3 ] || continue
   checked=$((checked + 1))
   grep -qF -- "$text" <<< "$rendered" || fail "telvix(1) does not show the message text \"$text\""
-done < <(grep -v '^#' "$source_dir/src/run/messages.cc" | grep -o '"[^"]*"' \
+done < <(grep -v '^#' "$source_dir/src/console/messages.cc" | grep -o '"[^"]*"' \
   | sed -e 's/^"//' -e 's/"$//')
 
 # The catalogue's texts are its string literals; finding none means they
 # moved, and this check would prove nothing.
-[ "$checked" -ge 10 ] || fail "only $checked message texts found in src/run/messages.cc"
+[ "$checked" -ge 10 ] || fail "only $checked message texts found in src/console/messages.cc"
 
 # Every error number is explained among the failure reports.
 reports=$(sed -n '/^FAILURE REPORTS/,/^EXAMPLES/p' <<< "$rendered")

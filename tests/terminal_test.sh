@@ -14,9 +14,9 @@ fi
 exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 source_dir=$2
 
-banner=$(sed -n '/kBannerText =/{n;s/^ *"\(.*\)";$/\1/p;}' "$source_dir/src/run/messages.cc")
+banner=$(sed -n '/kBannerText =/{n;s/^ *"\(.*\)";$/\1/p;}' "$source_dir/src/console/messages.cc")
 if [[ -z $banner ]]; then
-  echo "FAIL: banner text not found in $source_dir/src/run/messages.cc" >&2
+  echo "FAIL: banner text not found in $source_dir/src/console/messages.cc" >&2
   exit 1
 fi
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/test_support.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

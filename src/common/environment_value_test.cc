@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "common/test_support.h"
+#include "testing/fake_process.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

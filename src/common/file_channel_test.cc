@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "common/test_support.h"
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

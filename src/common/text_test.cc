@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "common/test_support.h"
 #include "common/text_store.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/number.h"
 #include "common/run_error.h"
-#include "run/messages.h"
+#include "console/messages.h"
 
 namespace telvix {
 namespace {

@@ -8,7 +8,7 @@
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "common/text_store.h"
-#include "run/console.h"
+#include "console/console.h"
 
 namespace telvix {
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "common/test_support.h"
+#include "console/console.h"
 #include "platform/console_output.h"
-#include "platform/fake_file_system.h"
-#include "run/console.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_file_system.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/test_support.h"
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_process.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

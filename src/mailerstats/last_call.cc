@@ -4,7 +4,7 @@
 
 #include "common/encoding.h"
 #include "common/number.h"
-#include "run/messages.h"
+#include "console/messages.h"
 
 namespace telvix {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "config/network_table.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "transferlog/packet_search.h"
 
 namespace telvix {

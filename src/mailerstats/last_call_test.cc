@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
 #include "platform/console_output.h"
-#include "platform/fake_file_system.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_file_system.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

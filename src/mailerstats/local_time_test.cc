@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "testing/fake_process.h"
 
 namespace telvix {
 namespace {

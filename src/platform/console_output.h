@@ -31,17 +31,4 @@ class StdoutConsoleOutput : public ConsoleOutput {
   std::string pending_;
 };
 
-// In memory, for tests.
-class FakeConsoleOutput : public ConsoleOutput {
- public:
-  explicit FakeConsoleOutput(bool terminal = false) : terminal_(terminal) {}
-  bool is_terminal() const override { return terminal_; }
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  bool terminal_;
-  std::string bytes_;
-};
-
 }  // namespace telvix

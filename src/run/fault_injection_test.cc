@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "common/test_support.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
-#include "platform/fake_file_system.h"
-#include "platform/traced_file_system.h"
 #include "run/run_sequence.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_process.h"
+#include "testing/test_support.h"
+#include "testing/traced_file_system.h"
 
 namespace telvix {
 namespace {

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "common/encoding.h"
-#include "common/test_support.h"
+#include "console/messages.h"
 #include "mailerstats/history.h"
 #include "mailerstats/last_call.h"
 #include "mailerstats/local_time.h"
-#include "platform/fake_file_system.h"
-#include "run/messages.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_process.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

@@ -16,6 +16,8 @@
 #include "platform/host_file_system.h"
 #include "platform/process.h"
 #include "run/run_sequence.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_process.h"
 
 namespace telvix {
 namespace {

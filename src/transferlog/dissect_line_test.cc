@@ -8,9 +8,9 @@
 
 #include "common/number.h"
 #include "common/run_error.h"
-#include "common/test_support.h"
 #include "common/text.h"
-#include "transferlog/dissect_line_reference.h"
+#include "testing/dissect_line_reference.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/number.h"
-#include "run/messages.h"
+#include "console/messages.h"
 #include "transferlog/dissect_line.h"
 
 namespace telvix {

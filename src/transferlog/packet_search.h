@@ -7,7 +7,7 @@
 
 #include "common/direction.h"
 #include "common/text.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "transferlog/transfer_log.h"
 
 namespace telvix {

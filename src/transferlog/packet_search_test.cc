@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "common/test_support.h"
 #include "common/text.h"
+#include "console/console.h"
 #include "platform/console_output.h"
-#include "run/console.h"
+#include "testing/fake_console_output.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

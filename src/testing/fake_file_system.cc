@@ -1,4 +1,4 @@
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,28 +6,6 @@
 #include "common/text.h"
 
 namespace telvix {
-
-const char* host_error_name(HostError error) {
-  switch (error) {
-    case HostError::kNone:
-      return "no error";
-    case HostError::kFileNotFound:
-      return "file not found";
-    case HostError::kPathNotFound:
-      return "path not found";
-    case HostError::kAccessDenied:
-      return "access denied";
-    case HostError::kLockViolation:
-      return "lock violation";
-    case HostError::kDirectoryFull:
-      return "directory full";
-    case HostError::kNoSpace:
-      return "no space left";
-    case HostError::kIoError:
-      return "input/output error";
-  }
-  return "unknown error";
-}
 
 namespace {
 

@@ -1,13 +1,14 @@
-#include "run/messages.h"
+#include "console/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "common/test_support.h"
+#include "console/console.h"
 #include "platform/console_output.h"
-#include "run/console.h"
+#include "testing/fake_console_output.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

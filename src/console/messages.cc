@@ -1,4 +1,4 @@
-#include "run/messages.h"
+#include "console/messages.h"
 
 #include "common/run_error.h"
 #include "common/text.h"

@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
 #include "platform/console_output.h"
+#include "testing/fake_console_output.h"
+#include "testing/test_support.h"
 
 namespace telvix {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/text.h"
-#include "run/console.h"
+#include "console/console.h"
 
 namespace telvix {
 

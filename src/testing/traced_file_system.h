@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_file_system.h"
 #include "platform/file_system.h"
+#include "testing/fake_file_system.h"
 
 namespace telvix {
 

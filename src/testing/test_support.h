@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "common/test_bytes.h"
+#include "testing/test_bytes.h"
 
 namespace telvix {
 
