@@ -43,7 +43,6 @@ bench:
 # UndefinedBehaviorSanitizer (no recovery) in build-check, and the whole test
 # suite run there; then the fuzz targets (build-fuzz), each run for
 # FUZZ_SECONDS on a scratch copy of its corpus. Fails on any crash.
-FUZZ_TARGETS ?= number dissect_line read_line file_name whole_run
 FUZZ_SECONDS ?= 60
 check:
 	$(CMAKE) -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
@@ -52,8 +51,8 @@ check:
 	cd build-check && ctest --output-on-failure -j $(JOBS)
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DTELVIX_TESTS=OFF >/dev/null
-	$(CMAKE) --build build-fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS)) -j $(JOBS)
-	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	$(CMAKE) --build build-fuzz --target fuzz_targets -j $(JOBS)
+	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) build-check build-fuzz build-bench

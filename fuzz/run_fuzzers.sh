@@ -4,12 +4,20 @@
 # broken property; the input that did it is kept in <build>/fuzz-artifacts,
 # to be added to fuzz/corpus/<target>/ once the fault is mended.
 #
-#   fuzz/run_fuzzers.sh <build folder> <seconds per target> <target>...
+#   fuzz/run_fuzzers.sh <build folder> <seconds per target> [<target>...]
+#
+# Without targets it runs every one: fuzz/<target>_fuzz.cc names each.
 set -euo pipefail
 build=$1
 seconds=$2
 shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
+if [ $# -eq 0 ]; then
+  for source in "$here"/*_fuzz.cc; do
+    name=$(basename "$source" .cc)
+    set -- "$@" "${name%_fuzz}"
+  done
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 artifacts="$build/fuzz-artifacts"

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/direction.h"
 #include "common/file_channel.h"
 #include "common/file_name.h"
 #include "common/run_error.h"
@@ -43,6 +44,7 @@
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
+#include "testing/local_time_values.h"
 #include "testing/traced_file_system.h"
 
 namespace telvix {
@@ -491,8 +493,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each mailer file from the start of its step to its end: its end is the
   // start of a later step on the same file, or the end of the run.
   if (!asked) return 0;
-  const Call call{asked->network_name, records_received(asked->direction),
-                  records_sent(asked->direction)};
+  const RecordedPackets recorded = asked->direction;
+  const Call call{asked->network_name, recorded.received, recorded.sent};
   for (std::size_t step = kLastCallLookUp; step <= look_ups; ++step) {
     if (steps[step].empty()) continue;
     const Part part = part_of_look_up[step];

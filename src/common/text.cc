@@ -54,16 +54,6 @@ Text upper_case(const Text& t) {
   return result;
 }
 
-Text char_of(std::int32_t code) {
-  if (code < 0 || code > 255) raise_error(error::kIllegalFunctionCall);
-  return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
-}
-
-std::int32_t code_of(const Text& t) {
-  if (t.empty()) raise_error(error::kIllegalFunctionCall);
-  return static_cast<unsigned char>(t[0]);
-}
-
 Text blank_text(std::int32_t n) { return Text(count_of(n), ' '); }
 
 }  // namespace telvix

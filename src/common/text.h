@@ -38,10 +38,6 @@ constexpr char upper_case_letter(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The one-character text of code k; RunError 5 outside 0..255.
-Text char_of(std::int32_t code);
-// The code of the first character; RunError 5 for an empty text.
-std::int32_t code_of(const Text& t);
 // n blanks; RunError 5 for n < 0.
 Text blank_text(std::int32_t n);
 

@@ -9,6 +9,4 @@ void TextStore::take(std::size_t bytes) {
   used_ += bytes;
 }
 
-void TextStore::give_back(std::size_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
-
 }  // namespace telvix

@@ -16,8 +16,6 @@ class TextStore {
 
   // Takes room for a text of `bytes` characters; RunError 14 when it does not fit.
   void take(std::size_t bytes);
-  // Gives back room taken earlier.
-  void give_back(std::size_t bytes);
 
   std::size_t used() const { return used_; }
   std::size_t capacity() const { return capacity_; }

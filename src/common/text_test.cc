@@ -133,20 +133,9 @@ TEST(TextTest, UpperCaseChangesOnlyLowerCaseLetters) {
   EXPECT_BYTES_EQ(expected, upper_case(every_code));
 }
 
-TEST(TextTest, CodesAndBlanks) {
-  for (std::int32_t code = 0; code < 256; ++code) {
-    const Text one = char_of(code);
-    ASSERT_EQ(one.size(), 1u) << code;
-    EXPECT_EQ(code_of(one), code);
-  }
-  EXPECT_EQ(code_of("\0x"s), 0);
-  EXPECT_EQ(code_of("\xFFx"), 255);
+TEST(TextTest, Blanks) {
   EXPECT_BYTES_EQ("   ", blank_text(3));
   EXPECT_BYTES_EQ("", blank_text(0));
-  EXPECT_EQ(error_of([] { char_of(256); }), 5);
-  EXPECT_EQ(error_of([] { char_of(-1); }), 5);
-  EXPECT_EQ(error_of([] { char_of(kLeast); }), 5);
-  EXPECT_EQ(error_of([] { code_of(""); }), 5);
   EXPECT_EQ(error_of([] { blank_text(-1); }), 5);
 }
 
@@ -176,20 +165,13 @@ TEST(TextStoreTest, TakesUpToItsCapacity) {
   store.take(0);
   EXPECT_EQ(error_of([&] { store.take(1); }), 14);
   EXPECT_EQ(store.used(), 10u);  // a refused take takes nothing
-
-  store.give_back(4);
-  EXPECT_EQ(store.used(), 6u);
-  store.take(4);
-  EXPECT_EQ(store.used(), 10u);
 }
 
-TEST(TextStoreTest, HugeRequestsAndOverlongReturnsStayInRange) {
+TEST(TextStoreTest, HugeRequestsStayInRange) {
   TextStore store(10);
   store.take(3);
   EXPECT_EQ(error_of([&] { store.take(std::numeric_limits<std::size_t>::max()); }), 14);
   EXPECT_EQ(store.used(), 3u);
-  store.give_back(100);
-  EXPECT_EQ(store.used(), 0u);
   EXPECT_EQ(TextStore().capacity(), TextStore::kDefaultCapacity);
 }
 

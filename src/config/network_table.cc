@@ -4,7 +4,6 @@
 
 #include "common/number.h"
 #include "common/run_error.h"
-#include "console/messages.h"
 
 namespace telvix {
 namespace {
@@ -25,8 +24,8 @@ bool row_in_use(const NetworkTable& table, std::size_t row) {
 
 }  // namespace
 
-std::optional<NetworkTable> load_network_table(FileChannel& channel, TextStore& store,
-                                               Console& console) {
+std::variant<NetworkTable, ZeroNetworkCount> load_network_table(FileChannel& channel,
+                                                                TextStore& store) {
   TextFile& file = open_input(channel, kNetworkTableFileName);
   NetworkTable table;
   table.last_call_suffix = read_kept_line(file, store);
@@ -37,8 +36,7 @@ std::optional<NetworkTable> load_network_table(FileChannel& channel, TextStore& 
   if (count == 0) {
     // Not a failure: the message ends the run, and the exit path closes the
     // file that is still open.
-    show_table_count_error(console, table.count_text);
-    return std::nullopt;
+    return ZeroNetworkCount{table.count_text};
   }
 
   // The table has round(count) rows, while the rows read and searched are

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "common/text_store.h"
-#include "console/console.h"
 
 namespace telvix {
 
@@ -35,10 +35,16 @@ struct FoundNetwork {
   Text packet_id;
 };
 
-// Reads TELVIX.DAT. Returns nullopt after showing the table-count error for a
-// count that reads as zero; the file is then left open for the exit path.
-std::optional<NetworkTable> load_network_table(FileChannel& channel, TextStore& store,
-                                               Console& console);
+// A count line that reads as zero: the run ends with the table-count error,
+// which shows the line as read.
+struct ZeroNetworkCount {
+  Text count_text;
+};
+
+// Reads TELVIX.DAT. For a count that reads as zero the file is left open, as
+// it stands after its third line, for the exit path to close.
+std::variant<NetworkTable, ZeroNetworkCount> load_network_table(FileChannel& channel,
+                                                                TextStore& store);
 
 // The first row whose name equals network_name, both upper-cased; nullopt when
 // none does.

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/run_error.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "platform/console_output.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
@@ -47,7 +50,16 @@ class NetworkTableTest : public ::testing::Test {
         : store(store_capacity) {
       files.add_file(kTablePath, contents);
     }
-    std::optional<NetworkTable> load() { return load_network_table(channel, store, console); }
+    // The table, or nullopt for a zero count after showing the table-count
+    // error as the run does.
+    std::optional<NetworkTable> load() {
+      std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
+      if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
+        show_table_count_error(console, zero->count_text);
+        return std::nullopt;
+      }
+      return std::get<NetworkTable>(std::move(loaded));
+    }
     // The RunError number that loading raised, or -1 when it returned.
     std::int16_t load_error() {
       return error_of([&] { load(); });

@@ -164,18 +164,21 @@ void Console::write_item(const Text& item) {
   for (char c : item) put_character(c);
 
   if (!terminal_) {
-    // Redirected: no wrapping, NULs neither written nor counted.
-    const auto count = static_cast<std::size_t>(
-        item.size() - static_cast<std::size_t>(std::count(item.begin(), item.end(), '\0')));
-    if (count > 0 && redirected_column_ != 0 &&
-        redirected_column_ + count > static_cast<std::size_t>(kColumns)) {
+    // Redirected: the same fit rule on the characters written since the last
+    // line end, the item counted whole, NULs included, so that lines end where
+    // they end on the screen. There is no wrapping, and NULs are neither
+    // written nor counted as written.
+    const auto columns = static_cast<std::size_t>(kColumns);
+    const std::size_t room_left = redirected_column_ < columns ? columns - redirected_column_ : 0;
+    if (item.size() > room_left && redirected_column_ != 0) {
       pending_ += "\r\n";
       redirected_column_ = 0;
     }
     for (char c : item) {
-      if (c != '\0') pending_ += c;
+      if (c == '\0') continue;
+      pending_ += c;
+      ++redirected_column_;
     }
-    redirected_column_ += count;
   }
 }
 

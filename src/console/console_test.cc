@@ -534,12 +534,12 @@ TEST(RedirectedConsoleTest, WritesItemsAndLineEndsAsBytes) {
        },
        repeat('a', 100)},
       {"NULs left out", [](Console& c) { c.write_text(Text("A\0\0B\0", 5)); }, "AB"},
-      {"NULs not counted",
+      {"NULs count for the fit rule",
        [](Console& c) {
          c.write_text(repeat('a', 78));
          c.write_text(Text("\0\0\0bb", 5));
        },
-       repeat('a', 78) + "bb"},
+       repeat('a', 78) + "\r\nbb"},
       {"NULs of earlier items not counted",
        [](Console& c) {
          c.write_text(Text(78, '\0'));

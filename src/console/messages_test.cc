@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/console_output.h"
@@ -299,6 +300,55 @@ TEST_F(MessagesTest, RedirectedRunIsOneLineAfterAnother) {
       "today.\r\n" +
       "\r\nUpdating\r\n         OutBound history file\r\n" + "         Log\r\n";
   EXPECT_EQ(dump(bytes), dump(expected));
+}
+
+// Redirected output has the screen's items and line ends: the fit rule counts
+// the via field as the 40 characters it is, NULs included, even though the
+// NULs are not written. Row by row, the screen (blanks at the end dropped) and
+// the redirected lines (the same) agree.
+TEST_F(MessagesTest, AddingCallLineEndsWhereTheScreenEndsIt) {
+  struct Case {
+    std::size_t name_length;
+    Text via_name;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {20, "RELAYNODE", 1}, {21, "RELAYNODE", 2}, {30, "RELAYNODE", 2},
+      {20, "", 1},          {21, "", 2},          {30, "", 2},
+  };
+  const auto trimmed = [](std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  for (const Case& c : cases) {
+    const Text name(c.name_length, 'N');
+    SCOPED_TRACE("network name of " + std::to_string(c.name_length) + ", via \"" + c.via_name +
+                 "\"");
+    const auto show = [&](Console& console) {
+      show_adding_call_start(console, name);
+      show_adding_call_end(console, via_field(c.via_name));
+    };
+
+    FakeConsoleOutput screen_output(true);
+    Console screen(screen_output);
+    show(screen);
+    std::vector<std::string> screen_rows;
+    for (int r = 5; r < screen.cursor_row(); ++r)
+      screen_rows.push_back(trimmed(screen.row_text(r)));
+
+    std::vector<std::string> redirected_lines;
+    const std::string bytes = bytes_of(show);
+    for (std::size_t start = 0; start < bytes.size();) {
+      const std::size_t end = bytes.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos) << dump(bytes);
+      redirected_lines.push_back(trimmed(bytes.substr(start, end - start)));
+      start = end + 2;
+    }
+
+    EXPECT_EQ(screen_rows.size(), c.lines);
+    EXPECT_EQ(redirected_lines, screen_rows) << dump(bytes);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+  }
 }
 
 }  // namespace

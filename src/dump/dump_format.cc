@@ -7,33 +7,13 @@
 
 #include "common/encoding.h"
 #include "common/text.h"
-#include "mailerstats/history.h"
-#include "mailerstats/last_call.h"
+#include "mailerstats/records.h"
 
 namespace telvix {
 namespace {
 
 namespace lc = last_call_layout;
 namespace hl = history_layout;
-
-// Bytes of record 1 that TELVIX does not know, as [first, last] ranges.
-struct ByteRange {
-  std::size_t first;
-  std::size_t last;
-};
-constexpr ByteRange kLastCallOtherBytes[] = {
-    {0, lc::kNetworkName - 1},
-    {lc::kClearedWords + 2 * lc::kClearedWordCount, lc::kFirstCallCounter - 1},
-    {lc::kFirstCallCounter + 2, lc::kReceivedCounter - 1},
-    {lc::kSecondCallCounter + 2, lc::kReceivedTotal - 1},
-};
-
-// Bytes of a history record that TELVIX always writes as zeros.
-constexpr ByteRange kHistoryZeroBytes[] = {
-    {hl::kZeroWords, hl::kNetworkName - 1},
-    {hl::kZeroWord1, hl::kZeroWord1 + 1},
-    {hl::kZeroWord2, hl::kZeroWord2 + 1},
-};
 
 // Counters are 16-bit words that wrap at 65536, so they are shown unsigned.
 unsigned word_at(const std::string& record, std::size_t offset) {
@@ -209,7 +189,7 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
       }
       header.insert(header.end(), {"first_call_counter", "received_counter", "sent_counter",
                                    "second_call_counter", "received_total", "sent_total"});
-      for (const ByteRange& range : kLastCallOtherBytes) {
+      for (const ByteRange& range : lc::kMailerBytes) {
         header.push_back(range_column("bytes_", range));
       }
       listing.output += csv_line(header);
@@ -222,7 +202,7 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
     for (const auto& counter : counters)
       row.push_back(std::to_string(word_at(record, counter.second)));
     for (const auto& total : totals) row.push_back(std::to_string(long_at(record, total.second)));
-    for (const ByteRange& range : kLastCallOtherBytes) {
+    for (const ByteRange& range : lc::kMailerBytes) {
       row.push_back(hex_bytes(bytes_of(record, range), ""));
     }
     listing.output += csv_line(row);
@@ -251,8 +231,7 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
     line(total.second, total.first, std::to_string(long_at(record, total.second)));
   }
   listing.output += "offset  other bytes (hex)\n";
-  for (const ByteRange& range : kLastCallOtherBytes)
-    listing.output += hex_dump_lines(record, range);
+  for (const ByteRange& range : lc::kMailerBytes) listing.output += hex_dump_lines(record, range);
   return listing;
 }
 
@@ -292,7 +271,7 @@ DumpListing dump_history(const std::string& label, const std::string& contents, 
     row.received = std::to_string(long_at(record, hl::kReceivedBytes));
     row.sent = std::to_string(long_at(record, hl::kSentBytes));
     std::string zeros;
-    for (const ByteRange& range : kHistoryZeroBytes) zeros += bytes_of(record, range);
+    for (const ByteRange& range : hl::kZeroBytes) zeros += bytes_of(record, range);
     row.other_nonzero = zeros.find_first_not_of('\0') != std::string::npos;
     row.other = hex_bytes(zeros, style == DumpStyle::kCsv ? "" : " ");
     rows.push_back(std::move(row));

@@ -11,30 +11,21 @@ namespace {
 
 using namespace last_call_layout;
 
-// A 16-bit counter of the record plus one. The mailer's counters simply wrap:
-// 0xFFFF becomes 0 and 0x7FFF becomes 0x8000.
-std::int16_t counted_once_more(const Text& record, std::size_t offset) {
-  const auto value = static_cast<std::uint16_t>(unpack_word(get_bytes(record, offset, 2)));
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value + 1U));
-}
-
-// The byte total of the record grown by a packet's byte count. The sum is
-// formed as a real from the exact value read; one outside the 32-bit range is
-// RunError 6.
-std::int32_t grown_total(const Text& record, std::size_t offset, double added_bytes) {
-  const std::int32_t read = unpack_long(get_bytes(record, offset, 4));
-  return round_to_long(static_cast<double>(read) + added_bytes);
+// The byte total grown by a packet's byte count. The sum is formed as a real
+// from the exact value read; one outside the 32-bit range is RunError 6.
+std::int32_t grown_total(std::int32_t total, double added_bytes) {
+  return round_to_long(static_cast<double>(total) + added_bytes);
 }
 
 }  // namespace
 
 Text last_call_file_name(const Text& last_call_suffix) {
-  return join("LASTCALL", last_call_suffix);
+  return join(kLastCallBaseName, last_call_suffix);
 }
 
 LastCallRecord update_last_call(FileChannel& channel, Console& console, const Text& network_name,
                                 const FoundNetwork& network, const Text& last_call_suffix,
-                                Direction direction, const PacketCaptures& captures) {
+                                RecordedPackets recorded, const PacketCaptures& captures) {
   RecordFile& file = open_record_file(channel, last_call_file_name(last_call_suffix),
                                       static_cast<std::int32_t>(kRecordLength));
   LastCallRecord record;
@@ -49,36 +40,25 @@ LastCallRecord update_last_call(FileChannel& channel, Console& console, const Te
   store_counted(bytes, kViaName, kViaNameCapacity, network.via_name);
   show_adding_call_end(console, get_bytes(bytes, kViaName + 1, kViaNameCapacity));
 
-  for (std::size_t i = 0; i < kClearedWordCount; ++i) {
-    put_bytes(bytes, kClearedWords + 2 * i, pack_word(0));
-  }
+  clear_last_call_words(bytes);
 
-  const std::int16_t first_calls = counted_once_more(bytes, kFirstCallCounter);
-  const std::int16_t second_calls = counted_once_more(bytes, kSecondCallCounter);
-  std::int16_t received_count = unpack_word(get_bytes(bytes, kReceivedCounter, 2));
-  std::int16_t sent_count = unpack_word(get_bytes(bytes, kSentCounter, 2));
-  std::int32_t received_total = unpack_long(get_bytes(bytes, kReceivedTotal, 4));
-  std::int32_t sent_total = unpack_long(get_bytes(bytes, kSentTotal, 4));
-
-  if (records_received(direction)) {
+  // The mailer's counters simply wrap: 0xFFFF becomes 0 and 0x7FFF 0x8000.
+  LastCallCounts counts = read_last_call_counts(bytes);
+  ++counts.first_calls;
+  ++counts.second_calls;
+  if (recorded.received) {
     const double added = text_to_number(captures.received.bytes);
-    received_count = counted_once_more(bytes, kReceivedCounter);
-    received_total = grown_total(bytes, kReceivedTotal, added);
-    show_received_total(console, added, received_total);
+    ++counts.received_packets;
+    counts.received_total = grown_total(counts.received_total, added);
+    show_received_total(console, added, counts.received_total);
   }
-  if (records_sent(direction)) {
+  if (recorded.sent) {
     const double added = text_to_number(captures.sent.bytes);
-    sent_count = counted_once_more(bytes, kSentCounter);
-    sent_total = grown_total(bytes, kSentTotal, added);
-    show_sent_total(console, added, sent_total);
+    ++counts.sent_packets;
+    counts.sent_total = grown_total(counts.sent_total, added);
+    show_sent_total(console, added, counts.sent_total);
   }
-
-  put_bytes(bytes, kFirstCallCounter, pack_word(first_calls));
-  put_bytes(bytes, kReceivedCounter, pack_word(received_count));
-  put_bytes(bytes, kSentCounter, pack_word(sent_count));
-  put_bytes(bytes, kSecondCallCounter, pack_word(second_calls));
-  put_bytes(bytes, kReceivedTotal, pack_long(received_total));
-  put_bytes(bytes, kSentTotal, pack_long(sent_total));
+  write_last_call_counts(bytes, counts);
 
   // Nothing reaches the file before this one write of the whole record, so a
   // failure above leaves the file as it was.

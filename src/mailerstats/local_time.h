@@ -1,9 +1,7 @@
 // The local clock, read once and rounded to the nearest second; the date and
-// the time of day are both formed from that one rounded instant, so that they
+// the time of day are both taken from that one rounded instant, so that they
 // always belong to the same second.
 #pragma once
-
-#include <cstdint>
 
 #include "common/text.h"
 #include "platform/process.h"
@@ -20,11 +18,7 @@ struct LocalTime {
 };
 
 LocalTime read_local_time(Clock& clock);
-// "MM-DD-YYYY"
-Text date_text(const LocalTime& time);
 // "HH:MM:SS"
 Text time_text(const LocalTime& time);
-// The clock value (microseconds since 1970-01-01 00:00 local) of a local time.
-std::int64_t local_microseconds_of(const LocalTime& time);
 
 }  // namespace telvix

@@ -7,6 +7,7 @@
 
 #include "platform/process.h"
 #include "testing/fake_process.h"
+#include "testing/local_time_values.h"
 
 namespace telvix {
 namespace {

@@ -16,14 +16,14 @@ Text joined(std::initializer_list<Text> parts) {
 }
 
 Text packet_line(const char* lead, const Text& packet_name, const PacketCapture& capture) {
-  return joined({lead, upper_case(packet_name), " : ", capture.bytes, " bytes, ", capture.cps});
+  return joined({lead, packet_name, " : ", capture.bytes, " bytes, ", capture.cps});
 }
 
 }  // namespace
 
 void append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_log_name,
                         const LastCallRecord& last_call, const FoundNetwork& network,
-                        Direction direction, const PacketCaptures& captures) {
+                        RecordedPackets recorded, const PacketCaptures& captures) {
   using namespace last_call_layout;
   TextFile& log = open_append(channel, mailer_log_name);
 
@@ -31,12 +31,12 @@ void append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_l
   write_line(log, joined({"Q ", time, "  ",
                           counted_text(last_call.bytes, kNetworkName, kNetworkNameCapacity),
                           " via ", counted_text(last_call.bytes, kViaName, kViaNameCapacity)}));
-  if (records_sent(direction)) {
-    write_line(
-        log, packet_line("Qu          Sent ... ", join(network.packet_id, ".REP"), captures.sent));
+  if (recorded.sent) {
+    write_line(log, packet_line("Qu          Sent ... ", sent_packet_name(network.packet_id),
+                                captures.sent));
   }
-  if (records_received(direction)) {
-    write_line(log, packet_line("Qd          Received ", join(network.packet_id, ".QWK"),
+  if (recorded.received) {
+    write_line(log, packet_line("Qd          Received ", received_packet_name(network.packet_id),
                                 captures.received));
   }
   close_file(log);

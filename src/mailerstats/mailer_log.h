@@ -14,6 +14,6 @@ namespace telvix {
 // Appends the call line, then the sent line (U, B), then the received line (D, B).
 void append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_log_name,
                         const LastCallRecord& last_call, const FoundNetwork& network,
-                        Direction direction, const PacketCaptures& captures);
+                        RecordedPackets recorded, const PacketCaptures& captures);
 
 }  // namespace telvix

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <variant>
 
 #include "common/direction.h"
 #include "common/environment_value.h"
@@ -29,8 +30,9 @@ struct RunState {
   std::int16_t current_section = section::kSearch;
 };
 
-// Steps 3 to 12. Returns normally on completion and on every early stop with a
-// message; a failure leaves as a RunError.
+// The run from the command line to the mailer log. Returns normally when the
+// call is recorded and after each early stop with its message; a failure
+// leaves as a RunError.
 void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
                RunState& state) {
   std::optional<CommandLine> command_line =
@@ -41,13 +43,18 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   }
   state.network_name = command_line->network_name;
   state.direction = command_line->direction;
+  const RecordedPackets recorded = state.direction;
 
   state.transfer_log_name = environment_value(host.environment, "DSZLOG");
 
   state.failure_file_name = kNetworkTableFileName;
-  std::optional<NetworkTable> table = load_network_table(channel, store, console);
-  if (!table) return;  // the table-count error has been shown
-  std::optional<FoundNetwork> network = find_network(*table, state.network_name);
+  std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
+  if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
+    show_table_count_error(console, zero->count_text);
+    return;
+  }
+  const NetworkTable& table = std::get<NetworkTable>(loaded);
+  std::optional<FoundNetwork> network = find_network(table, state.network_name);
   if (!network) {
     show_network_missing(console);
     return;
@@ -61,17 +68,19 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
     // The log's lines are needed only for the search; they are freed before
     // the mailer files are touched.
     TransferLog log = load_transfer_log(channel, store, state.transfer_log_name);
-    captures = search_packets(log, state.direction, network->packet_id, state.network_name,
-                              network->via_name, console);
+    captures = search_packets(log, recorded, network->packet_id);
   }
-  if (!captures) return;  // the no-stats line has been shown
+  if (!captures) {
+    show_no_stats_line(console, state.network_name, network->via_name);
+    return;
+  }
 
   state.current_section = section::kLastCall;
-  state.failure_file_name = last_call_file_name(table->last_call_suffix);
+  state.failure_file_name = last_call_file_name(table.last_call_suffix);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
-                                              table->last_call_suffix, state.direction, *captures);
+                                              table.last_call_suffix, recorded, *captures);
   HistoryRecord history =
-      build_history_record(host.clock, state.network_name, *network, state.direction, *captures);
+      build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
 
   state.current_section = section::kHistory;
@@ -80,9 +89,9 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
 
   state.current_section = section::kMailerLog;
   show_log_step_line(console);
-  state.failure_file_name = table->mailer_log_name;
-  append_log_entries(channel, host.clock, table->mailer_log_name, last_call, *network,
-                     state.direction, *captures);
+  state.failure_file_name = table.mailer_log_name;
+  append_log_entries(channel, host.clock, table.mailer_log_name, last_call, *network, recorded,
+                     *captures);
 }
 
 }  // namespace

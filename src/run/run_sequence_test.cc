@@ -17,6 +17,7 @@
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
+#include "testing/local_time_values.h"
 #include "testing/test_support.h"
 
 namespace telvix {

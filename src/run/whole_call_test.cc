@@ -18,6 +18,7 @@
 #include "run/run_sequence.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_process.h"
+#include "testing/local_time_values.h"
 
 namespace telvix {
 namespace {

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "common/number.h"
-#include "console/messages.h"
 #include "transferlog/dissect_line.h"
 
 namespace telvix {
@@ -23,7 +21,6 @@ bool same_folded(std::string_view text, std::string_view name) {
 // upper_case(packet id joined with the extension).
 struct PacketHunt {
   PacketCapture& capture;
-  const char* extension;
   Text name{};
   bool wanted = false;  // on the line in hand: not found yet, and looked for
   std::int16_t at = 0;  // on the line in hand: where the name stands, 0 if nowhere
@@ -60,44 +57,35 @@ void find_names(std::string_view remainder, const Text& packet_name_stem, Packet
   }
 }
 
-bool satisfied(Direction direction, const PacketCaptures& captures) {
-  const bool received = captures.received.position != 0;
-  const bool sent = captures.sent.position != 0;
-  switch (direction) {
-    case Direction::kDown:
-      return received;
-    case Direction::kUp:
-      return sent;
-    case Direction::kBoth:
-      return received && sent;
-  }
-  return false;
+bool satisfied(RecordedPackets recorded, const PacketCaptures& captures) {
+  return (!recorded.received || captures.received.position != 0) &&
+         (!recorded.sent || captures.sent.position != 0);
 }
 
 }  // namespace
 
-std::optional<PacketCaptures> search_packets(const TransferLog& log, Direction direction,
-                                             const Text& packet_id, const Text& network_name,
-                                             const Text& via_name, Console& console) {
+Text received_packet_name(const Text& packet_id) { return upper_case(join(packet_id, ".QWK")); }
+
+Text sent_packet_name(const Text& packet_id) { return upper_case(join(packet_id, ".REP")); }
+
+std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPackets recorded,
+                                             const Text& packet_id) {
   PacketCaptures captures;
-  PacketHunt received{captures.received, ".QWK"};
-  PacketHunt sent{captures.sent, ".REP"};
+  PacketHunt received{captures.received};
+  PacketHunt sent{captures.sent};
   Text stem;  // upper_case(packet_id), the part the two names share
   bool names_made = false;
-  bool found = false;
 
-  // Newest line first. The counter is a 32-bit real, as the line counters of
-  // this system are; at these sizes it holds every line number exactly.
-  for (float counter = static_cast<float>(log.lines.size()); counter >= 1; counter -= 1) {
-    const auto number = static_cast<std::size_t>(round_to_integer(counter));
+  // Newest line first.
+  for (std::size_t number = log.lines.size(); number >= 1; --number) {
     const std::optional<TransferFieldViews> fields = dissect_line_in_place(log.lines[number - 1]);
     if (!fields) continue;  // not a Z line: nothing changes, nothing is tested
 
     // The names are made on the first Z line, where they are first needed, so
     // that a packet id too long to join fails there and only there.
     if (!names_made) {
-      received.name = upper_case(join(packet_id, received.extension));
-      sent.name = upper_case(join(packet_id, sent.extension));
+      received.name = received_packet_name(packet_id);
+      sent.name = sent_packet_name(packet_id);
       stem = upper_case(packet_id);
       names_made = true;
     }
@@ -114,17 +102,9 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, Direction d
       hunt->capture.cps = fields->cps;
     }
 
-    if (satisfied(direction, captures)) {
-      found = true;
-      break;
-    }
+    if (satisfied(recorded, captures)) return captures;
   }
-
-  if (!found) {
-    show_no_stats_line(console, network_name, via_name);
-    return std::nullopt;
-  }
-  return captures;
+  return std::nullopt;
 }
 
 }  // namespace telvix

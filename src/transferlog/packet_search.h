@@ -7,7 +7,6 @@
 
 #include "common/direction.h"
 #include "common/text.h"
-#include "console/console.h"
 #include "transferlog/transfer_log.h"
 
 namespace telvix {
@@ -23,10 +22,14 @@ struct PacketCaptures {
   PacketCapture sent;      // .REP
 };
 
-// The two captures once the Direction is satisfied; nullopt after showing the
-// no-stats line.
-std::optional<PacketCaptures> search_packets(const TransferLog& log, Direction direction,
-                                             const Text& packet_id, const Text& network_name,
-                                             const Text& via_name, Console& console);
+// The packets' file names: upper_case of the packet id joined with ".QWK"
+// (received) or ".REP" (sent). RunError 5 for a packet id too long to join.
+Text received_packet_name(const Text& packet_id);
+Text sent_packet_name(const Text& packet_id);
+
+// The two captures once every packet the call records has been found; nullopt
+// when the log runs out first (the run then ends with the no-stats line).
+std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPackets recorded,
+                                             const Text& packet_id);
 
 }  // namespace telvix

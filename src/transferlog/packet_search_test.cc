@@ -11,6 +11,7 @@
 #include "common/run_error.h"
 #include "common/text.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "platform/console_output.h"
 #include "testing/fake_console_output.h"
 #include "testing/test_support.h"
@@ -68,10 +69,12 @@ class PacketSearchTest : public ::testing::Test {
     FakeConsoleOutput output;
     Console console(output);
     Search result;
-    result.outcome.error = error_of([&] {
-      result.outcome.captures =
-          search_packets(log, direction, packet_id, "HUB42NET", "RELAYNODE", console);
-    });
+    result.outcome.error =
+        error_of([&] { result.outcome.captures = search_packets(log, direction, packet_id); });
+    // What the run then shows.
+    if (result.outcome.error < 0 && !result.outcome.captures) {
+      show_no_stats_line(console, "HUB42NET", "RELAYNODE");
+    }
     result.console_bytes = output.bytes();
     return result;
   }
