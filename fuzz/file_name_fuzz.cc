@@ -15,6 +15,7 @@
 #include "common/file_name.h"
 #include "common/text.h"
 #include "fuzz_support.h"
+#include "platform/dos_component.h"
 #include "testing/fake_file_system.h"
 
 namespace telvix {

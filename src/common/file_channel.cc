@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -62,74 +64,77 @@ struct RecordFile {
 
 namespace {
 
-std::int16_t read_failure(HostError error) {
-  return error == HostError::kLockViolation ? error::kPermissionDenied
-                                            : error::kPathFileAccessError;
-}
+// The operations whose host failures raise RunErrors, one column each of the
+// table below. Opening for reading and writing, and creating a missing file,
+// come twice: a file still reported missing after its creation raises 53 for
+// a text append and 75 for a record file.
+enum class FileOperation {
+  kRead,   // reading, and a file's length
+  kWrite,  // writing, and cutting, syncing and closing a written file
+  kOpenInput,
+  kOpenAppend,
+  kCreateAppend,
+  kOpenRecord,
+  kCreateRecord,
+};
+constexpr std::size_t kFileOperations = static_cast<std::size_t>(FileOperation::kCreateRecord) + 1;
 
-std::int16_t write_failure(HostError error) {
-  switch (error) {
-    case HostError::kNoSpace:
-      return error::kDiskFull;
-    case HostError::kLockViolation:
-      return error::kPermissionDenied;
-    default:
-      return error::kPathFileAccessError;
-  }
-}
+struct FailureRow {
+  HostError error;
+  std::int16_t by_operation[kFileOperations];
+};
 
-std::int16_t open_input_failure(HostError error) {
-  switch (error) {
-    case HostError::kPathNotFound:
-      return error::kPathNotFound;
-    case HostError::kLockViolation:
-      return error::kPermissionDenied;
-    case HostError::kAccessDenied:
-      return error::kPathFileAccessError;
-    default:
-      return error::kFileNotFound;
-  }
-}
+constexpr std::int16_t kOk = kNoFailure;
+constexpr std::int16_t kMissing = error::kFileNotFound;        // 53
+constexpr std::int16_t kNoRoom = error::kDiskFull;             // 61
+constexpr std::int16_t kTooMany = error::kTooManyFiles;        // 67
+constexpr std::int16_t kDenied = error::kPermissionDenied;     // 70
+constexpr std::int16_t kAccess = error::kPathFileAccessError;  // 75
+constexpr std::int16_t kNoPath = error::kPathNotFound;         // 76
 
-// Opening for reading and writing (text appends and record files alike).
-// `missing` is what a file still reported missing after its creation raises.
-std::int16_t open_update_failure(HostError error, std::int16_t missing) {
-  switch (error) {
-    case HostError::kPathNotFound:
-      return error::kPathNotFound;
-    case HostError::kLockViolation:
-      return error::kPermissionDenied;
-    case HostError::kFileNotFound:
-      return missing;
-    default:
-      return error::kPathFileAccessError;
-  }
-}
+// The RunError that each host error raises in each operation; one row per
+// HostError, in the order of its values.
+using Host = HostError;
+// clang-format off
+constexpr FailureRow kFailureTable[] = {
+    //                      read      write     open      open      create    open      create
+    //                                          input     append    append    record    record
+    {Host::kNone,          {kOk,      kOk,      kOk,      kOk,      kOk,      kOk,      kOk}},
+    {Host::kFileNotFound,  {kAccess,  kAccess,  kMissing, kMissing, kMissing, kAccess,  kAccess}},
+    {Host::kPathNotFound,  {kAccess,  kAccess,  kNoPath,  kNoPath,  kNoPath,  kNoPath,  kNoPath}},
+    {Host::kAccessDenied,  {kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess}},
+    {Host::kLockViolation, {kDenied,  kDenied,  kDenied,  kDenied,  kAccess,  kDenied,  kAccess}},
+    {Host::kDirectoryFull, {kAccess,  kAccess,  kMissing, kAccess,  kTooMany, kAccess,  kTooMany}},
+    {Host::kNoSpace,       {kAccess,  kNoRoom,  kMissing, kAccess,  kAccess,  kAccess,  kAccess}},
+    {Host::kIoError,       {kAccess,  kAccess,  kMissing, kAccess,  kAccess,  kAccess,  kAccess}},
+};
+// clang-format on
 
-std::int16_t create_failure(HostError error, std::int16_t missing) {
-  switch (error) {
-    case HostError::kDirectoryFull:
-      return error::kTooManyFiles;
-    case HostError::kPathNotFound:
-      return error::kPathNotFound;
-    case HostError::kFileNotFound:
-      return missing;
-    default:
-      return error::kPathFileAccessError;
+constexpr bool rows_in_order() {
+  for (std::size_t i = 0; i < std::size(kFailureTable); ++i) {
+    if (static_cast<std::size_t>(kFailureTable[i].error) != i) return false;
   }
+  return std::size(kFailureTable) == static_cast<std::size_t>(HostError::kIoError) + 1;
+}
+static_assert(rows_in_order(), "one row per HostError, in order");
+
+std::int16_t failure_of(HostError error, FileOperation operation) {
+  return kFailureTable[static_cast<std::size_t>(error)]
+      .by_operation[static_cast<std::size_t>(operation)];
 }
 
 // Opens an existing file for reading and writing, or creates a missing one
-// empty and opens that.
-FileHandle open_for_update(FileSystem& file_system, const DosName& name, std::int16_t missing) {
+// empty and opens that; `open` and `create` say whose failures these are.
+FileHandle open_for_update(FileSystem& file_system, const DosName& name, FileOperation open,
+                           FileOperation create) {
   FileHandle handle = -1;
   HostError error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
   if (error == HostError::kFileNotFound) {
     const HostError created = file_system.create(name);
-    if (created != HostError::kNone) raise_error(create_failure(created, missing));
+    if (created != HostError::kNone) raise_error(failure_of(created, create));
     error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
   }
-  if (error != HostError::kNone) raise_error(open_update_failure(error, missing));
+  if (error != HostError::kNone) raise_error(failure_of(error, open));
   return handle;
 }
 
@@ -147,7 +152,7 @@ std::optional<char> peek(TextFile& file) {
     std::size_t got = 0;
     const HostError error = file.channel->file_system().read(
         file.handle, file.position, file.buffer.data(), file.buffer.size(), &got);
-    if (error != HostError::kNone) raise_error(read_failure(error));
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
     got = std::min(got, file.buffer.size());
     file.position += got;
     file.valid = got;
@@ -218,7 +223,7 @@ void require_input(const TextFile& file) {
 std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::uint64_t* length,
                                std::uint64_t* start) {
   HostError error = file_system.length(handle, length);
-  if (error != HostError::kNone) return read_failure(error);
+  if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
   *start = *length;
   const std::uint64_t from = *length > kMarkSearchBytes ? *length - kMarkSearchBytes : 0;
   const auto wanted = static_cast<std::size_t>(*length - from);
@@ -226,7 +231,7 @@ std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::
   std::size_t have = 0;
   if (wanted > 0) {
     error = file_system.read(handle, from, tail, wanted, &have);
-    if (error != HostError::kNone) return read_failure(error);
+    if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
     have = std::min(have, wanted);
   }
   const char* mark = std::find(tail, tail + have, kEndOfData);
@@ -243,7 +248,7 @@ std::int16_t flush(TextFile& file) {
       file.handle, file.position, file.buffer.data(), file.buffer.size(), &written);
   const std::size_t given = file.buffer.size();
   file.buffer.clear();
-  if (error != HostError::kNone) return write_failure(error);
+  if (error != HostError::kNone) return failure_of(error, FileOperation::kWrite);
   written = std::min(written, given);
   if (written > 0) file.written = true;
   file.position += written;
@@ -256,12 +261,13 @@ std::int16_t sync_and_close(FileSystem& file_system, FileHandle handle, bool wri
                             std::int16_t failure) {
   if (written) {
     const HostError synced = file_system.sync(handle);
-    if (synced != HostError::kNone && failure == kNoFailure) failure = write_failure(synced);
+    if (synced != HostError::kNone && failure == kNoFailure)
+      failure = failure_of(synced, FileOperation::kWrite);
   }
   const HostError closed = file_system.close(handle);
   // A file only read has lost nothing when its close fails.
   if (closed != HostError::kNone && written && failure == kNoFailure) {
-    failure = write_failure(closed);
+    failure = failure_of(closed, FileOperation::kWrite);
   }
   return failure;
 }
@@ -279,7 +285,8 @@ std::int16_t finish(TextFile& file) {
     // old bytes behind it looking like lines of the file: they are cut off.
     if (file.written && file.position < file.old_length) {
       const HostError cut = file_system.truncate(file.handle, file.position);
-      if (cut != HostError::kNone && failure == kNoFailure) failure = write_failure(cut);
+      if (cut != HostError::kNone && failure == kNoFailure)
+        failure = failure_of(cut, FileOperation::kWrite);
     }
   }
   return sync_and_close(file_system, file.handle, file.written, failure);
@@ -339,13 +346,6 @@ void FileChannel::close_all() {
   if (failure != kNoFailure) raise_error(failure);
 }
 
-bool FileChannel::any_open() const {
-  return std::any_of(text_files_.begin(), text_files_.end(),
-                     [](const auto& file) { return file->open; }) ||
-         std::any_of(record_files_.begin(), record_files_.end(),
-                     [](const auto& file) { return file->open; });
-}
-
 TextFile& FileChannel::add(std::unique_ptr<TextFile> file) {
   file->channel = this;
   text_files_.push_back(std::move(file));
@@ -371,7 +371,7 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
   if (!file.name.null_device) {
     const HostError error =
         channel.file_system().open(file.name, FileSystem::Access::kRead, &file.handle);
-    if (error != HostError::kNone) raise_error(open_input_failure(error));
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kOpenInput));
   }
   file.open = true;
   file.more_data = !file.name.null_device;  // the null device reads as empty
@@ -434,7 +434,8 @@ TextFile& open_append(FileChannel& channel, const Text& name) {
     return file;
   }
   FileSystem& file_system = channel.file_system();
-  const FileHandle handle = open_for_update(file_system, file.name, error::kFileNotFound);
+  const FileHandle handle = open_for_update(file_system, file.name, FileOperation::kOpenAppend,
+                                            FileOperation::kCreateAppend);
   std::uint64_t length = 0;
   std::uint64_t start = 0;
   const std::int16_t failure = find_append_start(file_system, handle, &length, &start);
@@ -487,7 +488,8 @@ RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_
   made->record_length = record_length;
   RecordFile& file = channel.add(std::move(made));
   if (!file.name.null_device) {
-    file.handle = open_for_update(channel.file_system(), file.name, error::kPathFileAccessError);
+    file.handle = open_for_update(channel.file_system(), file.name, FileOperation::kOpenRecord,
+                                  FileOperation::kCreateRecord);
   }
   file.open = true;
   return file;
@@ -500,7 +502,7 @@ void read_record(RecordFile& file, std::int32_t number, Text& area) {
     // A short read means the record runs past the end of the file.
     const HostError error =
         file.channel->file_system().read(file.handle, position, area.data(), area.size(), &have);
-    if (error != HostError::kNone) raise_error(read_failure(error));
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
     have = std::min(have, area.size());
   }
   // What lies beyond the end of the file reads as zero bytes.
@@ -513,7 +515,7 @@ void write_record(RecordFile& file, std::int32_t number, const Text& area) {
   std::size_t written = 0;
   const HostError error =
       file.channel->file_system().write(file.handle, position, area.data(), area.size(), &written);
-  if (error != HostError::kNone) raise_error(write_failure(error));
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kWrite));
   if (written > 0) file.written = true;
   if (written < area.size()) raise_error(error::kDiskFull);
 }
@@ -523,7 +525,7 @@ std::uint32_t file_length(RecordFile& file) {
   if (file.name.null_device) return 0;
   std::uint64_t length = 0;
   const HostError error = file.channel->file_system().length(file.handle, &length);
-  if (error != HostError::kNone) raise_error(read_failure(error));
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
   if (length > kMaxPosition) raise_error(error::kOverflow);
   return static_cast<std::uint32_t>(length);
 }

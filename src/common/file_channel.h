@@ -41,7 +41,6 @@ class FileChannel {
   // Closes every file still open, writing out what is buffered. With no file
   // open it does nothing.
   void close_all();
-  bool any_open() const;
 
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);

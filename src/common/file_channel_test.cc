@@ -716,7 +716,7 @@ TEST_F(FileChannelTest, DiskFullWhileWriting) {
               }),
               error::kDiskFull);
     EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
-    EXPECT_FALSE(channel.any_open());
+    EXPECT_EQ(disk.open_handle_count(), 0U);
     EXPECT_BYTES_EQ("OLD\r\n" + (pattern(98) + "\r\n").substr(0, 100), stored());
   }
   EXPECT_EQ(disk.open_handle_count(), 0U);
@@ -728,9 +728,9 @@ TEST_F(FileChannelTest, CloseAllWritesWhatIsBufferedAndReportsItsFailure) {
     FileChannel channel(disk);
     TextFile& file = open_append(channel, kName);
     write_line(file, "NEW");
-    EXPECT_TRUE(channel.any_open());
+    EXPECT_EQ(disk.open_handle_count(), 1U);
     channel.close_all();
-    EXPECT_FALSE(channel.any_open());
+    EXPECT_EQ(disk.open_handle_count(), 0U);
     EXPECT_EQ(stored(), "OLD\r\nNEW\r\n");
     EXPECT_EQ(disk.sync_count(), 1U);
     channel.close_all();  // nothing open: nothing happens
@@ -740,7 +740,7 @@ TEST_F(FileChannelTest, CloseAllWritesWhatIsBufferedAndReportsItsFailure) {
     FileChannel channel(disk);
     write_line(open_append(channel, kName), "MORE");
     EXPECT_EQ(error_of([&] { channel.close_all(); }), error::kDiskFull);
-    EXPECT_FALSE(channel.any_open());
+    EXPECT_EQ(disk.open_handle_count(), 0U);
   }
   EXPECT_EQ(disk.open_handle_count(), 0U);
   EXPECT_EQ(stored(), "OLD\r\nNEW\r\n");

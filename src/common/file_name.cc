@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_error.h"
+#include "platform/dos_component.h"
 
 namespace telvix {
 namespace {
@@ -13,14 +17,6 @@ namespace {
 constexpr std::size_t kMaxCompletedLength = 129;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// Control characters, the eleven characters DOS keeps out of file names, and
-// the wildcards, which name no single file.
-bool is_refused(char c) {
-  if (static_cast<unsigned char>(c) < 0x20) return true;
-  constexpr std::string_view kRefused = "\"+,:;<=>[]|*?";
-  return kRefused.find(c) != std::string_view::npos;
-}
 
 // "COM1:" and its kin: character devices named with a colon behind them.
 bool names_colon_device(const Text& name) {
@@ -47,31 +43,6 @@ bool names_unserved_device(std::string_view base) {
 
 }  // namespace
 
-std::optional<std::string> normalise_component(const std::string& component) {
-  if (component.empty() || component.front() == '.') return std::nullopt;
-  std::string base;
-  std::string extension;
-  bool in_extension = false;
-  for (char raw : component) {
-    if (is_refused(raw) || is_separator(raw)) return std::nullopt;
-    const char c = upper_case_letter(raw);
-    if (c == '.') {
-      if (in_extension) return std::nullopt;
-      in_extension = true;
-    } else if (in_extension) {
-      if (extension.size() < 3) extension.push_back(c);
-    } else if (base.size() == 8) {
-      // A ninth character starts the extension, as if a dot stood before it.
-      in_extension = true;
-      extension.push_back(c);
-    } else {
-      base.push_back(c);
-    }
-  }
-  if (extension.empty()) return base;
-  return base + "." + extension;
-}
-
 DosName normalise_file_name(const Text& name, const FileSystem& drives) {
   if (name.empty()) raise_error(error::kBadFileNameOrNumber);
   if (names_colon_device(name)) raise_error(error::kDeviceUnavailable);
@@ -95,7 +66,7 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
   }
 
   for (char c : rest) {
-    if (is_refused(c)) raise_error(error::kBadFileName);
+    if (is_refused_in_name(c)) raise_error(error::kBadFileName);
   }
   std::size_t start = 0;
   while (start <= rest.size()) {

@@ -4,23 +4,14 @@
 // not exist, 64 for a name the rule refuses.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "common/text.h"
 #include "platform/file_system.h"
 
 namespace telvix {
 
 // `drives` supplies the current drive and each drive's current directory.
+// Each component goes into the DosName in the form normalise_component gives
+// it (platform/dos_component.h); one without that form is refused.
 DosName normalise_file_name(const Text& name, const FileSystem& drives);
-
-// One path component under the rule: upper case, the ninth character of a
-// name without a dot starting the extension, the extension cut to three
-// characters, an empty extension dropped ("FOO." is "FOO"). nullopt for a
-// component the rule refuses: empty, "." or "..", a leading or second dot, a
-// forbidden character, * or ?. The host file system finds a host entry by
-// this form of its own name.
-std::optional<std::string> normalise_component(const std::string& component);
 
 }  // namespace telvix

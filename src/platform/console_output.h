@@ -1,4 +1,4 @@
-// Where console bytes go. The Console (run/console.h) keeps the 80x25 screen
+// Where console bytes go. The Console (console/console.h) keeps the 80x25 screen
 // model and decides what to write; this interface only carries the bytes and
 // tells whether they reach a terminal or are redirected.
 #pragma once

@@ -1,7 +1,7 @@
 // The file system, as the core sees it. The core applies the DOS file-name rule
-// (common/file_name.h) and hands the result, a DosName, to this interface; the
-// host implementation (host_file_system.h) maps it onto the Linux tree and the
-// fake (fake_file_system.h) keeps files in memory for tests.
+// and hands the result, a DosName, to this interface; the host implementation
+// (host_file_system.h) maps it onto the Linux tree and the fake
+// (testing/fake_file_system.h) keeps files in memory for tests.
 //
 // Every call returns a HostError; the core turns it into the RunError that the
 // operation under way calls for. Nothing here throws.
@@ -25,7 +25,8 @@ struct DosName {
   char drive = 'C';
   // The path below the drive's root. The first `host_components` come from the
   // current directory and are the host's own folder names, taken as they are;
-  // the rest are normalised DOS components (upper case, 8.3). Empty: the root.
+  // the rest are DOS components as normalise_component (dos_component.h)
+  // forms them: upper case, 8.3. Empty: the root.
   std::vector<std::string> components;
   std::size_t host_components = 0;
   // The DOS device NUL: reads as empty, takes every write. The file system is

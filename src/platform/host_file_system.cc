@@ -13,13 +13,84 @@
 #include <cstdint>
 #include <limits>
 
-#include "common/file_name.h"
-#include "common/text.h"
+#include "platform/dos_component.h"
+#include "platform/system_call.h"
 
 namespace telvix {
 namespace {
 
 using Components = std::vector<std::string>;
+
+// The system calls whose errno this file turns into a HostError. Some errno
+// values mean different things to different calls.
+enum class HostCall {
+  kOpen,
+  kListFolder,    // opendir, looking for an entry by its matching name
+  kCreate,        // open with O_CREAT | O_EXCL
+  kCloseCreated,  // the close of a file just created, never written
+  kRead,
+  kWrite,
+  kTruncate,
+  kSync,
+  kClose,
+};
+constexpr std::size_t kHostCalls = static_cast<std::size_t>(HostCall::kClose) + 1;
+
+struct ErrnoRow {
+  int number;
+  HostError by_call[kHostCalls];
+};
+
+constexpr HostError kOk = HostError::kNone;
+constexpr HostError kFile = HostError::kFileNotFound;
+constexpr HostError kPath = HostError::kPathNotFound;
+constexpr HostError kDeny = HostError::kAccessDenied;
+constexpr HostError kFull = HostError::kDirectoryFull;
+constexpr HostError kSpace = HostError::kNoSpace;
+constexpr HostError kIo = HostError::kIoError;
+
+// What each errno means to each call. Notes on the cells that stand out:
+// - an existing file on create was made meanwhile by someone else: success;
+// - ENOSPC on create is a full disk, or a full directory when no inode is
+//   free (create() looks);
+// - kSpace on write is a full disk that took what it could: a short count;
+// - a device or a file opened for reading only cannot be cut (EINVAL);
+// - sync of a device or a read-only mount keeps nothing to sync: success;
+// - close releases the descriptor even when it is interrupted: success;
+// - closing a new, empty file can lose nothing but to a failing device.
+// clang-format off
+constexpr ErrnoRow kErrnoTable[] = {
+    // errno        open    list    create  created read    write   trunc   sync    close
+    {ENOENT,       {kFile,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ENOTDIR,      {kPath,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ELOOP,        {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ENAMETOOLONG, {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EACCES,       {kDeny,  kDeny,  kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo}},
+    {EPERM,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo}},
+    {EISDIR,       {kDeny,  kIo,    kDeny,  kOk,    kDeny,  kIo,    kIo,    kIo,    kIo}},
+    {EROFS,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kOk,    kIo}},
+    {ETXTBSY,      {kDeny,  kIo,    kDeny,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EBADF,        {kIo,    kIo,    kIo,    kOk,    kDeny,  kDeny,  kDeny,  kIo,    kIo}},
+    {EINVAL,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kDeny,  kOk,    kIo}},
+    {ENOSPC,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace}},
+    {EDQUOT,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace}},
+    {EFBIG,        {kIo,    kIo,    kIo,    kOk,    kIo,    kSpace, kSpace, kIo,    kIo}},
+    {EMLINK,       {kIo,    kIo,    kFull,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EEXIST,       {kIo,    kIo,    kOk,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EINTR,        {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kOk}},
+    {EIO,          {kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+};
+constexpr ErrnoRow kAnyOtherErrno =
+    {0,            {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo}};
+// clang-format on
+
+HostError host_error(HostCall call, int number) {
+  const auto column = static_cast<std::size_t>(call);
+  for (const ErrnoRow& row : kErrnoTable) {
+    if (row.number == number) return row.by_call[column];
+  }
+  return kAnyOtherErrno.by_call[column];
+}
 
 // The folder names of an absolute host path. With `resolve_dots`, "." and ".."
 // are resolved; without, a path that holds them is refused.
@@ -94,10 +165,7 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
     return HostError::kNone;
   }
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return HostError::kPathNotFound;
-    return errno == EACCES ? HostError::kAccessDenied : HostError::kIoError;
-  }
+  if (dir == nullptr) return host_error(HostCall::kListFolder, errno);
   constexpr int kNoMatch = 3;
   int best_rank = kNoMatch;
   std::string best;
@@ -108,7 +176,7 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
     int rank;
     if (host == wanted) {
       rank = 0;
-    } else if (upper_case(host) == wanted) {
+    } else if (fold_letters(host) == wanted) {
       rank = 1;
     } else if (normalise_component(host) == wanted) {
       rank = 2;
@@ -125,28 +193,6 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
   if (read_error != 0) return HostError::kIoError;
   if (best_rank != kNoMatch) *found = best;
   return HostError::kNone;
-}
-
-HostError open_error(int error) {
-  switch (error) {
-    case ENOENT:
-      return HostError::kFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return HostError::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-      return HostError::kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return HostError::kNoSpace;
-    default:
-      return HostError::kIoError;
-  }
 }
 
 // Whether an opened file may be used in the way asked for.
@@ -174,6 +220,11 @@ HostError check_opened(int fd, FileSystem::Access access) {
   return HostError::kNone;
 }
 
+bool has_free_inode(const std::string& folder) {
+  struct statvfs fs {};
+  return ::statvfs(folder.c_str(), &fs) != 0 || fs.f_files == 0 || fs.f_ffree != 0;
+}
+
 bool offset_fits(std::uint64_t offset, std::size_t size) {
   constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMaxOffset && size <= kMaxOffset - offset;
@@ -190,7 +241,7 @@ bool parse_drives(const std::string& setting, std::map<char, std::string>* drive
     const std::string item = setting.substr(start, end - start);
     start = end + 1;
     if (item.empty()) continue;
-    const char letter = upper_case_letter(item.front());
+    const char letter = fold_letter(item.front());
     if (item.size() < 2 || item[1] != '=' || letter < 'A' || letter > 'Z') {
       *problem = "\"" + item + "\" is not a drive letter, \"=\" and a folder";
       return false;
@@ -339,11 +390,8 @@ HostError HostFileSystem::open(const DosName& name, Access access, FileHandle* h
     if (error != HostError::kNone) return error;
   }
   const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return open_error(errno);
+  const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
+  if (fd < 0) return host_error(HostCall::kOpen, errno);
   const HostError refusal = check_opened(fd, access);
   if (refusal != HostError::kNone) {
     ::close(fd);
@@ -361,28 +409,18 @@ HostError HostFileSystem::create(const DosName& name) {
   // An entry that matches already exists under some spelling: nothing to make.
   if (error == HostError::kNone) return HostError::kNone;
   if (error != HostError::kFileNotFound) return error;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retry_on_interrupt([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  });
   if (fd < 0) {
     const int cause = errno;
-    if (cause == EEXIST) return HostError::kNone;  // made meanwhile by someone else
-    if (cause == ENOENT) return HostError::kPathNotFound;
-    if (cause == EMLINK) return HostError::kDirectoryFull;
-    if (cause == ENOSPC) {
-      // A Linux folder has no fixed number of entries; what comes closest to a
-      // full DOS directory is a file system without a free inode. No room
-      // for data is a full disk.
-      struct statvfs fs {};
-      if (::statvfs(parent_path(path).c_str(), &fs) == 0 && fs.f_files != 0 && fs.f_ffree == 0) {
-        return HostError::kDirectoryFull;
-      }
-      return HostError::kNoSpace;
-    }
-    return open_error(cause);
+    // A Linux folder has no fixed number of entries; what comes closest to a
+    // full DOS directory is a file system without a free inode. No room for
+    // data is a full disk.
+    if (cause == ENOSPC && !has_free_inode(parent_path(path))) return HostError::kDirectoryFull;
+    return host_error(HostCall::kCreate, cause);
   }
-  if (::close(fd) != 0 && errno == EIO) return HostError::kIoError;
+  if (::close(fd) != 0) return host_error(HostCall::kCloseCreated, errno);
   return HostError::kNone;
 }
 
@@ -392,12 +430,12 @@ HostError HostFileSystem::read(FileHandle handle, std::uint64_t offset, char* bu
   if (!owns(handle) || !offset_fits(offset, size)) return HostError::kIoError;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n =
-        ::pread(handle, buffer + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = retry_on_interrupt([&] {
+      return ::pread(handle, buffer + done, size - done, static_cast<off_t>(offset + done));
+    });
     if (n < 0) {
-      if (errno == EINTR) continue;
       *got = done;
-      return errno == EISDIR || errno == EBADF ? HostError::kAccessDenied : HostError::kIoError;
+      return host_error(HostCall::kRead, errno);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -412,17 +450,15 @@ HostError HostFileSystem::write(FileHandle handle, std::uint64_t offset, const c
   if (!owns(handle) || !offset_fits(offset, size)) return HostError::kIoError;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pwrite(handle, data + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = retry_on_interrupt([&] {
+      return ::pwrite(handle, data + done, size - done, static_cast<off_t>(offset + done));
+    });
     if (n < 0) {
-      const int cause = errno;
-      if (cause == EINTR) continue;
+      const HostError error = host_error(HostCall::kWrite, errno);
       // A full disk takes what it can, as under DOS: the short count says so.
-      if (cause == ENOSPC || cause == EDQUOT || cause == EFBIG) break;
+      if (error == HostError::kNoSpace) break;
       *written = done;
-      if (cause == EACCES || cause == EPERM || cause == EROFS || cause == EBADF) {
-        return HostError::kAccessDenied;
-      }
-      return HostError::kIoError;
+      return error;
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -442,38 +478,18 @@ HostError HostFileSystem::length(FileHandle handle, std::uint64_t* length) {
 
 HostError HostFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   if (!owns(handle) || !offset_fits(length, 0)) return HostError::kIoError;
-  int result;
-  do {
-    result = ::ftruncate(handle, static_cast<off_t>(length));
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return HostError::kNone;
-  switch (errno) {
-    case EINVAL:  // a device or a file opened for reading only
-    case EPERM:
-    case EACCES:
-    case EROFS:
-    case EBADF:
-      return HostError::kAccessDenied;
-    case EFBIG:
-      return HostError::kNoSpace;
-    default:
-      return HostError::kIoError;
+  if (retry_on_interrupt([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) == 0) {
+    return HostError::kNone;
   }
+  return host_error(HostCall::kTruncate, errno);
 }
 
 HostError HostFileSystem::sync(FileHandle handle) {
   if (!owns(handle)) return HostError::kIoError;
+  // Not repeated when interrupted: a failed sync may already have dropped the
+  // pages it could not write, and a second one would then report success.
   if (::fsync(handle) == 0) return HostError::kNone;
-  switch (errno) {
-    case EINVAL:  // a device or special file: it keeps nothing to sync
-    case EROFS:
-      return HostError::kNone;
-    case ENOSPC:
-    case EDQUOT:
-      return HostError::kNoSpace;
-    default:
-      return HostError::kIoError;
-  }
+  return host_error(HostCall::kSync, errno);
 }
 
 HostError HostFileSystem::close(FileHandle handle) {
@@ -481,8 +497,8 @@ HostError HostFileSystem::close(FileHandle handle) {
   if (it == handles_.end()) return HostError::kIoError;
   handles_.erase(it);
   // Linux releases the descriptor even when close fails, so it is never retried.
-  if (::close(handle) == 0 || errno == EINTR) return HostError::kNone;
-  return errno == ENOSPC || errno == EDQUOT ? HostError::kNoSpace : HostError::kIoError;
+  if (::close(handle) == 0) return HostError::kNone;
+  return host_error(HostCall::kClose, errno);
 }
 
 }  // namespace telvix

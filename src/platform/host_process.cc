@@ -2,12 +2,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/console_output.h"
 #include "platform/process.h"
+#include "platform/system_call.h"
 
 extern char** environ;
 
@@ -27,8 +27,8 @@ void StdoutConsoleOutput::write(std::string_view bytes) {
 void StdoutConsoleOutput::flush() {
   std::size_t done = 0;
   while (done < pending_.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retry_on_interrupt(
+        [&] { return ::write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done); });
     if (n <= 0) break;  // a closed or failing output loses the console text, nothing else
     done += static_cast<std::size_t>(n);
   }
