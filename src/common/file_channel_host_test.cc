@@ -13,7 +13,7 @@
 #include "common/file_channel.h"
 #include "common/run_error.h"
 #include "platform/host_file_system.h"
-#include "platform/host_folder_fixture.h"
+#include "testing/host_folder_fixture.h"
 
 namespace telvix {
 namespace {

@@ -48,11 +48,7 @@ Text trim_leading_blanks(const Text& t) {
   return first == Text::npos ? Text() : t.substr(first);
 }
 
-Text upper_case(const Text& t) {
-  Text result = t;
-  for (char& c : result) c = upper_case_letter(c);
-  return result;
-}
+Text upper_case(const Text& t) { return fold_letters(t); }
 
 Text blank_text(std::int32_t n) { return Text(count_of(n), ' '); }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_component.h"
+
 namespace telvix {
 
 using Text = std::string;
@@ -33,10 +35,9 @@ Text trim_leading_blanks(const Text& t);
 
 // Every a..z replaced by A..Z; nothing else changes.
 Text upper_case(const Text& t);
-// What upper_case does to one character.
-constexpr char upper_case_letter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+// What upper_case does to one character: the host layer's own a..z fold,
+// the one rule for letter case throughout.
+constexpr char upper_case_letter(char c) { return fold_letter(c); }
 
 // n blanks; RunError 5 for n < 0.
 Text blank_text(std::int32_t n);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos_component.h"
-#include "platform/host_folder_fixture.h"
+#include "testing/host_folder_fixture.h"
 
 namespace telvix {
 namespace {
