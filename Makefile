@@ -1,9 +1,21 @@
 # The everyday commands, over CMake. `make` builds build/telvix.
+#
+# CMake options pass through: a TELVIX_* variable given on make's command line
+# (make package TELVIX_TESTS=OFF, make package TELVIX_MAINTAINER='Name <address>')
+# becomes -DTELVIX_...=..., and CMAKE_ARGS is passed as it stands
+# (make CMAKE_ARGS='-DCMAKE_CXX_COMPILER=clang++'). Both are kept in the build
+# folder's cache for the next make.
 BUILD   ?= build
 PREFIX  ?= /usr/local
+DESTDIR ?=
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
-CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+CMAKE_ARGS ?=
+TELVIX_OPTIONS = $(foreach option,$(filter TELVIX_%,$(.VARIABLES)),$(if $(filter command line,$(origin $(option))),'-D$(option)=$($(option))'))
+CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+  $(TELVIX_OPTIONS) $(CMAKE_ARGS)
+# Installs what the given groups of scripts/install-deps need, when missing.
+DEPS = scripts/install-deps
 
 .PHONY: all demo-tools configure test demo check bench install package clean
 
@@ -14,18 +26,24 @@ demo-tools: configure
 	$(CMAKE) --build $(BUILD) --target telvix telvix-dump -j $(JOBS)
 
 configure:
+	@$(DEPS) --check build
 	@$(CONFIGURE) >/dev/null
 
-test: configure
+test:
+	@$(DEPS) build test
+	@$(CONFIGURE) -DTELVIX_TESTS=ON >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-demo: demo-tools
+demo:
+	@$(DEPS) build
+	@$(MAKE) --no-print-directory demo-tools
 	bash examples/demo.sh $(BUILD)
 
 install: demo-tools
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
+# $(BUILD)/telvix_<version>_<arch>.deb
 package: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
@@ -33,6 +51,7 @@ package: configure
 # Release build in build-bench: the microbenchmarks, then whole runs timed
 # against wc -l and /bin/true.
 bench:
+	@$(DEPS) build bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTELVIX_BENCH=ON -DTELVIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build-bench --target telvix telvix_read_line_bench telvix_dissect_line_bench -j $(JOBS)
 	build-bench/telvix_read_line_bench
@@ -46,10 +65,11 @@ bench:
 FUZZ_TARGETS ?= number dissect_line read_line file_name whole_run
 FUZZ_SECONDS ?= 60
 check:
+	@$(DEPS) build test check
 	$(CMAKE) -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build-check -j $(JOBS)
-	cd build-check && ctest --output-on-failure -j $(JOBS)
+	cd build-check && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DTELVIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build-fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS)) -j $(JOBS)
