@@ -1,4 +1,5 @@
-# The everyday commands, over CMake. `make` builds build/telvix.
+# The everyday commands, over CMake. `make` builds build/telvix, telvix-dump
+# and the compressed manual pages: what `make install` installs.
 #
 # CMake options pass through: a TELVIX_* variable given on make's command line
 # (make package TELVIX_TESTS=OFF, make package TELVIX_MAINTAINER='Name <address>')
@@ -14,13 +15,15 @@ CMAKE_ARGS ?=
 TELVIX_OPTIONS = $(foreach option,$(filter TELVIX_%,$(.VARIABLES)),$(if $(filter command line,$(origin $(option))),'-D$(option)=$($(option))'))
 CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
   $(TELVIX_OPTIONS) $(CMAKE_ARGS)
+# What `make install` installs.
+INSTALLED = telvix telvix-dump telvix-docs
 # Installs what the given groups of scripts/install-deps need, when missing.
 DEPS = scripts/install-deps
 
 .PHONY: all demo-tools configure test demo check bench install package clean
 
 all: configure
-	$(CMAKE) --build $(BUILD) --target telvix -j $(JOBS)
+	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
 
 demo-tools: configure
 	$(CMAKE) --build $(BUILD) --target telvix telvix-dump -j $(JOBS)
@@ -40,8 +43,8 @@ demo:
 	@$(MAKE) --no-print-directory demo-tools
 	bash examples/demo.sh $(BUILD)
 
-install: demo-tools
-	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+install: all
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX) --strip
 
 # $(BUILD)/telvix_<version>_<arch>.deb
 package: configure

@@ -11,14 +11,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 prefix=/opt/telvix-test
 if ! DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1; then
   cat "$scratch/install.log"
-  echo "FAIL: cmake --install (are telvix and telvix-dump built?)"
+  echo "FAIL: cmake --install (are telvix, telvix-dump and telvix-docs built?)"
   exit 1
 fi
 installed=$scratch/root$prefix
 
 # Exactly these files, and all of them under DESTDIR and the prefix.
-expected=$( (printf '%s\n' bin/telvix bin/telvix-dump share/man/man1/telvix.1 \
-  share/man/man1/telvix-dump.1 share/doc/telvix/README.md
+expected=$( (printf '%s\n' bin/telvix bin/telvix-dump share/man/man1/telvix.1.gz \
+  share/man/man1/telvix-dump.1.gz share/doc/telvix/README.md share/doc/telvix/LICENSE \
+  share/doc/telvix/CHANGELOG.md
   cd "$source_dir/examples/mailer" && find . -type f | sed 's|^\./|share/doc/telvix/examples/mailer/|') \
   | sort)
 actual=$(cd "$scratch/root" && find . -type f | sed "s|^\./${prefix#/}/||" | sort)
@@ -26,7 +27,10 @@ actual=$(cd "$scratch/root" && find . -type f | sed "s|^\./${prefix#/}/||" | sor
 for program in telvix telvix-dump; do
   [ -x "$installed/bin/$program" ] || fail "$program is not installed as an executable"
 done
-cmp -s "$source_dir/docs/telvix.1" "$installed/share/man/man1/telvix.1" || fail "telvix.1 differs"
+for page in telvix.1 telvix-dump.1; do
+  gzip -dc "$installed/share/man/man1/$page.gz" | cmp -s "$source_dir/docs/$page" - \
+    || fail "the installed $page.gz is not docs/$page"
+done
 
 # --help and --version exit 0, and in a mailer folder change nothing.
 mkdir "$scratch/call"
@@ -61,14 +65,14 @@ cmp -s TELVIX.DAT "$original/TELVIX.DAT" && cmp -s DSZ.LOG "$original/DSZ.LOG" \
   || fail "the call changed TELVIX.DAT or DSZ.LOG"
 
 # The manual page, found by its file and by its name under the prefix.
-page=$installed/share/man/man1/telvix.1
+page=$installed/share/man/man1/telvix.1.gz
 if command -v man > /dev/null; then
   shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2> "$scratch/man.err") || fail "man -l: $(cat "$scratch/man.err")"
   by_name=$(MANPAGER=cat MANWIDTH=80 man -M "$installed/share/man" telvix-dump 2> "$scratch/man.err") \
     || fail "man -M ... telvix-dump: $(cat "$scratch/man.err")"
   grep -qE "telvix-dump +- +show" <<< "$(col -bx <<< "$by_name")" || fail "man telvix-dump shows: $by_name"
 else
-  shown=$(groff -man -Tascii "$page")
+  shown=$(gzip -dc "$page" | groff -man -Tascii)
 fi
 shown=$(col -bx <<< "$shown")
 for needed in "TELVIX(1)" SYNOPSIS "telvix network D|U|B" "EXIT STATUS" "FAILURE REPORTS"; do
