@@ -20,7 +20,7 @@ INSTALLED = telvix telvix-dump telvix-docs
 # Installs what the given groups of scripts/install-deps need, when missing.
 DEPS = scripts/install-deps
 
-.PHONY: all demo-tools configure test demo check bench install package clean
+.PHONY: all demo-tools configure test demo check bench install uninstall package clean
 
 all: configure
 	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
@@ -43,8 +43,16 @@ demo:
 	@$(MAKE) --no-print-directory demo-tools
 	bash examples/demo.sh $(BUILD)
 
-install: all
-	$(CMAKE) --install $(BUILD) --prefix $(PREFIX) --strip
+# Under PREFIX (and DESTDIR), with a manifest in $(BUILD) for `make uninstall`
+# with the same PREFIX and DESTDIR.
+install: configure
+	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
+	DESTDIR='$(DESTDIR)' $(CMAKE) -DACTION=install -DBUILD_DIR=$(BUILD) -DPREFIX=$(PREFIX) \
+	  -P cmake/InstallTree.cmake
+
+uninstall:
+	DESTDIR='$(DESTDIR)' $(CMAKE) -DACTION=uninstall -DBUILD_DIR=$(BUILD) -DPREFIX=$(PREFIX) \
+	  -P cmake/InstallTree.cmake
 
 # $(BUILD)/telvix_<version>_<arch>.deb
 package: configure
@@ -78,5 +86,7 @@ check:
 	$(CMAKE) --build build-fuzz --target $(addprefix fuzz_,$(FUZZ_TARGETS)) -j $(JOBS)
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# Keeps $(BUILD)/install-manifests, so that `make uninstall` still works.
 clean:
-	rm -rf $(BUILD) build-check build-fuzz build-bench
+	if [ -d $(BUILD) ]; then find $(BUILD) -mindepth 1 -maxdepth 1 ! -name install-manifests -exec rm -rf {} +; fi
+	rm -rf build-check build-fuzz build-bench

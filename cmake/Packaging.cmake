@@ -1,8 +1,8 @@
 # Install rules and the Debian package.
 #
-# `cmake --install <build> --prefix <prefix>` installs under the prefix and
-# honours DESTDIR; `make package` (`cpack -G DEB` in the build folder) makes
-# the package, which installs under /usr.
+# `make install` (cmake/InstallTree.cmake) installs under PREFIX and honours
+# DESTDIR; `make package` (`cpack -G DEB` in the build folder) makes the
+# package, which installs under /usr.
 #
 # The install rules fall into three components:
 #   telvix   the programs, the manual pages, the README and the example mailer
