@@ -20,7 +20,7 @@ INSTALLED = telvix telvix-dump telvix-docs
 # Installs what the given groups of scripts/install-deps need, when missing.
 DEPS = scripts/install-deps
 
-.PHONY: all demo-tools configure test demo check bench install uninstall package clean
+.PHONY: all demo-tools configure test demo check bench install uninstall package dist clean
 
 all: configure
 	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
@@ -58,6 +58,10 @@ uninstall:
 package: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
+
+# $(BUILD)/telvix-<version>.tar.gz, of the files git tracks.
+dist: configure
+	$(CMAKE) --build $(BUILD) --target dist
 
 # Release build in build-bench: the microbenchmarks, then whole runs timed
 # against wc -l and /bin/true.

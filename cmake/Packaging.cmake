@@ -1,8 +1,8 @@
-# Install rules and the Debian package.
+# Install rules, the Debian package and the source tarball.
 #
 # `make install` (cmake/InstallTree.cmake) installs under PREFIX and honours
 # DESTDIR; `make package` (`cpack -G DEB` in the build folder) makes the
-# package, which installs under /usr.
+# package, which installs under /usr; `make dist` makes the source tarball.
 #
 # The install rules fall into three components:
 #   telvix   the programs, the manual pages, the README and the example mailer
@@ -103,4 +103,15 @@ if(TELVIX_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The source tarball is `make dist`'s, made of the files git tracks; CPack's
+# own source package (make package_source) would pack build folders too, so
+# it stops and says so.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProject.cmake)
+
 include(CPack)
+
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DNAME=telvix-${PROJECT_VERSION} -DOUTPUT=${PROJECT_BINARY_DIR}/telvix-${PROJECT_VERSION}.tar.gz
+          -P ${PROJECT_SOURCE_DIR}/cmake/Dist.cmake
+  VERBATIM)
