@@ -1,38 +1,72 @@
-# The everyday commands, over CMake. `make` builds build/telvix.
+# The everyday commands, over CMake. `make` builds build/telvix, telvix-dump
+# and the compressed manual pages: what `make install` installs.
+#
+# CMake options pass through: a TELVIX_* variable given on make's command line
+# (make package TELVIX_TESTS=OFF, make package TELVIX_MAINTAINER='Name <address>')
+# becomes -DTELVIX_...=..., and CMAKE_ARGS is passed as it stands
+# (make CMAKE_ARGS='-DCMAKE_CXX_COMPILER=clang++'). Both are kept in the build
+# folder's cache for the next make.
 BUILD   ?= build
 PREFIX  ?= /usr/local
+DESTDIR ?=
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
-CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+CMAKE_ARGS ?=
+TELVIX_OPTIONS = $(foreach option,$(filter TELVIX_%,$(.VARIABLES)),$(if $(filter command line,$(origin $(option))),'-D$(option)=$($(option))'))
+CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+  $(TELVIX_OPTIONS) $(CMAKE_ARGS)
+# What `make install` installs.
+INSTALLED = telvix telvix-dump telvix-docs
+# Installs what the given groups of scripts/install-deps need, when missing.
+DEPS = scripts/install-deps
 
-.PHONY: all demo-tools configure test demo check bench install package clean
+.PHONY: all demo-tools configure test demo check bench install uninstall package dist clean
 
 all: configure
-	$(CMAKE) --build $(BUILD) --target telvix -j $(JOBS)
+	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
 
 demo-tools: configure
 	$(CMAKE) --build $(BUILD) --target telvix telvix-dump -j $(JOBS)
 
 configure:
+	@$(DEPS) --check build
 	@$(CONFIGURE) >/dev/null
 
-test: configure
+test:
+	@$(DEPS) build test
+	@$(CONFIGURE) -DTELVIX_TESTS=ON >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-demo: demo-tools
+demo:
+	@$(DEPS) build
+	@$(MAKE) --no-print-directory demo-tools
 	bash examples/demo.sh $(BUILD)
 
-install: demo-tools
-	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+# Under PREFIX (and DESTDIR), with a manifest in $(BUILD) for `make uninstall`
+# with the same PREFIX and DESTDIR.
+install: configure
+	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
+	DESTDIR='$(DESTDIR)' $(CMAKE) -DACTION=install -DBUILD_DIR=$(BUILD) -DPREFIX=$(PREFIX) \
+	  -P cmake/InstallTree.cmake
 
+uninstall:
+	DESTDIR='$(DESTDIR)' $(CMAKE) -DACTION=uninstall -DBUILD_DIR=$(BUILD) -DPREFIX=$(PREFIX) \
+	  -P cmake/InstallTree.cmake
+
+# $(BUILD)/telvix_<version>_<arch>.deb
 package: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
+# $(BUILD)/telvix-<version>.tar.gz, of the files git tracks.
+dist: configure
+	$(CMAKE) --build $(BUILD) --target dist
+
 # Release build in build-bench: the microbenchmarks, then whole runs timed
 # against wc -l and /bin/true.
 bench:
+	@$(DEPS) build bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTELVIX_BENCH=ON -DTELVIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build-bench --target telvix telvix_read_line_bench telvix_dissect_line_bench -j $(JOBS)
 	build-bench/telvix_read_line_bench
@@ -45,14 +79,17 @@ bench:
 # FUZZ_SECONDS on a scratch copy of its corpus. Fails on any crash.
 FUZZ_SECONDS ?= 60
 check:
+	@$(DEPS) build test check
 	$(CMAKE) -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build-check -j $(JOBS)
-	cd build-check && ctest --output-on-failure -j $(JOBS)
+	cd build-check && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DTELVIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build-fuzz --target fuzz_targets -j $(JOBS)
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# Keeps $(BUILD)/install-manifests, so that `make uninstall` still works.
 clean:
-	rm -rf $(BUILD) build-check build-fuzz build-bench
+	if [ -d $(BUILD) ]; then find $(BUILD) -mindepth 1 -maxdepth 1 ! -name install-manifests -exec rm -rf {} +; fi
+	rm -rf build-check build-fuzz build-bench

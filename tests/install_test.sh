@@ -1,32 +1,51 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch root (DESTDIR) under a chosen prefix, then
+# `make install` into a scratch root (DESTDIR) under a chosen prefix, then
 # the installed telvix records a call on a copy of the installed example
-# folder, and the installed manual page shows.
+# folder, and the installed manual page shows; `make uninstall` then removes
+# exactly what the install put there, and only for its own PREFIX and DESTDIR.
 set -euo pipefail
 telvix=$1
 source_dir=$2
 build=$(dirname "$telvix")
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
+# What `make install` and `make uninstall` run, on this build folder.
+install_tree() {  # install|uninstall, prefix
+  DESTDIR="$scratch/root" cmake -DACTION="$1" -DBUILD_DIR="$build" -DPREFIX="$2" \
+    -P "$source_dir/cmake/InstallTree.cmake" > "$scratch/$1.log" 2>&1
+}
+
+# The root already holds a folder of the prefix and a file of someone else's;
+# both must outlive the uninstall.
+mkdir -p "$scratch/root/opt/telvix-test/share/man" "$scratch/root/opt/telvix-test/bin"
+echo "not ours" > "$scratch/root/opt/telvix-test/bin/other"
+before_install=$(cd "$scratch/root" && find . | sort)
+
 prefix=/opt/telvix-test
-if ! DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1; then
+if ! install_tree install "$prefix"; then
   cat "$scratch/install.log"
-  echo "FAIL: cmake --install (are telvix and telvix-dump built?)"
+  echo "FAIL: make install (are telvix, telvix-dump and telvix-docs built?)"
   exit 1
 fi
+# A second install under another prefix, which the first uninstall must not touch.
+install_tree install /usr/local || fail "make install under /usr/local: $(cat "$scratch/install.log")"
 installed=$scratch/root$prefix
 
 # Exactly these files, and all of them under DESTDIR and the prefix.
-expected=$( (printf '%s\n' bin/telvix bin/telvix-dump share/man/man1/telvix.1 \
-  share/man/man1/telvix-dump.1 share/doc/telvix/README.md
+expected=$( (printf '%s\n' bin/telvix bin/telvix-dump bin/other share/man/man1/telvix.1.gz \
+  share/man/man1/telvix-dump.1.gz share/doc/telvix/README.md share/doc/telvix/LICENSE \
+  share/doc/telvix/CHANGELOG.md
   cd "$source_dir/examples/mailer" && find . -type f | sed 's|^\./|share/doc/telvix/examples/mailer/|') \
   | sort)
-actual=$(cd "$scratch/root" && find . -type f | sed "s|^\./${prefix#/}/||" | sort)
+actual=$(cd "$scratch/root" && find . -type f ! -path './usr/local/*' | sed "s|^\./${prefix#/}/||" | sort)
 [ "$expected" = "$actual" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 for program in telvix telvix-dump; do
   [ -x "$installed/bin/$program" ] || fail "$program is not installed as an executable"
 done
-cmp -s "$source_dir/docs/telvix.1" "$installed/share/man/man1/telvix.1" || fail "telvix.1 differs"
+for page in telvix.1 telvix-dump.1; do
+  gzip -dc "$installed/share/man/man1/$page.gz" | cmp -s "$source_dir/docs/$page" - \
+    || fail "the installed $page.gz is not docs/$page"
+done
 
 # --help and --version exit 0, and in a mailer folder change nothing.
 mkdir "$scratch/call"
@@ -61,19 +80,38 @@ cmp -s TELVIX.DAT "$original/TELVIX.DAT" && cmp -s DSZ.LOG "$original/DSZ.LOG" \
   || fail "the call changed TELVIX.DAT or DSZ.LOG"
 
 # The manual page, found by its file and by its name under the prefix.
-page=$installed/share/man/man1/telvix.1
+page=$installed/share/man/man1/telvix.1.gz
 if command -v man > /dev/null; then
   shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2> "$scratch/man.err") || fail "man -l: $(cat "$scratch/man.err")"
   by_name=$(MANPAGER=cat MANWIDTH=80 man -M "$installed/share/man" telvix-dump 2> "$scratch/man.err") \
     || fail "man -M ... telvix-dump: $(cat "$scratch/man.err")"
   grep -qE "telvix-dump +- +show" <<< "$(col -bx <<< "$by_name")" || fail "man telvix-dump shows: $by_name"
 else
-  shown=$(groff -man -Tascii "$page")
+  shown=$(gzip -dc "$page" | groff -man -Tascii)
 fi
 shown=$(col -bx <<< "$shown")
 for needed in "TELVIX(1)" SYNOPSIS "telvix network D|U|B" "EXIT STATUS" "FAILURE REPORTS"; do
   grep -qF -- "$needed" <<< "$shown" || fail "the installed page lacks '$needed'"
 done
+
+# Uninstalling the first prefix leaves the second install and what was there
+# before; uninstalling the second leaves the root as it was before both.
+cd "$scratch"
+under_usr_local=$(cd "$scratch/root/usr/local" && find . | sort)
+install_tree uninstall "$prefix" || fail "make uninstall: $(cat "$scratch/uninstall.log")"
+left=$(cd "$scratch/root" && find . ! -path './usr*' | sort)
+[ "$left" = "$before_install" ] \
+  || fail "make uninstall left or took:"$'\n'"$(diff <(echo "$before_install") <(echo "$left"))"
+[ "$(cd "$scratch/root/usr/local" && find . | sort)" = "$under_usr_local" ] \
+  || fail "uninstalling $prefix changed the install under /usr/local"
+install_tree uninstall /usr/local || fail "make uninstall of /usr/local: $(cat "$scratch/uninstall.log")"
+[ "$(cd "$scratch/root" && find . | sort)" = "$before_install" ] \
+  || fail "after both uninstalls the root holds:"$'\n'"$(cd "$scratch/root" && find . | sort)"
+if install_tree uninstall "$prefix"; then
+  fail "a second make uninstall of $prefix succeeded"
+fi
+grep -q "No install into $scratch/root$prefix is recorded" "$scratch/uninstall.log" \
+  || fail "a second make uninstall says: $(cat "$scratch/uninstall.log")"
 
 [ "$failed" -eq 0 ] && echo "install: fine"
 exit "$failed"

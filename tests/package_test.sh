@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds it into a scratch folder, its control
-# fields and contents are checked, and the executable unpacked from it runs a
-# real call on the example folder it carries.
+# fields and contents are checked, lintian finds no error and no warning in
+# it, and the executable unpacked from it runs a real call on the example
+# folder it carries.
 set -euo pipefail
 telvix=$1
 build=$(dirname "$telvix")
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
-for tool in cpack dpkg-deb; do
-  command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+for tool in cpack dpkg-deb lintian; do
+  command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (scripts/install-deps installs it)"; exit 1; }
 done
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
@@ -32,15 +33,34 @@ fi
 [ "$(basename "$deb")" = "telvix_${version}_$(control Architecture).deb" ] || fail "file name $(basename "$deb")"
 
 listing=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/telvix ./usr/bin/telvix-dump ./usr/share/man/man1/telvix.1 \
-  ./usr/share/man/man1/telvix-dump.1 ./usr/share/doc/telvix/README.md \
+for path in ./usr/bin/telvix ./usr/bin/telvix-dump ./usr/share/man/man1/telvix.1.gz \
+  ./usr/share/man/man1/telvix-dump.1.gz ./usr/share/doc/telvix/README.md \
+  ./usr/share/doc/telvix/copyright ./usr/share/doc/telvix/changelog.gz \
   ./usr/share/doc/telvix/examples/mailer/TELVIX.DAT; do
   grep -qE " $path\$" <<< "$listing" || fail "the package lacks $path"
 done
+# The upstream license and history travel as copyright and changelog.gz.
+for path in ./usr/share/doc/telvix/LICENSE ./usr/share/doc/telvix/CHANGELOG.md; do
+  grep -qE " $path\$" <<< "$listing" && fail "the package carries $path"
+done
 grep -vq " root/root " <<< "$listing" && fail "files not owned by root:"$'\n'"$(grep -v ' root/root ' <<< "$listing")"
+
+# No error and no warning; information and pedantic tags aside.
+lintian --allow-root --fail-on error,warning "$deb" > "$scratch/lintian.txt" 2>&1 \
+  || fail "lintian:"$'\n'"$(cat "$scratch/lintian.txt")"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+# The history's newest entry is the package's version; the copyright file is
+# in the machine-readable format and carries the license.
+changelog_head=$(gzip -dc "$root/usr/share/doc/telvix/changelog.gz" | head -n 1)
+[ "$changelog_head" = "telvix ($version) unstable; urgency=medium" ] \
+  || fail "changelog.gz begins: $changelog_head"
+copyright=$root/usr/share/doc/telvix/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  || fail "copyright is not in the machine-readable format"
+grep -q '^License: Expat$' "$copyright" || fail "copyright names no Expat (MIT) license"
+grep -qF ' THE SOFTWARE IS PROVIDED "AS IS"' "$copyright" || fail "copyright lacks the license text"
 # A package without Depends must carry executables that need no shared library.
 if [ -z "$(control Depends)" ]; then
   for program in telvix telvix-dump; do
