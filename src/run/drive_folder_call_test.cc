@@ -3,13 +3,10 @@
 // and two host names for one DOS name stop the run in that file's section with
 // the file left as it was.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,31 +14,13 @@
 #include "run/run_sequence.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_process.h"
+#include "testing/host_folder_fixture.h"
 #include "testing/local_time_values.h"
 
 namespace telvix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Every file below `folder` with its bytes, by path below it.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = read_file(entry.path());
-    }
-  }
-  return files;
-}
 
 const fs::path kExamples = fs::path(TELVIX_SOURCE_DIR) / "examples" / "mailer";
 
@@ -86,13 +65,28 @@ const DriveCase kDriveCases[] = {
      {}},
 };
 
-TEST(DriveFolderCallTest, TheMailerSeesTheFilesTheRunWrites) {
+class DriveFolderCallTest : public HostFolderFixture {
+ protected:
+  // Every file below the test folder's `relative` with its bytes, by path
+  // below that folder.
+  std::map<std::string, std::string> snapshot(const std::string& relative) const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(at(relative))) {
+      if (entry.is_regular_file()) {
+        const std::string below = fs::relative(entry.path(), at(relative)).string();
+        files[below] = contents_of(relative + "/" + below);
+      }
+    }
+    return files;
+  }
+};
+
+TEST_F(DriveFolderCallTest, TheMailerSeesTheFilesTheRunWrites) {
+  int number = 0;
   for (const DriveCase& c : kDriveCases) {
     SCOPED_TRACE(c.label);
-    char pattern[] = "/tmp/telvix-drive-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path drive_c = fs::path(pattern) / "drive_c";
-    const fs::path fd = drive_c / "FD";
+    const std::string drive_c = "case" + std::to_string(++number);
+    const fs::path fd = at(drive_c + "/FD");
     fs::create_directories(fd);
     for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
       fs::copy(kExamples / name, fd / name);
@@ -101,7 +95,7 @@ TEST(DriveFolderCallTest, TheMailerSeesTheFilesTheRunWrites) {
     const std::map<std::string, std::string> before = snapshot(drive_c);
 
     std::string problem;
-    auto files = HostFileSystem::create("C=" + drive_c.string(), fd.string(), &problem);
+    auto files = HostFileSystem::create("C=" + at(drive_c), fd.string(), &problem);
     ASSERT_TRUE(files) << problem;
     std::vector<std::string> messages;
     files->set_message_sink([&messages](const std::string& line) { messages.push_back(line); });
@@ -111,26 +105,26 @@ TEST(DriveFolderCallTest, TheMailerSeesTheFilesTheRunWrites) {
     Host host{output, *files, environment, clock, "HARBOUR B"};
     EXPECT_EQ(run_sequence(host), c.status) << output.bytes();
 
-    std::string screen = output.bytes();
     if (*c.report != '\0') {
-      EXPECT_TRUE(screen.ends_with(std::string(c.report) + "\r\n")) << screen;
+      EXPECT_TRUE(output.bytes().ends_with(std::string(c.report) + "\r\n")) << output.bytes();
     }
     EXPECT_EQ(messages, c.messages);
 
     // Only the files the run got to are changed, and the history record went
     // where the mailer looks for it.
     std::map<std::string, std::string> after = snapshot(drive_c);
-    for (const std::string& name : c.changed) {
-      EXPECT_NE(after[name], before.count(name) ? before.at(name) : "<missing>") << name;
-      after.erase(name);
-    }
     std::map<std::string, std::string> unchanged = before;
-    for (const std::string& name : c.changed) unchanged.erase(name);
+    for (const std::string& name : c.changed) {
+      EXPECT_NE(after.count(name) ? after.at(name) : "<missing>",
+                before.count(name) ? before.at(name) : "<missing>")
+          << name;
+      after.erase(name);
+      unchanged.erase(name);
+    }
     EXPECT_EQ(after, unchanged);
     if (before.count("FD/OUTBOUND.HIS") == 0 && c.status == kExitDone) {
-      EXPECT_EQ(read_file(fd / "OUTBOUND.HIS").size(), 102u);
+      EXPECT_EQ(contents_of(drive_c + "/FD/OUTBOUND.HIS").size(), 102u);
     }
-    fs::remove_all(pattern);
   }
 }
 
