@@ -171,8 +171,9 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
   constexpr int kNoMatch = 3;
   int best_rank = kNoMatch;
   std::string best;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  // errno is cleared before each readdir: only its own failure may count, not
+  // that of a look at an entry (a link to nothing, say).
+  for (errno = 0; const dirent* entry = ::readdir(dir); errno = 0) {
     const std::string host(entry->d_name);
     if (host == "." || host == "..") continue;
     int rank;

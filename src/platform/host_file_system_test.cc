@@ -298,6 +298,7 @@ TEST_F(HostFileSystemTest, TellsRefusalsApart) {
   make_file("data/readonly.dat", "keep");
   ::chmod(at("data/readonly.dat").c_str(), 0444);
   make_file("data/plain.dat", "");
+  std::filesystem::create_symlink(at("data/nowhere"), at("data/dangling"));
   auto fs = make_fs("", at("data"));
 
   struct Case {
@@ -313,6 +314,7 @@ TEST_F(HostFileSystemTest, TellsRefusalsApart) {
       {"MISSING.DAT", A::kRead, E::kFileNotFound, E::kNone},
       {"NOSUCH\\X.DAT", A::kRead, E::kPathNotFound, E::kPathNotFound},
       {"PLAIN.DAT\\X.DAT", A::kRead, E::kPathNotFound, E::kPathNotFound},
+      {"DANGLING\\X.DAT", A::kRead, E::kPathNotFound, E::kPathNotFound},  // a link to nothing
       {"OUTBOUND.HIS", A::kRead, E::kAccessDenied, E::kNone},
       {"OUTBOUND.HIS", A::kReadWrite, E::kAccessDenied, E::kNone},
       {"READONLY.DAT", A::kRead, E::kNone, E::kNone},
