@@ -30,10 +30,21 @@ int main(int argc, char** argv) {
     return telvix::kExitFailed;
   }
 
-  telvix::StdoutConsoleOutput console_output;
-  telvix::ProcessEnvironment environment;
-  telvix::SystemClock clock;
-  telvix::Host host{console_output, *file_system, environment, clock,
-                    telvix::command_tail_of(arguments)};
-  return telvix::run_sequence(host);
+  // Name clashes are told on standard error once the run has ended, so that
+  // the failure report's clearing of the screen does not wipe them.
+  std::string messages;
+  file_system->set_message_sink(
+      [&messages](const std::string& line) { messages += "telvix: " + line + "\n"; });
+
+  int status = 0;
+  {
+    telvix::StdoutConsoleOutput console_output;
+    telvix::ProcessEnvironment environment;
+    telvix::SystemClock clock;
+    telvix::Host host{console_output, *file_system, environment, clock,
+                      telvix::command_tail_of(arguments)};
+    status = telvix::run_sequence(host);
+  }
+  std::fwrite(messages.data(), 1, messages.size(), stderr);
+  return status;
 }

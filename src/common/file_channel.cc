@@ -106,6 +106,7 @@ constexpr FailureRow kFailureTable[] = {
     {Host::kLockViolation, {kDenied,  kDenied,  kDenied,  kDenied,  kAccess,  kDenied,  kAccess}},
     {Host::kDirectoryFull, {kAccess,  kAccess,  kMissing, kAccess,  kTooMany, kAccess,  kTooMany}},
     {Host::kNoSpace,       {kAccess,  kNoRoom,  kMissing, kAccess,  kAccess,  kAccess,  kAccess}},
+    {Host::kNameClash,     {kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess}},
     {Host::kIoError,       {kAccess,  kAccess,  kMissing, kAccess,  kAccess,  kAccess,  kAccess}},
 };
 // clang-format on

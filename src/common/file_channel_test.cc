@@ -952,6 +952,29 @@ TEST_F(FileChannelTest, EveryHostErrorMapsToItsRunError) {
   }
 }
 
+// A name that stands for several host entries is refused wherever a name is
+// looked up, by an open or a create, and the file is left as it was.
+TEST_F(FileChannelTest, NameClashIsAnAccessError) {
+  std::size_t tried = 0;
+  for (const MappingCase& c : kMappingCases) {
+    if (std::string(c.call) != "open" && std::string(c.call) != "create") continue;
+    SCOPED_TRACE(std::string(c.scenario->label) + ", " + c.call + " " +
+                 std::to_string(c.operation) + " finds a name clash");
+    WatchedFileSystem fresh;
+    if (c.scenario->before) fresh.add_file(kPath, *c.scenario->before);
+    fresh.fail_operation(c.operation, HostError::kNameClash);
+    FileChannel channel(fresh);
+    EXPECT_EQ(error_of([&] { c.scenario->steps(channel); }), error::kPathFileAccessError);
+    EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+    EXPECT_EQ(fresh.open_handle_count(), 0U);
+    // The open that follows a create finds the new, empty file left behind.
+    const bool after_create = std::string(c.call) == "open" && c.operation > 1;
+    EXPECT_EQ(fresh.contents(kPath), after_create ? std::string() : c.scenario->before);
+    ++tried;
+  }
+  EXPECT_EQ(tried, 7U);
+}
+
 // Every call of a short sequence failing in turn: the error, no handle left,
 // and what the file holds afterwards.
 struct InjectionCase {

@@ -110,11 +110,7 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
     }
   }
 
-  result.text = result.drive != 0 ? std::string{result.drive, ':', '\\'} : std::string{"\\"};
-  for (std::size_t i = 0; i < result.components.size(); ++i) {
-    if (i > 0) result.text.push_back('\\');
-    result.text += result.components[i];
-  }
+  result.text = dos_path_text(result.drive, result.components, result.components.size());
   return result;
 }
 

@@ -4,8 +4,10 @@
 // system finds an existing entry by the same form of the entry's own name.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace telvix {
 
@@ -25,5 +27,10 @@ bool is_refused_in_name(char c);
 // has no such form: empty, "." or "..", a leading or second dot, a separator
 // (\ or /) or a character that is_refused_in_name.
 std::optional<std::string> normalise_component(const std::string& component);
+
+// A path as DOS spells it: "C:\" (or "\" for drive 0, the host's own tree)
+// and the first `count` of `components` joined by backslashes.
+std::string dos_path_text(char drive, const std::vector<std::string>& components,
+                          std::size_t count);
 
 }  // namespace telvix

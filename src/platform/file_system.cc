@@ -18,6 +18,8 @@ const char* host_error_name(HostError error) {
       return "directory full";
     case HostError::kNoSpace:
       return "no space left";
+    case HostError::kNameClash:
+      return "name clash";
     case HostError::kIoError:
       return "input/output error";
   }

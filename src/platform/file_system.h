@@ -42,6 +42,7 @@ enum class HostError {
   kLockViolation,  // another process holds a lock that excludes this access
   kDirectoryFull,  // the folder has no room for another entry
   kNoSpace,        // the disk is full
+  kNameClash,      // several host entries stand for one DOS name
   kIoError,        // the device failed
 };
 

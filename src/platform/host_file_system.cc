@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_component.h"
 #include "platform/system_call.h"
@@ -169,8 +171,9 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
   constexpr int kNoMatch = 3;
   int best_rank = kNoMatch;
   std::string best;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  // errno is cleared before each readdir: only its own failure may count, not
+  // that of a look at an entry (a link to nothing, say).
+  for (errno = 0; const dirent* entry = ::readdir(dir); errno = 0) {
     const std::string host(entry->d_name);
     if (host == "." || host == "..") continue;
     int rank;
@@ -193,6 +196,51 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
   if (read_error != 0) return HostError::kIoError;
   if (best_rank != kNoMatch) *found = best;
   return HostError::kNone;
+}
+
+// The host entry of `folder`, a folder that a DOS emulator shows, that stands
+// for the DOS component `wanted`: the one entry whose name equals it but for
+// letter case (nullopt in *found when there is none, or when a folder is
+// wanted and it is none). Entries of every kind count, for the emulator takes
+// the name for whichever it meets. Two or more: kNameClash, with their names
+// in byte order in *clash.
+HostError find_shown_entry(const std::string& folder, const std::string& wanted, bool want_folder,
+                           std::optional<std::string>* found, std::vector<std::string>* clash) {
+  *found = std::nullopt;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return host_error(HostCall::kListFolder, errno);
+  std::vector<std::string> matches;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string host(entry->d_name);
+    if (fold_letters(host) == wanted) matches.push_back(std::move(host));
+  }
+  const int read_error = errno;
+  ::closedir(dir);
+  if (read_error != 0) return HostError::kIoError;
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
+    *clash = std::move(matches);
+    return HostError::kNameClash;
+  }
+  if (matches.empty()) return HostError::kNone;
+  struct stat st {};
+  if (want_folder &&
+      (::stat(child_path(folder, matches.front()).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    return HostError::kNone;
+  }
+  *found = matches.front();
+  return HostError::kNone;
+}
+
+// "C:\FD\FD.LOG matches FD.LOG and fd.log; keep one".
+std::string clash_line(const std::string& dos_path, const std::vector<std::string>& entries) {
+  std::string line = dos_path + " matches ";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) line += i + 1 == entries.size() ? " and " : ", ";
+    line += entries[i];
+  }
+  return line + "; keep one";
 }
 
 // Whether an opened file may be used in the way asked for.
@@ -288,6 +336,11 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
     *problem = std::string(kDrivesSettingName) + ": " + *problem;
     return nullptr;
   }
+  fs->drives_mapped_ = true;
+  for (const auto& [letter, folder] : fs->drives_) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) fs->drive_folders_.emplace_back(st.st_dev, st.st_ino);
+  }
 
   // The current drive is the one whose folder holds the working directory: the
   // deepest such folder, and of drives mapped to the same folder the first
@@ -338,10 +391,26 @@ std::optional<std::vector<std::string>> HostFileSystem::current_directory(char d
   return Components{};
 }
 
+void HostFileSystem::set_message_sink(std::function<void(const std::string& line)> sink) {
+  message_sink_ = std::move(sink);
+}
+
+bool HostFileSystem::is_drive_folder(const std::string& path) const {
+  if (drive_folders_.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const std::pair<std::uint64_t, std::uint64_t> identity(st.st_dev, st.st_ino);
+  return std::find(drive_folders_.begin(), drive_folders_.end(), identity) != drive_folders_.end();
+}
+
 HostError HostFileSystem::resolve(const DosName& name, std::string* path) const {
   const auto root = drives_.find(name.drive);
   if (root == drives_.end()) return HostError::kPathNotFound;
   std::string current = root->second;
+  // Whether the walk is inside a folder that an emulator shows: from the root
+  // of a mapped drive on, or from where a walk through the host's own tree
+  // enters a drive folder.
+  bool shown = drives_mapped_ && name.drive != 0;
   const std::size_t count = name.components.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& component = name.components[i];
@@ -354,11 +423,17 @@ HostError HostFileSystem::resolve(const DosName& name, std::string* path) const 
     // The working directory's folders are the host's own names.
     if (i < name.host_components) {
       current = child_path(current, component);
+      shown = shown || is_drive_folder(current);
       continue;
     }
     const bool last = i + 1 == count;
     std::optional<std::string> entry;
-    const HostError error = find_entry(current, component, !last, &entry);
+    std::vector<std::string> clash;
+    const HostError error = shown ? find_shown_entry(current, component, !last, &entry, &clash)
+                                  : find_entry(current, component, !last, &entry);
+    if (error == HostError::kNameClash && message_sink_) {
+      message_sink_(clash_line(dos_path_text(name.drive, name.components, i + 1), clash));
+    }
     if (error != HostError::kNone) return error;
     if (!entry) {
       if (!last) return HostError::kPathNotFound;
@@ -366,6 +441,7 @@ HostError HostFileSystem::resolve(const DosName& name, std::string* path) const 
       return HostError::kFileNotFound;
     }
     current = child_path(current, *entry);
+    if (!last) shown = shown || is_drive_folder(current);
   }
   *path = current;
   return HostError::kNone;

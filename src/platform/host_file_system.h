@@ -3,15 +3,26 @@
 // Drive letters map to host folders through the setting TELVIX_DRIVES, for
 // example "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d". Without it drive C is the only
 // drive and its root is the host root. The current directory is the working
-// directory. An existing entry is found whatever its letter case, and an entry
-// longer than 8.3 by its 8.3 form; a missing file is created under its
-// normalised name; folders are never created.
+// directory. A missing file is created under its normalised name; folders are
+// never created.
+//
+// Inside a mapped drive folder, and below it, a DOS emulator shows the same
+// host entries to the mailer. There a DOS name finds only the entry whose name
+// equals it but for letter case: an emulator shows a longer host name under a
+// made-up ~N name, never under its 8.3 form, so such an entry is not the file.
+// Two or more such entries are a clash that is refused (kNameClash) and told to
+// the message sink, for the emulator might take either. Elsewhere (no setting,
+// the host's own tree, the folders above a drive folder) an existing entry is
+// also found by the 8.3 form of a longer name, and the closest match wins.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -32,6 +43,11 @@ class HostFileSystem : public FileSystem {
   static std::string process_working_directory();
 
   ~HostFileSystem() override;
+
+  // Receives one line for each refused name clash, for example
+  // "C:\FD\FD.LOG matches FD.LOG and fd.log; keep one". Without a sink the
+  // lines are dropped.
+  void set_message_sink(std::function<void(const std::string& line)> sink);
 
   // The host path a DosName resolves to (the names that exist found by the
   // matching rule, the rest as normalised); nullopt when a folder on the way
@@ -57,6 +73,8 @@ class HostFileSystem : public FileSystem {
   // kFileNotFound with the path a new file gets, or the error that stops the
   // walk (kPathNotFound for a missing folder).
   HostError resolve(const DosName& name, std::string* path) const;
+  // Whether the host folder `path` is one of the mapped drive folders.
+  bool is_drive_folder(const std::string& path) const;
   bool owns(FileHandle handle) const;
 
   std::map<char, std::string> drives_;  // letter -> host folder (0: the host root)
@@ -65,6 +83,11 @@ class HostFileSystem : public FileSystem {
   // The working directory below the current drive's folder.
   std::vector<std::string> current_components_;
   std::vector<int> handles_;
+  // The mapped drive folders as (device, inode), so that a walk through the
+  // host's own tree knows when it enters one; empty without a setting.
+  bool drives_mapped_ = false;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> drive_folders_;
+  std::function<void(const std::string&)> message_sink_;
 };
 
 }  // namespace telvix

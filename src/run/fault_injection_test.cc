@@ -72,7 +72,7 @@ const StepFile& step_file_of(const std::string& key) {
 const HostError kHostErrors[] = {
     HostError::kFileNotFound,  HostError::kPathNotFound,  HostError::kAccessDenied,
     HostError::kLockViolation, HostError::kDirectoryFull, HostError::kNoSpace,
-    HostError::kIoError,
+    HostError::kNameClash,     HostError::kIoError,
 };
 
 // What a failing operation makes of the run: nullopt when the run goes on
@@ -109,7 +109,9 @@ std::optional<std::int16_t> failure_number(const std::vector<Call>& calls, std::
       if (call.access == FileSystem::Access::kRead) {
         if (error == HostError::kPathNotFound) return error::kPathNotFound;
         if (error == HostError::kLockViolation) return error::kPermissionDenied;
-        if (error == HostError::kAccessDenied) return error::kPathFileAccessError;
+        if (error == HostError::kAccessDenied || error == HostError::kNameClash) {
+          return error::kPathFileAccessError;
+        }
         return error::kFileNotFound;
       }
       if (error == HostError::kPathNotFound) return error::kPathNotFound;
