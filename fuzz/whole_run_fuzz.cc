@@ -383,7 +383,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& shown_console = console.bytes();
   const std::string story = "console " + quoted(shown_console);
 
-  FUZZ_REQUIRE(status == kExitDone || status == kExitFailed, story);
+  FUZZ_REQUIRE(status == kExitDone || status == kExitFailed || status == kExitUsage ||
+                   status == kExitNoNetwork || status == kExitNoStats,
+               story);
   FUZZ_REQUIRE(disk.open_handle_count() == 0, "a file was left open; " + story);
 
   // Which step each operation belongs to: the one whose name was looked up last.
@@ -478,10 +480,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       section = report->section;
     }
   } else {
-    // Stopped early with a message before any mailer file, or complete.
+    // Stopped early with a message before any mailer file, each stop with its
+    // own status, or complete.
+    const int expected_status = look_ups == 0                ? kExitUsage
+                                : look_ups == kTableLookUp   ? kExitNoNetwork
+                                : look_ups == kLoadingLookUp ? kExitNoStats
+                                                             : kExitDone;
     FUZZ_REQUIRE(look_ups == 0 || look_ups == kTableLookUp || look_ups == kLoadingLookUp ||
                      look_ups == kMailerLogLookUp,
-                 "status 0 after " + std::to_string(look_ups) + " names; " + story);
+                 "status " + std::to_string(status) + " after " + std::to_string(look_ups) +
+                     " names; " + story);
+    FUZZ_REQUIRE(status == expected_status, "status " + std::to_string(status) + " after " +
+                                                std::to_string(look_ups) + " names; " + story);
     if (look_ups == kMailerLogLookUp) {
       FUZZ_REQUIRE(shown_console.ends_with("         Log\r\n"), story);
     } else {

@@ -81,8 +81,8 @@ if [[ $cursor != 3,0 ]]; then
   failures=$((failures + 1))
 fi
 status=$(cat "$work/status")
-if [[ $status != 0 ]]; then
-  echo "FAIL: exit status $status, expected 0" >&2
+if [[ $status != 2 ]]; then
+  echo "FAIL: exit status $status, expected 2" >&2
   failures=$((failures + 1))
 fi
 

@@ -30,16 +30,16 @@ struct RunState {
   std::int16_t current_section = section::kSearch;
 };
 
-// The run from the command line to the mailer log. Returns normally when the
-// call is recorded and after each early stop with its message; a failure
+// The run from the command line to the mailer log. Returns kExitDone when the
+// call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
-void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
-               RunState& state) {
+int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
+              RunState& state) {
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
     show_command_line_error(console, command_line_text(host.command_tail));
-    return;
+    return kExitUsage;
   }
   state.network_name = command_line->network_name;
   state.direction = command_line->direction;
@@ -51,13 +51,13 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
   if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
     show_table_count_error(console, zero->count_text);
-    return;
+    return kExitNoNetwork;
   }
   const NetworkTable& table = std::get<NetworkTable>(loaded);
   std::optional<FoundNetwork> network = find_network(table, state.network_name);
   if (!network) {
     show_network_missing(console);
-    return;
+    return kExitNoNetwork;
   }
 
   show_search_line(console, state.network_name, network->via_name);
@@ -72,7 +72,7 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   }
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
-    return;
+    return kExitNoStats;
   }
 
   state.current_section = section::kLastCall;
@@ -92,6 +92,7 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   state.failure_file_name = table.mailer_log_name;
   append_log_entries(channel, host.clock, table.mailer_log_name, last_call, *network, recorded,
                      *captures);
+  return kExitDone;
 }
 
 }  // namespace
@@ -111,8 +112,9 @@ int run_sequence(Host& host) {
     std::int16_t section;
   };
   std::optional<CaughtFailure> caught;
+  int status = kExitDone;
   try {
-    run_steps(host, console, channel, store, state);
+    status = run_steps(host, console, channel, store, state);
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure.number, state.current_section};
   } catch (const std::bad_alloc&) {
@@ -135,7 +137,7 @@ int run_sequence(Host& host) {
     return kExitFailed;
   }
   console.finish();
-  return caught ? kExitFailed : kExitDone;
+  return caught ? kExitFailed : status;
 }
 
 }  // namespace telvix
