@@ -30,6 +30,11 @@ struct RunState {
   std::int16_t current_section = section::kSearch;
 };
 
+void enter_section(Host& host, RunState& state, std::int16_t section) {
+  state.current_section = section;
+  if (host.section_watcher != nullptr) host.section_watcher->entering(section);
+}
+
 // The run from the command line to the mailer log. Returns kExitDone when the
 // call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
@@ -75,7 +80,7 @@ int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& sto
     return kExitNoStats;
   }
 
-  state.current_section = section::kLastCall;
+  enter_section(host, state, section::kLastCall);
   state.failure_file_name = last_call_file_name(table.last_call_suffix);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
@@ -83,11 +88,11 @@ int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& sto
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
 
-  state.current_section = section::kHistory;
+  enter_section(host, state, section::kHistory);
   state.failure_file_name = kHistoryFileName;
   append_history_record(channel, history);
 
-  state.current_section = section::kMailerLog;
+  enter_section(host, state, section::kMailerLog);
   show_log_step_line(console);
   state.failure_file_name = table.mailer_log_name;
   append_log_entries(channel, host.clock, table.mailer_log_name, last_call, *network, recorded,

@@ -30,6 +30,14 @@ inline constexpr int kExitUsage = 2;      // a bad command line (or, in main, a 
 inline constexpr int kExitNoNetwork = 3;  // no such network, or a bad count in TELVIX.DAT
 inline constexpr int kExitNoStats = 4;    // the transfer log holds no stats of the call
 
+// Told as the run enters each section that changes a mailer file (100, 200,
+// 300), before the file is named: the dry run notes which file each changes.
+class SectionWatcher {
+ public:
+  virtual ~SectionWatcher() = default;
+  virtual void entering(std::int16_t section) = 0;
+};
+
 // What the run is given by its host.
 struct Host {
   ConsoleOutput& console_output;
@@ -39,6 +47,7 @@ struct Host {
   Text command_tail;
   std::size_t text_store_capacity = TextStore::kDefaultCapacity;
   std::size_t read_block = FileChannel::kDefaultReadBlock;
+  SectionWatcher* section_watcher = nullptr;
 };
 
 // Carries out one whole run and returns its exit status.
