@@ -5,7 +5,7 @@
 # installs under /usr.
 
 install(TARGETS telvix telvix-dump RUNTIME DESTINATION bin)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/telvix.1 ${PROJECT_SOURCE_DIR}/docs/telvix-dump.1
+install(FILES ${PROJECT_BINARY_DIR}/telvix.1 ${PROJECT_BINARY_DIR}/telvix-dump.1
         DESTINATION share/man/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/telvix)
 # The example mailer folder, to copy and try a call on.

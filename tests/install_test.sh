@@ -26,7 +26,7 @@ actual=$(cd "$scratch/root" && find . -type f | sed "s|^\./${prefix#/}/||" | sor
 for program in telvix telvix-dump; do
   [ -x "$installed/bin/$program" ] || fail "$program is not installed as an executable"
 done
-cmp -s "$source_dir/docs/telvix.1" "$installed/share/man/man1/telvix.1" || fail "telvix.1 differs"
+cmp -s "$(dirname "$telvix")/telvix.1" "$installed/share/man/man1/telvix.1" || fail "telvix.1 differs"
 
 # --help and --version exit 0, and in a mailer folder change nothing.
 mkdir "$scratch/call"
