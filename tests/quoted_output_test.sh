@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Every message, report and log line that the README and the manual pages
+# quote stands there byte for byte as the program prints it, every blank
+# included: each quote is looked for among the lines that the program printed
+# (its output redirected, CR LF taken off) in the cases that the documents
+# describe.
+set -euo pipefail
+telvix=$1
+source_dir=$2
+build=$(dirname "$telvix")
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+
+printed=$scratch/printed    # every screen line printed
+logged=$scratch/logged      # every mailer log line written, its time masked
+: > "$printed"
+: > "$logged"
+mask_time() { sed -E 's/^Q [0-9]{2}:[0-9]{2}:[0-9]{2}  /Q HH:MM:SS  /'; }
+
+fresh() {
+  rm -rf "$scratch/mailer"
+  mkdir "$scratch/mailer"
+  cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
+  chmod u+w "$scratch"/mailer/*
+}
+# print_case [NAME=VALUE | -u NAME]... -- ARGUMENTS...: telvix in the folder,
+# its screen lines added to the printed ones.
+print_case() {
+  local assignments=()
+  while [ "$1" != -- ]; do
+    assignments+=("$1")
+    shift
+  done
+  shift
+  (cd "$scratch/mailer" && env "${assignments[@]}" "$telvix" "$@" > ../screen 2> /dev/null) || true
+  sed 's/\r$//' "$scratch/screen" >> "$printed"
+}
+
+# The calls of the example, in each direction, with their log lines.
+for direction in B D U; do
+  fresh
+  lines=$(wc -l < "$scratch/mailer/FD.LOG")
+  print_case DSZLOG=DSZ.LOG -- HARBOUR "$direction"
+  tail -n +$((lines + 1)) "$scratch/mailer/FD.LOG" | sed 's/\r$//' | mask_time >> "$logged"
+done
+# Each early stop.
+fresh
+print_case DSZLOG=DSZ.LOG -- AB
+print_case DSZLOG=DSZ.LOG -- HARBOR B
+printf 'Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1230\r\n' \
+  > "$scratch/mailer/OTHER.LOG"
+print_case DSZLOG=OTHER.LOG -- HARBOUR B
+printf '1\r\nFD.LOG\r\n0\r\n' > "$scratch/mailer/TELVIX.DAT"
+print_case DSZLOG=DSZ.LOG -- HARBOUR B
+# The failures of the README's table.
+fresh
+print_case -u DSZLOG -- HARBOUR B                       # 52 at 0
+print_case DSZLOG='D:\DSZ.LOG' -- HARBOUR B             # 68 at 0
+print_case DSZLOG='NOWHERE\DSZ.LOG' -- HARBOUR B        # 76 at 0
+rm "$scratch/mailer/TELVIX.DAT"
+print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # TELVIX.DAT not found
+fresh
+sed -i 's/\r$//' "$scratch/mailer/TELVIX.DAT"
+print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # 62 at 0
+fresh
+printf '\r\n' >> "$scratch/mailer/DSZ.LOG"
+print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # 5 at 0
+fresh
+chmod a-w "$scratch/mailer/LASTCALL.1"
+print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # 75 at 100
+chmod u+w "$scratch/mailer/LASTCALL.1"
+# Another program's lock on LASTCALL.1 (struct flock as 64-bit Linux lays it
+# out): 70 at 100.
+perl -MFcntl -e '
+  open(my $file, "+<", $ARGV[0]) or die "open: $!";
+  my $lock = pack("s s x4 q q i x4", F_WRLCK, 0, 0, 0, 0);
+  fcntl($file, F_SETLK, $lock) or die "lock: $!";
+  open(my $ready, ">", $ARGV[1]) or die; close($ready);
+  sleep 30;' "$scratch/mailer/LASTCALL.1" "$scratch/locked" &
+holder=$!
+for _ in $(seq 100); do [ -e "$scratch/locked" ] && break; sleep 0.05; done
+[ -e "$scratch/locked" ] || fail "no lock could be taken on LASTCALL.1"
+print_case DSZLOG=DSZ.LOG TELVIX_LOCK_WAIT=0 -- HARBOUR B
+kill "$holder" 2> /dev/null || true
+wait "$holder" 2> /dev/null || true
+# A DSZLOG with a drive letter whose file is missing.
+fresh
+mkdir -p "$scratch/drive_c/fd"
+cp "$scratch"/mailer/{TELVIX.DAT,LASTCALL.1,OUTBOUND.HIS,FD.LOG} "$scratch/drive_c/fd/"
+(cd "$scratch/drive_c/fd" && TELVIX_DRIVES="C=$scratch/drive_c" DSZLOG='C:\FD\DSZ.LOG' \
+  "$telvix" HARBOUR B > "$scratch/screen" 2> /dev/null) || true
+sed 's/\r$//' "$scratch/screen" >> "$printed"
+
+# The quotes: in the README, code spans, code block lines and double-quoted
+# texts; in the manual pages, the lines of example blocks (.EX to .EE), with
+# the escapes that the page needs undone. A quote is checked when it holds a
+# text of the program's messages.
+looks_printed='ERROR %|not found$|stats found for|Searching for \.QWK|is an incorrect|^Adding |bytes today|^Updating$|OutBound history file|^ +Log$|TELVIX adds QWK'
+looks_logged='^Q[ud ] '
+readme_quotes() {
+  awk '
+    /^```/ { block = !block; next }
+    block { print; next }
+    {
+      line = $0
+      while (match(line, /`[^`]*`/)) {
+        print substr(line, RSTART + 1, RLENGTH - 2)
+        line = substr(line, RSTART + RLENGTH)
+      }
+      line = $0
+      gsub(/`[^`]*`/, "", line)
+      while (match(line, /"[^"]*"/)) {
+        print substr(line, RSTART + 1, RLENGTH - 2)
+        line = substr(line, RSTART + RLENGTH)
+      }
+    }' "$source_dir/README.md"
+}
+page_quotes() {
+  sed -n '/^\.EX$/,/^\.EE$/{/^\.E[XE]$/d;p;}' "$1" \
+    | sed -e 's/\\&//g' -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g'
+}
+
+checked=0
+check_quotes() {  # where; the quotes on standard input
+  local quote
+  while IFS= read -r quote; do
+    if grep -qE -- "$looks_printed" <<< "$quote"; then
+      checked=$((checked + 1))
+      grep -qxF -- "$quote" "$printed" \
+        || fail "$1 quotes \"$quote\", which the program does not print so"
+    elif grep -qE -- "$looks_logged" <<< "$quote"; then
+      checked=$((checked + 1))
+      grep -qxF -- "$(mask_time <<< "$quote")" "$logged" \
+        || fail "$1 quotes the log line \"$quote\", which the program does not write so"
+    fi
+  done
+}
+check_quotes README.md < <(readme_quotes)
+readme_checked=$checked
+for page in telvix.1 telvix-dump.1; do
+  check_quotes "$page" < <(page_quotes "$build/$page")
+done
+# Finding few quotes means that they moved where this test does not look.
+[ "$readme_checked" -ge 15 ] || fail "only $readme_checked quotes found in README.md"
+[ $((checked - readme_checked)) -ge 10 ] || fail "only $((checked - readme_checked)) quotes found in the manual pages"
+
+# A report with its numbers can only be quoted exactly in an example block of
+# a manual page, where blanks are kept.
+for page in telvix.1 telvix-dump.1; do
+  if sed '/^\.EX$/,/^\.EE$/d' "$build/$page" | grep -nE 'ERROR % ?[0-9]'; then
+    fail "$page quotes a report outside an example block"
+  fi
+done
+
+[ "$failed" -eq 0 ] && echo "quoted output: $checked quotes, each as the program prints it"
+exit "$failed"
