@@ -20,8 +20,12 @@ test: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: demo-tools
-	bash examples/demo.sh $(BUILD)
+# The build's own output goes to a log, shown only when the build fails.
+demo:
+	@mkdir -p $(BUILD)
+	@$(MAKE) --no-print-directory demo-tools > $(BUILD)/demo-build.log 2>&1 || \
+	  { cat $(BUILD)/demo-build.log; echo "make demo: the build failed (its output: $(BUILD)/demo-build.log)" >&2; exit 1; }
+	@bash examples/demo.sh $(BUILD)
 
 install: demo-tools
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
