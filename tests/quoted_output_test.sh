@@ -3,7 +3,8 @@
 # quote stands there byte for byte as the program prints it, every blank
 # included: each quote is looked for among the lines that the program printed
 # (its output redirected, CR LF taken off) in the cases that the documents
-# describe.
+# describe. The exit status tables of the README, telvix(1) and --help list
+# the program's statuses, and the README's quotes each status's messages.
 set -euo pipefail
 telvix=$1
 source_dir=$2
@@ -11,8 +12,10 @@ build=$(dirname "$telvix")
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 printed=$scratch/printed    # every screen line printed
+with_status=$scratch/status # each of them after the exit status of its run and a tab
 logged=$scratch/logged      # every mailer log line written, its time masked
 : > "$printed"
+: > "$with_status"
 : > "$logged"
 mask_time() { sed -E 's/^Q [0-9]{2}:[0-9]{2}:[0-9]{2}  /Q HH:MM:SS  /'; }
 
@@ -31,8 +34,14 @@ print_case() {
     shift
   done
   shift
-  (cd "$scratch/mailer" && env "${assignments[@]}" "$telvix" "$@" > ../screen 2> /dev/null) || true
+  local status=0
+  (cd "$scratch/mailer" && env "${assignments[@]}" "$telvix" "$@" > ../screen 2> /dev/null) \
+    || status=$?
+  add_printed "$status"
+}
+add_printed() {  # the exit status of the run whose screen is in $scratch/screen
   sed 's/\r$//' "$scratch/screen" >> "$printed"
+  sed -e 's/\r$//' -e "s/^/$1\t/" "$scratch/screen" >> "$with_status"
 }
 
 # The calls of the example, in each direction, with their log lines.
@@ -86,9 +95,10 @@ wait "$holder" 2> /dev/null || true
 fresh
 mkdir -p "$scratch/drive_c/fd"
 cp "$scratch"/mailer/{TELVIX.DAT,LASTCALL.1,OUTBOUND.HIS,FD.LOG} "$scratch/drive_c/fd/"
+status=0
 (cd "$scratch/drive_c/fd" && TELVIX_DRIVES="C=$scratch/drive_c" DSZLOG='C:\FD\DSZ.LOG' \
-  "$telvix" HARBOUR B > "$scratch/screen" 2> /dev/null) || true
-sed 's/\r$//' "$scratch/screen" >> "$printed"
+  "$telvix" HARBOUR B > "$scratch/screen" 2> /dev/null) || status=$?
+add_printed "$status"
 
 # The quotes: in the README, code spans, code block lines and double-quoted
 # texts; in the manual pages, the lines of example blocks (.EX to .EE), with
@@ -142,6 +152,33 @@ done
 # Finding few quotes means that they moved where this test does not look.
 [ "$readme_checked" -ge 15 ] || fail "only $readme_checked quotes found in README.md"
 [ $((checked - readme_checked)) -ge 10 ] || fail "only $((checked - readme_checked)) quotes found in the manual pages"
+
+# The exit status tables. Each row of the README's table quotes messages of
+# runs that end with that row's status; the README, telvix(1) and --help list
+# the statuses that the program has.
+statuses=$(grep -oE 'kExit[A-Za-z]+ = [0-9]+' "$source_dir/src/run/run_sequence.h" \
+  | grep -oE '[0-9]+$' | sort -n | tr '\n' ' ')
+table=$(sed -n '/^## Exit statuses/,/^## /p' "$source_dir/README.md" | grep -E '^\| [0-9]+ \|')
+listed() { grep -oE "$1" | grep -oE '[0-9]+' | sort -n | tr '\n' ' '; }
+for where in README.md telvix.1 --help; do
+  case $where in
+    README.md) got=$(listed '^\| [0-9]+ \|' <<< "$table") ;;
+    telvix.1) got=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH [A-DF-Z]/p' "$build/telvix.1" | listed '^\.B [0-9]+$') ;;
+    --help) got=$("$telvix" --help | sed -n '/^Exit status:/,/^$/p' | listed '^  [0-9]+  ') ;;
+  esac
+  [ "$got" = "$statuses" ] || fail "$where lists the exit statuses \"$got\", the program has \"$statuses\""
+done
+rows=0
+while IFS= read -r row; do
+  status=$(grep -oE '^\| [0-9]+' <<< "$row" | grep -oE '[0-9]+')
+  while IFS= read -r quote; do
+    grep -qE -- "$looks_printed" <<< "$quote" || continue
+    rows=$((rows + 1))
+    grep -qxF -- "$status"$'\t'"$quote" "$with_status" \
+      || fail "the README's exit status $status quotes \"$quote\", which a run with another status prints"
+  done < <(grep -oE '`[^`]*`' <<< "$row" | sed -e 's/^`//' -e 's/`$//')
+done <<< "$table"
+[ "$rows" -ge 5 ] || fail "only $rows messages found in the README's exit status table"
 
 # A report with its numbers can only be quoted exactly in an example block of
 # a manual page, where blanks are kept.
