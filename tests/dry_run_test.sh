@@ -9,12 +9,6 @@ source_dir=$2
 dump=$(dirname "$telvix")/telvix-dump
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
-fresh() {
-  rm -rf "$scratch/mailer"
-  mkdir "$scratch/mailer"
-  cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
-  chmod u+w "$scratch"/mailer/*
-}
 # Every entry of the folder with its bytes and times.
 state() { (cd "$scratch/mailer" && ls -A && md5sum -- * && stat -c '%n %s %Y %Z' -- *); }
 # The date and time of a call, masked.
@@ -46,7 +40,7 @@ dry_then_real() {
 # The example call, and a first run on a folder without the mailer's files.
 for case in example first-run; do
   failed_before=$failed
-  fresh
+  fresh_mailer
   if [ "$case" = first-run ]; then
     rm "$scratch"/mailer/{LASTCALL.1,OUTBOUND.HIS,FD.LOG}
   else
@@ -89,10 +83,10 @@ done
 
 # Outcomes that record nothing, and one that fails after record 1 is written:
 # the same status, and nothing written by the dry run.
-fresh
+fresh_mailer
 dry_then_real "no such network" HARBOR B
 grep -qx "A real run would change no file." "$scratch/dry.err" || fail "no such network: $(cat "$scratch/dry.err")"
-fresh
+fresh_mailer
 head -c 3342183 /dev/zero > "$scratch/mailer/OUTBOUND.HIS"  # a record number past 32767
 dry_then_real "a history too long" HARBOUR B
 grep -q "LASTCALL.1: record 1$" "$scratch/dry.err" || fail "history too long: record 1 not told"

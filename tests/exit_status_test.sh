@@ -7,13 +7,6 @@ telvix=$1
 source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
-# A fresh copy of the example mailer folder.
-fresh() {
-  rm -rf "$scratch/mailer"
-  mkdir "$scratch/mailer"
-  cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
-  chmod u+w "$scratch"/mailer/*
-}
 sums() { (cd "$scratch/mailer" && ls -A && md5sum -- *); }
 
 # check STATUS CHANGES LAST-LINE [env assignments...] -- ARGUMENTS...: runs
@@ -28,7 +21,7 @@ check() {
     shift
   done
   shift
-  fresh
+  fresh_mailer
   local before status=0
   before=$(sums)
   (cd "$scratch/mailer" && env "${assignments[@]}" "$telvix" "$@" > ../out 2> ../err) || status=$?
@@ -55,7 +48,7 @@ check 3 unchanged "Network not found" DSZLOG=DSZ.LOG -- HARBOR B
 check 4 unchanged "     No .QWK stats found for FIDOQWK via HUB42" DSZLOG=DSZ.LOG -- FIDOQWK U
 
 # A count of 0 in TELVIX.DAT.
-fresh
+fresh_mailer
 printf '1\r\nFD.LOG\r\n0\r\n' > "$scratch/mailer/TELVIX.DAT"
 status=0
 (cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > ../out) || status=$?
@@ -94,7 +87,7 @@ done
 
 # The run's own screen reports no failure: a call recorded with its screen
 # lost is still 0.
-fresh
+fresh_mailer
 status=0
 (cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > /dev/full) || status=$?
 [ "$status" = 0 ] || fail "a recorded call with a full standard output: exit status $status"

@@ -19,12 +19,6 @@ logged=$scratch/logged      # every mailer log line written, its time masked
 : > "$logged"
 mask_time() { sed -E 's/^Q [0-9]{2}:[0-9]{2}:[0-9]{2}  /Q HH:MM:SS  /'; }
 
-fresh() {
-  rm -rf "$scratch/mailer"
-  mkdir "$scratch/mailer"
-  cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
-  chmod u+w "$scratch"/mailer/*
-}
 # print_case [NAME=VALUE | -u NAME]... -- ARGUMENTS...: telvix in the folder,
 # its screen lines added to the printed ones.
 print_case() {
@@ -46,13 +40,13 @@ add_printed() {  # the exit status of the run whose screen is in $scratch/screen
 
 # The calls of the example, in each direction, with their log lines.
 for direction in B D U; do
-  fresh
+  fresh_mailer
   lines=$(wc -l < "$scratch/mailer/FD.LOG")
   print_case DSZLOG=DSZ.LOG -- HARBOUR "$direction"
   tail -n +$((lines + 1)) "$scratch/mailer/FD.LOG" | sed 's/\r$//' | mask_time >> "$logged"
 done
 # Each early stop.
-fresh
+fresh_mailer
 print_case DSZLOG=DSZ.LOG -- AB
 print_case DSZLOG=DSZ.LOG -- HARBOR B
 printf 'Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1230\r\n' \
@@ -61,19 +55,19 @@ print_case DSZLOG=OTHER.LOG -- HARBOUR B
 printf '1\r\nFD.LOG\r\n0\r\n' > "$scratch/mailer/TELVIX.DAT"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B
 # The failures of the README's table.
-fresh
+fresh_mailer
 print_case -u DSZLOG -- HARBOUR B                       # 52 at 0
 print_case DSZLOG='D:\DSZ.LOG' -- HARBOUR B             # 68 at 0
 print_case DSZLOG='NOWHERE\DSZ.LOG' -- HARBOUR B        # 76 at 0
 rm "$scratch/mailer/TELVIX.DAT"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # TELVIX.DAT not found
-fresh
+fresh_mailer
 sed -i 's/\r$//' "$scratch/mailer/TELVIX.DAT"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # 62 at 0
-fresh
+fresh_mailer
 printf '\r\n' >> "$scratch/mailer/DSZ.LOG"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # 5 at 0
-fresh
+fresh_mailer
 chmod a-w "$scratch/mailer/LASTCALL.1"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # 75 at 100
 chmod u+w "$scratch/mailer/LASTCALL.1"
@@ -92,7 +86,7 @@ print_case DSZLOG=DSZ.LOG TELVIX_LOCK_WAIT=0 -- HARBOUR B
 kill "$holder" 2> /dev/null || true
 wait "$holder" 2> /dev/null || true
 # A DSZLOG with a drive letter whose file is missing.
-fresh
+fresh_mailer
 mkdir -p "$scratch/drive_c/fd"
 cp "$scratch"/mailer/{TELVIX.DAT,LASTCALL.1,OUTBOUND.HIS,FD.LOG} "$scratch/drive_c/fd/"
 status=0

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "dump/dump_format.h"
 #include "mailerstats/history.h"
 #include "mailerstats/local_time.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -24,13 +24,6 @@
 
 namespace telvix {
 namespace {
-
-std::string example_file(const std::string& name) {
-  std::ifstream in(std::string(TELVIX_SOURCE_DIR) + "/examples/mailer/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 struct Outcome {
   int status = -1;
@@ -62,10 +55,14 @@ class DryRunTest : public ::testing::Test {
     return {status, output.bytes(), ""};
   }
 
-  // Runs the dry run, checks that it changed nothing, then runs the real run
-  // on the same files; `after` holds the files the real run left.
-  void both(const std::string& command_tail, Outcome* dry_outcome, Outcome* real_outcome,
-            FakeFileSystem* after) {
+  // On the example folder as `prepare` leaves it: the dry run, checked to
+  // change nothing, then the real run on the same files; `after` holds the
+  // files the real run left.
+  void both(const std::function<void(FakeFileSystem&)>& prepare, const std::string& command_tail,
+            Outcome* dry_outcome, Outcome* real_outcome, FakeFileSystem* after) {
+    fs_ = FakeFileSystem();
+    SetUp();
+    prepare(fs_);
     const FakeFileSystem before = fs_;
     *dry_outcome = dry(fs_, command_tail);
     EXPECT_EQ(fs_.file_paths(), before.file_paths());
@@ -133,7 +130,7 @@ void expect_told(const std::string& changes, const FakeFileSystem& before,
 TEST_F(DryRunTest, TellsTheExampleCallAsTelvixDumpWouldShowIt) {
   Outcome dry_outcome, real_outcome;
   FakeFileSystem after;
-  both("HARBOUR B", &dry_outcome, &real_outcome, &after);
+  both([](FakeFileSystem&) {}, "HARBOUR B", &dry_outcome, &real_outcome, &after);
   EXPECT_EQ(dry_outcome.status, kExitDone);
   EXPECT_EQ(dry_outcome.changes,
             "telvix: dry run: no file was written, created or locked.\n"
@@ -194,12 +191,9 @@ TEST_F(DryRunTest, WhatItTellsIsWhatTheRealRunThenWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    fs_ = FakeFileSystem();
-    SetUp();
-    c.prepare(fs_);
     Outcome dry_outcome, real_outcome;
     FakeFileSystem after;
-    both(c.command_tail, &dry_outcome, &real_outcome, &after);
+    both(c.prepare, c.command_tail, &dry_outcome, &real_outcome, &after);
     EXPECT_EQ(real_outcome.status, kExitDone) << real_outcome.console;
     expect_told(dry_outcome.changes, fs_, after);
     EXPECT_TRUE(holds(dry_outcome.changes, c.also_told)) << dry_outcome.changes;
@@ -251,12 +245,9 @@ TEST_F(DryRunTest, EveryOutcomeAsTheRealRunHasIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    fs_ = FakeFileSystem();
-    SetUp();
-    c.prepare(fs_);
     Outcome dry_outcome, real_outcome;
     FakeFileSystem after;
-    both(c.command_tail, &dry_outcome, &real_outcome, &after);
+    both(c.prepare, c.command_tail, &dry_outcome, &real_outcome, &after);
     EXPECT_EQ(real_outcome.status, c.status);
     std::vector<std::string> changed;
     for (const std::string& path : after.file_paths()) {

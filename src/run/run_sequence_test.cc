@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/encoding.h"
@@ -14,6 +12,7 @@
 #include "mailerstats/history.h"
 #include "mailerstats/last_call.h"
 #include "mailerstats/local_time.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -22,13 +21,6 @@
 
 namespace telvix {
 namespace {
-
-std::string example_file(const std::string& name) {
-  std::ifstream in(std::string(TELVIX_SOURCE_DIR) + "/examples/mailer/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class RunSequenceTest : public ::testing::Test {
  protected:
