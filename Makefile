@@ -38,10 +38,13 @@ test:
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The build's own output goes to a log, shown only when the build fails.
 demo:
 	@$(DEPS) build
-	@$(MAKE) --no-print-directory demo-tools
-	bash examples/demo.sh $(BUILD)
+	@mkdir -p $(BUILD)
+	@$(MAKE) --no-print-directory demo-tools > $(BUILD)/demo-build.log 2>&1 || \
+	  { cat $(BUILD)/demo-build.log; echo "make demo: the build failed (its output: $(BUILD)/demo-build.log)" >&2; exit 1; }
+	@bash examples/demo.sh $(BUILD)
 
 # Under PREFIX (and DESTDIR), with a manifest in $(BUILD) for `make uninstall`
 # with the same PREFIX and DESTDIR.

@@ -38,7 +38,7 @@ function(telvix_gzip source output)
 endfunction()
 
 foreach(page telvix.1 telvix-dump.1)
-  telvix_gzip(${PROJECT_SOURCE_DIR}/docs/${page} ${TELVIX_GENERATED_DIR}/${page}.gz)
+  telvix_gzip(${PROJECT_BINARY_DIR}/${page} ${TELVIX_GENERATED_DIR}/${page}.gz)
 endforeach()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

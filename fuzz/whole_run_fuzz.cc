@@ -40,6 +40,7 @@
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
 #include "run/command_line.h"
+#include "run/dry_run.h"
 #include "run/run_sequence.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
@@ -368,6 +369,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     used += initial[path].size();
   }
   const bool disk_limited = input.flags & 128U;
+  // The same files for the dry run, without the faults that only the real
+  // run is given.
+  FakeFileSystem dry_disk = disk;
   if (disk_limited) disk.set_disk_capacity(used + 4 * input.room);
   if (input.failing > 0) disk.fail_operation(input.failing, kHostErrors[input.error % 7]);
 
@@ -383,8 +387,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& shown_console = console.bytes();
   const std::string story = "console " + quoted(shown_console);
 
-  FUZZ_REQUIRE(status == kExitDone || status == kExitFailed, story);
+  FUZZ_REQUIRE(status == kExitDone || status == kExitFailed || status == kExitUsage ||
+                   status == kExitNoNetwork || status == kExitNoStats,
+               story);
   FUZZ_REQUIRE(disk.open_handle_count() == 0, "a file was left open; " + story);
+
+  // The dry run: the same screen and status as a run that meets no fault of
+  // writing, and every file as it was.
+  if (!disk_limited && input.failing == 0) {
+    FakeConsoleOutput dry_console;
+    Host dry_host{dry_console, dry_disk, environment, clock, input.parts[kCommandTail]};
+    dry_host.read_block = host.read_block;
+    const DryRun dry = dry_run(dry_host);
+    FUZZ_REQUIRE(dry.status == status,
+                 "the dry run ends with " + std::to_string(dry.status) + "; " + story);
+    FUZZ_REQUIRE(dry_console.bytes() == shown_console,
+                 "the dry run shows " + quoted(dry_console.bytes()) + "; " + story);
+    FUZZ_REQUIRE(dry_disk.file_paths().size() == initial.size(),
+                 "the dry run made a file; " + story);
+    for (const auto& [path, contents] : initial) {
+      FUZZ_REQUIRE(dry_disk.contents(path) == contents, "the dry run changed " + quoted(path));
+    }
+    FUZZ_REQUIRE(dry_disk.open_handle_count() == 0, "the dry run left a file open; " + story);
+  }
 
   // Which step each operation belongs to: the one whose name was looked up last.
   const std::vector<TracedFileSystem::Call>& calls = traced.calls();
@@ -478,10 +503,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       section = report->section;
     }
   } else {
-    // Stopped early with a message before any mailer file, or complete.
+    // Stopped early with a message before any mailer file, each stop with its
+    // own status, or complete.
+    const int expected_status = look_ups == 0                ? kExitUsage
+                                : look_ups == kTableLookUp   ? kExitNoNetwork
+                                : look_ups == kLoadingLookUp ? kExitNoStats
+                                                             : kExitDone;
     FUZZ_REQUIRE(look_ups == 0 || look_ups == kTableLookUp || look_ups == kLoadingLookUp ||
                      look_ups == kMailerLogLookUp,
-                 "status 0 after " + std::to_string(look_ups) + " names; " + story);
+                 "status " + std::to_string(status) + " after " + std::to_string(look_ups) +
+                     " names; " + story);
+    FUZZ_REQUIRE(status == expected_status, "status " + std::to_string(status) + " after " +
+                                                std::to_string(look_ups) + " names; " + story);
     if (look_ups == kMailerLogLookUp) {
       FUZZ_REQUIRE(shown_console.ends_with("         Log\r\n"), story);
     } else {

@@ -1,24 +1,54 @@
 // telvix: records a QWK packet call in the FD mailer's statistics files.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_output.h"
 #include "platform/host_file_system.h"
 #include "platform/process.h"
 #include "run/command_line.h"
+#include "run/dry_run.h"
+#include "run/options.h"
 #include "run/run_sequence.h"
 #include "run/usage.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+namespace {
 
-  // --help and --version print their text and change nothing.
-  if (std::optional<std::string> text = telvix::informational_text(arguments)) {
-    std::fwrite(text->data(), 1, text->size(), stdout);
+// --help and --version: the text whole on standard output, or status 1 with
+// the reason on standard error.
+int print(const std::string& text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
     return telvix::kExitDone;
+  }
+  const int cause = errno;
+  std::fprintf(stderr, "telvix: cannot write to standard output%s%s\n", cause != 0 ? ": " : "",
+               cause != 0 ? std::strerror(cause) : "");
+  return telvix::kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const telvix::Invocation invocation = telvix::read_invocation(arguments);
+  using Action = telvix::Invocation::Action;
+  switch (invocation.action) {
+    case Action::kHelp:
+      return print(telvix::usage_text());
+    case Action::kVersion:
+      return print(telvix::version_text());
+    case Action::kBadOption:
+      std::fprintf(stderr, "telvix: %s\nTry 'telvix --help' for more information.\n",
+                   invocation.problem.c_str());
+      return telvix::kExitUsage;
+    case Action::kCall:
+    case Action::kDryRun:
+      break;
   }
 
   const char* drives = std::getenv(telvix::kDrivesSettingName);
@@ -37,14 +67,23 @@ int main(int argc, char** argv) {
       [&messages](const std::string& line) { messages += "telvix: " + line + "\n"; });
 
   int status = 0;
+  std::string changes;
   {
     telvix::StdoutConsoleOutput console_output;
     telvix::ProcessEnvironment environment;
     telvix::SystemClock clock;
     telvix::Host host{console_output, *file_system, environment, clock,
-                      telvix::command_tail_of(arguments)};
-    status = telvix::run_sequence(host);
+                      telvix::command_tail_of(invocation.call)};
+    if (invocation.action == Action::kDryRun) {
+      // The screen first, then what would change, on standard error.
+      telvix::DryRun dry = telvix::dry_run(host);
+      changes = std::move(dry.changes);
+      status = dry.status;
+    } else {
+      status = telvix::run_sequence(host);
+    }
   }
   std::fwrite(messages.data(), 1, messages.size(), stderr);
+  std::fwrite(changes.data(), 1, changes.size(), stderr);
   return status;
 }

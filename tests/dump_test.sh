@@ -60,7 +60,7 @@ expect_eq "received total, from before" $(($(field lastcall.before 1 received_to
   "$received_total"
 expect_eq "sent total" "$sent_total" "$(field lastcall.after 1 sent_total)"
 expect_eq "sent total, from before" $(($(field lastcall.before 1 sent_total) + sent)) "$sent_total"
-for bytes in bytes_0_83 bytes_164_197 bytes_200_201 bytes_208_215; do
+for bytes in unused_0_83 unused_164_197 unused_200_201 unused_208_215; do
   expect_eq "$bytes" "$(field lastcall.before 1 $bytes)" "$(field lastcall.after 1 $bytes)"
 done
 
@@ -75,7 +75,9 @@ expect_eq "new record network" HARBOUR "$(field history.after $new network_name)
 expect_eq "new record via" RELAYNODE "$(field history.after $new via_name)"
 expect_eq "new record received bytes" "$received" "$(field history.after $new received_bytes)"
 expect_eq "new record sent bytes" "$sent" "$(field history.after $new sent_bytes)"
-expect_eq "new record other bytes" 000000000000000000000000 "$(field history.after $new other_bytes)"
+expect_eq "new record bytes 12-19" 0000000000000000 "$(field history.after $new unused_12_19)"
+expect_eq "new record bytes 90-91" 0000 "$(field history.after $new unused_90_91)"
+expect_eq "new record bytes 100-101" 0000 "$(field history.after $new unused_100_101)"
 date=$(field history.after $new date)
 [[ "$days" == *" $date "* ]] || fail "new record date $date is not the day of the call ($days)"
 [[ "$(field history.after $new time)" =~ ^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$ ]] \
@@ -107,8 +109,6 @@ grep -q "100 bytes, shorter than record 1" short.err || fail "no note for a shor
 expect_eq "name within the short file" HARBOUR "$(field short.csv 1 network_name)"
 expect_eq "total beyond the short file" 0 "$(field short.csv 1 received_total)"
 
-# Errors: a damaged history, a missing file, usage errors.
-head -c 150 mailer/OUTBOUND.HIS > damaged.his
 run() {  # expected status, then the command line
   local expected=$1
   shift
@@ -116,9 +116,57 @@ run() {  # expected status, then the command line
   "$dump" "$@" > out.txt 2> err.txt || status=$?
   expect_eq "status of telvix-dump $*" "$expected" "$status"
 }
+
+# A damaged history: its whole records, then where the stray bytes are.
+head -c 150 mailer/OUTBOUND.HIS > damaged.his
 run 1 --history damaged.his
-grep -q "150 bytes is not a whole number of 102-byte records" err.txt || fail "damaged: $(cat err.txt)"
-expect_eq "output for a damaged file" "" "$(cat out.txt)"
+expect_eq "damaged: the message" \
+  "telvix-dump: damaged.his: 48 stray bytes at offset 102, after 1 whole record; the file is damaged" \
+  "$(cat err.txt)"
+head -c 102 mailer/OUTBOUND.HIS > whole.his
+expect_eq "damaged: the whole record shown" "$("$dump" --csv --history whole.his | sed 's/^whole/damaged/')" \
+  "$("$dump" --csv --history damaged.his 2> /dev/null)"
+grep -qx "== damaged.his: 1 record of 102 bytes, then 48 stray bytes at offset 102" out.txt \
+  || fail "damaged: the heading: $(head -n 1 out.txt)"
+
+# Standard input, whose kind --kind tells.
+"$dump" --csv --kind history - < mailer/OUTBOUND.HIS > stdin.csv
+expect_eq "history from standard input" "$(sed 's/^OUTBOUND.HIS,/-,/' history.after)" \
+  "$(cat stdin.csv)"
+"$dump" --kind=lastcall - < mailer/LASTCALL.1 > stdin.txt
+expect_eq "LASTCALL.1 from standard input" "$("$dump" mailer/LASTCALL.1 | tail -n +2)" \
+  "$(tail -n +2 stdin.txt)"
+run 1 --kind history - < damaged.his
+grep -q "^telvix-dump: -: 48 stray bytes at offset 102" err.txt || fail "damaged input: $(cat err.txt)"
+run 2 - < mailer/LASTCALL.1
+grep -q "give --kind lastcall or --kind history" err.txt || fail "- without a kind: $(cat err.txt)"
+run 2 --kind history - - < mailer/OUTBOUND.HIS
+run 2 --kind outbound mailer/OUTBOUND.HIS
+run 2 --kind
+
+# CSV quotes as RFC 4180 does: a name with a comma and a double quote.
+mkdir quoted
+cp mailer/* quoted/
+printf '1\r\nFD.LOG\r\n1\r\nA"B,C\r\nHUB\r\nHARB\r\n' > quoted/TELVIX.DAT
+(cd quoted && DSZLOG=DSZ.LOG "$telvix" 'A"B,C' B > /dev/null)
+expect_eq "a quoted CSV name" 'quoted/LASTCALL.1,"A""B,C",5,HUB,3,' \
+  "$("$dump" --csv quoted/LASTCALL.1 | sed -n '2s/^\([^,]*,"[^"]*""[^"]*",[0-9]*,[^,]*,[0-9]*,\).*/\1/p')"
+
+# One header per CSV stream: files of two kinds are a usage error.
+run 2 --csv mailer/LASTCALL.1 mailer/OUTBOUND.HIS
+grep -q "one kind of file" err.txt || fail "two kinds in CSV: $(cat err.txt)"
+expect_eq "output after two kinds in CSV" "" "$(cat out.txt)"
+
+# Standard output that cannot be written.
+for args in "--help" "--version" "mailer/LASTCALL.1" "--csv mailer/OUTBOUND.HIS"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$dump" $args > /dev/full 2> err.txt || status=$?
+  expect_eq "status of telvix-dump $args > /dev/full" 1 "$status"
+  grep -q "cannot write to standard output" err.txt || fail "$args > /dev/full: $(cat err.txt)"
+done
+
+# A missing file, a folder, usage errors.
 run 1 mailer/OUTBOUND.HIS nowhere/LASTCALL.1
 grep -q "nowhere/LASTCALL.1: no such file" err.txt || fail "missing: $(cat err.txt)"
 grep -q "^== mailer/OUTBOUND.HIS" out.txt || fail "the readable file was not shown beside the missing one"

@@ -43,8 +43,8 @@ for program in telvix telvix-dump; do
   [ -x "$installed/bin/$program" ] || fail "$program is not installed as an executable"
 done
 for page in telvix.1 telvix-dump.1; do
-  gzip -dc "$installed/share/man/man1/$page.gz" | cmp -s "$source_dir/docs/$page" - \
-    || fail "the installed $page.gz is not docs/$page"
+  gzip -dc "$installed/share/man/man1/$page.gz" | cmp -s "$(dirname "$telvix")/$page" - \
+    || fail "the installed $page.gz is not the configured $page"
 done
 
 # --help and --version exit 0, and in a mailer folder change nothing.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The manual pages render without a single warning, and telvix(1) explains
+# The manual pages, as the build fills them in, render without a single
+# warning, have man-pages(7)'s sections in its order, and telvix(1) explains
 # every text the program shows and every error number it can report.
 set -euo pipefail
+build=$(dirname "$1")
 source_dir=$2
-pages=("$source_dir/docs/telvix.1" "$source_dir/docs/telvix-dump.1")
+pages=("$build/telvix.1" "$build/telvix-dump.1")
 failed=0
 fail() {
   echo "FAIL: $*"
@@ -22,15 +24,16 @@ for page in "${pages[@]}"; do
   fi
 done
 
-# The page as one long line per paragraph, with blanks squeezed, so that a
-# text is found whatever the line breaks.
-rendered=$(groff -man -Tascii -rLL=3000n "${pages[0]}" 2> /dev/null | col -bx | tr -s ' ')
+# The page as one long line per paragraph, so that a text is found whatever the
+# line breaks; blanks are kept as they are.
+render() { groff -man -Tascii -rLL=3000n "$1" 2> /dev/null | col -bx; }
+rendered=$(render "${pages[0]}")
 
 # Every literal of the message catalogue, without its leading and trailing
-# blanks, stands in the page.
+# blanks, stands in the page, every blank inside it included.
 checked=0
 while IFS= read -r literal; do
-  text=$(printf '%s' "$literal" | sed -e 's/^ *//' -e 's/ *$//' | tr -s ' ')
+  text=$(printf '%s' "$literal" | sed -e 's/^ *//' -e 's/ *$//')
   [ ${#text} -ge 3 ] || continue
   checked=$((checked + 1))
   grep -qF -- "$text" <<< "$rendered" || fail "telvix(1) does not show the message text \"$text\""
@@ -51,11 +54,27 @@ for number in $numbers; do
     || fail "telvix(1) does not explain error $number"
 done
 
-for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT "EXIT STATUS" MESSAGES EXAMPLES; do
-  grep -q "^$section" <<< "$rendered" || fail "telvix(1) has no $section section"
+# man-pages(7)'s sections, in its order, with the page's own (SCREEN, MESSAGES,
+# FAILURE REPORTS) between FILES and EXAMPLES.
+expected_sections="NAME SYNOPSIS DESCRIPTION OPTIONS EXIT STATUS ENVIRONMENT FILES SCREEN"
+expected_sections+=" MESSAGES FAILURE REPORTS EXAMPLES REPORTING BUGS SEE ALSO"
+dump_sections="NAME SYNOPSIS DESCRIPTION OPTIONS EXIT STATUS EXAMPLES REPORTING BUGS SEE ALSO"
+for page in "${pages[@]}"; do
+  want=$expected_sections
+  [ "$page" = "${pages[1]}" ] && want=$dump_sections
+  got=$(grep '^\.SH ' "$page" | sed -e 's/^\.SH //' -e 's/"//g' | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$want" ] || fail "$(basename "$page") has the sections \"$got\", expected \"$want\""
 done
-for needed in DSZLOG TELVIX_DRIVES "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "Other ERROR % 62 at 0"; do
+for needed in DSZLOG TELVIX_DRIVES TERM "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "--dry-run"; do
   grep -qF -- "$needed" <<< "$rendered" || fail "telvix(1) does not mention $needed"
+done
+
+# Both pages send bug reports to the source home that the build was given.
+home=$(sed -n 's/^TELVIX_SOURCE_HOME:STRING=//p' "$build/CMakeCache.txt")
+[ -n "$home" ] || fail "no TELVIX_SOURCE_HOME in $build/CMakeCache.txt"
+for page in "${pages[@]}"; do
+  sed -n '/^REPORTING BUGS/,/^SEE ALSO/p' <<< "$(render "$page")" | grep -qF -- "<$home>" \
+    || fail "$(basename "$page") does not send bug reports to $home"
 done
 
 # The pages name the version they describe; it must be the program's own.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs telvix in a real 80x25 terminal (a detached tmux session) with the bad
-# command line AB and checks what the terminal shows: the banner on row 1, an
-# empty row 2, the command-line error on row 3, every other row blank, and the
-# cursor on row 4, column 1.
+# Runs telvix in real 80x25 terminals (detached tmux sessions, one per case)
+# and checks what each terminal shows, where the cursor ends and the exit
+# status: one case for every status. On a terminal whose TERM is unset, empty
+# or "dumb" telvix must send exactly the bytes it writes to a file, without a
+# single escape sequence.
 #
 # Usage: bash tests/terminal_test.sh <telvix executable> <source dir>
 set -euo pipefail
@@ -13,6 +14,7 @@ if [[ $# -ne 2 ]]; then
 fi
 exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 source_dir=$2
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 banner=$(sed -n '/kBannerText =/{n;s/^ *"\(.*\)";$/\1/p;}' "$source_dir/src/console/messages.cc")
 if [[ -z $banner ]]; then
@@ -21,74 +23,136 @@ if [[ -z $banner ]]; then
 fi
 
 socket="telvix-terminal-test-$$"
-session=telvix
-work=$(mktemp -d)
 socket_path=
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   [[ -n $socket_path ]] && rm -f "$socket_path"
-  rm -rf "$work"
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-# The pane waits for "go" until the window has its final size, runs the
-# program, notes its exit status and then stays open (quietly) to be read.
-cat >"$work/run.sh" <<RUN
-#!/bin/sh
-while [ ! -e go ]; do sleep 0.05; done
-'$exe' AB
-echo \$? > status
-exec sleep 60
-RUN
-
 unset TMUX
-tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-  "sh '$work/run.sh'"
-socket_path=$(tmux -L "$socket" display-message -p '#{socket_path}')
-tmux -L "$socket" set-option -t "$session" status off >/dev/null
-tmux -L "$socket" resize-window -t "$session" -x 80 -y 25 >/dev/null 2>&1 || true
-size=$(tmux -L "$socket" display-message -p -t "$session" '#{pane_width}x#{pane_height}')
-if [[ $size != 80x25 ]]; then
-  echo "FAIL: the terminal is $size, not 80x25" >&2
-  exit 1
-fi
-touch "$work/go"
 
-for _ in $(seq 200); do
-  [[ -s $work/status ]] && break
-  sleep 0.05
-done
-if [[ ! -s $work/status ]]; then
-  echo "FAIL: telvix did not finish within 10 seconds" >&2
-  exit 1
-fi
+# start_case NAME TERM-SETTING COMMAND...: a copy of the example mailer folder
+# and a session whose pane waits for "go" (once the window has its size and
+# its output is being recorded), runs the command there with TERM as given
+# ("-" for unset), notes its exit status and stays open to be read.
+cases=()
+start_case() {
+  local name=$1 term=$2
+  shift 2
+  local work="$scratch/$name"
+  mkdir -p "$work"
+  cp "$source_dir"/examples/mailer/* "$work/"
+  chmod u+w "$work"/*
+  {
+    echo '#!/bin/sh'
+    echo 'while [ ! -e go ]; do sleep 0.05; done'
+    # No output processing: the terminal gets the program's bytes unchanged.
+    echo 'stty -opost'
+    if [[ $term == - ]]; then echo 'unset TERM'; else printf 'export TERM=%q\n' "$term"; fi
+    printf '%q ' "$@"
+    echo
+    echo 'echo $? > status'
+    echo 'exec sleep 60'
+  } > "$work/run.sh"
+  if [[ ${#cases[@]} -eq 0 ]]; then
+    tmux -L "$socket" -f /dev/null new-session -d -s "$name" -x 80 -y 25 -c "$work" \
+      "sh '$work/run.sh'"
+    socket_path=$(tmux -L "$socket" display-message -p '#{socket_path}')
+  else
+    tmux -L "$socket" new-session -d -s "$name" -x 80 -y 25 -c "$work" "sh '$work/run.sh'"
+  fi
+  tmux -L "$socket" set-option -t "$name" status off > /dev/null
+  tmux -L "$socket" resize-window -t "$name" -x 80 -y 25 > /dev/null 2>&1 || true
+  local size
+  size=$(tmux -L "$socket" display-message -p -t "$name" '#{pane_width}x#{pane_height}')
+  if [[ $size != 80x25 ]]; then
+    echo "FAIL: the terminal of $name is $size, not 80x25" >&2
+    exit 1
+  fi
+  tmux -L "$socket" pipe-pane -t "$name" -o "cat > '$work/bytes'"
+  touch "$work/go"
+  cases+=("$name")
+}
 
-mapfile -t rows < <(tmux -L "$socket" capture-pane -p -t "$session")
-cursor=$(tmux -L "$socket" display-message -p -t "$session" '#{cursor_y},#{cursor_x}')
+# check_screen NAME STATUS CURSOR ROW...: the exit status, the cursor (row,
+# column from 0) and rows 1 to 25 (those not given must be blank).
+check_screen() {
+  local name=$1 want_status=$2 want_cursor=$3
+  shift 3
+  local expected=("$@") rows cursor status row want got
+  mapfile -t rows < <(tmux -L "$socket" capture-pane -p -t "$name")
+  cursor=$(tmux -L "$socket" display-message -p -t "$name" '#{cursor_y},#{cursor_x}')
+  status=$(cat "$scratch/$name/status")
+  local before=$failed
+  for row in $(seq 1 25); do
+    want=${expected[row - 1]:-}
+    got=${rows[row - 1]:-}
+    [[ $got == "$want" ]] || fail "$name: row $row is \"$got\", expected \"$want\""
+  done
+  [[ $cursor == "$want_cursor" ]] || fail "$name: cursor at $cursor (from 0), expected $want_cursor"
+  [[ $status == "$want_status" ]] || fail "$name: exit status $status, expected $want_status"
+  if [[ $failed != "$before" ]]; then
+    echo "--- the terminal of $name showed:"
+    printf '%s\n' "${rows[@]}"
+  fi
+}
 
-expected=("$banner" "" "\"AB\" is an incorrect commandline")
-failures=0
-for row in $(seq 1 25); do
-  want=${expected[row - 1]:-}
-  got=${rows[row - 1]:-}
-  if [[ $got != "$want" ]]; then
-    echo "FAIL: row $row is \"$got\", expected \"$want\"" >&2
-    failures=$((failures + 1))
+# One case for each exit status, on a drawn screen.
+start_case bad-command-line tmux "$exe" AB
+start_case recorded tmux env DSZLOG=DSZ.LOG "$exe" HARBOUR B
+start_case failure tmux env -u DSZLOG "$exe" HARBOUR B
+start_case no-network tmux env DSZLOG=DSZ.LOG "$exe" ELSEWHERE B
+start_case no-stats tmux env DSZLOG=DSZ.LOG "$exe" FIDOQWK U
+# Plain terminals.
+start_case term-dumb dumb env DSZLOG=DSZ.LOG "$exe" HARBOUR B
+start_case term-empty "" env DSZLOG=DSZ.LOG "$exe" HARBOUR B
+start_case term-unset - env DSZLOG=DSZ.LOG "$exe" HARBOUR B
+
+for name in "${cases[@]}"; do
+  for _ in $(seq 200); do
+    [[ -s $scratch/$name/status ]] && break
+    sleep 0.05
+  done
+  if [[ ! -s $scratch/$name/status ]]; then
+    echo "FAIL: telvix did not finish within 10 seconds in $name" >&2
+    exit 1
   fi
 done
-if [[ $cursor != 3,0 ]]; then
-  echo "FAIL: cursor at row,column (from 0) $cursor, expected 3,0" >&2
-  failures=$((failures + 1))
-fi
-status=$(cat "$work/status")
-if [[ $status != 0 ]]; then
-  echo "FAIL: exit status $status, expected 0" >&2
-  failures=$((failures + 1))
-fi
 
-if [[ $failures -ne 0 ]]; then
-  echo "--- the terminal showed:" >&2
-  printf '%s\n' "${rows[@]}" >&2
-  exit 1
-fi
-echo "PASS: banner, empty line and the command-line error on an 80x25 terminal"
+check_screen bad-command-line 2 3,0 "$banner" "" "\"AB\" is an incorrect commandline"
+check_screen recorded 0 13,0 "$banner" "" "" "" \
+  "Adding call to HARBOUR via RELAYNODE" "" \
+  "Adding 48213 bytes to outbound stats, for a total of 198213 bytes today." "" \
+  "Adding 1843 bytes to  inbound stats for a total of 10843 bytes today." "" \
+  "Updating" "         OutBound history file" "         Log"
+# The report's trailing blank does not show on a terminal.
+check_screen failure 1 1,0 "Other ERROR % 52  at  0"
+check_screen no-network 3 2,0 "$banner" "Network not found"
+check_screen no-stats 4 5,0 "$banner" "" "" "" "     No .QWK stats found for FIDOQWK via HUB42"
+
+# The same call redirected to a file, for the plain terminals' bytes.
+mkdir "$scratch/file"
+cp "$source_dir"/examples/mailer/* "$scratch/file/"
+chmod u+w "$scratch"/file/*
+(cd "$scratch/file" && DSZLOG=DSZ.LOG "$exe" HARBOUR B > "$scratch/redirected") || true
+for name in term-dumb term-empty term-unset; do
+  status=$(cat "$scratch/$name/status")
+  [[ $status == 0 ]] || fail "$name: exit status $status, expected 0"
+  # The recording catches up with the pane a little after the program ends.
+  for _ in $(seq 100); do
+    cmp -s "$scratch/redirected" "$scratch/$name/bytes" && break
+    sleep 0.05
+  done
+  if ! cmp -s "$scratch/redirected" "$scratch/$name/bytes"; then
+    fail "$name: the terminal got other bytes than a file does"
+    echo "--- to a file:"
+    od -c "$scratch/redirected" | head -20
+    echo "--- to the terminal:"
+    od -c "$scratch/$name/bytes" | head -20
+  fi
+  if grep -q $'\e' "$scratch/$name/bytes"; then fail "$name: an escape sequence was sent"; fi
+done
+
+[[ $failed -eq 0 ]] && echo "PASS: every exit status on an 80x25 terminal; plain terminals get the redirected form"
+exit "$failed"

@@ -7,3 +7,11 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
+# A fresh, writable copy of the example mailer folder in $scratch/mailer;
+# needs $source_dir.
+fresh_mailer() {
+  rm -rf "$scratch/mailer"
+  mkdir "$scratch/mailer"
+  cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
+  chmod u+w "$scratch"/mailer/*
+}

@@ -52,9 +52,10 @@ struct CountedName {
   bool overlong;
 };
 
-CountedName counted_name(const std::string& record, std::size_t offset, std::size_t capacity) {
+CountedName counted_name(const std::string& record, std::size_t offset, std::size_t capacity,
+                         QuoteMark quote) {
   const unsigned length = length_byte(record, offset);
-  return {printable_text(counted_text(record, offset, capacity)), length, length > capacity};
+  return {printable_text(counted_text(record, offset, capacity), quote), length, length > capacity};
 }
 
 std::string shown_name(const CountedName& name, std::size_t capacity) {
@@ -75,8 +76,9 @@ std::string csv_line(const std::vector<std::string>& fields) {
   return line + "\n";
 }
 
-std::string range_column(const char* prefix, ByteRange range) {
-  return std::string(prefix) + std::to_string(range.first) + "_" + std::to_string(range.last);
+// Bytes that TELVIX does not use: a CSV column named by their offsets.
+std::string unused_column(ByteRange range) {
+  return "unused_" + std::to_string(range.first) + "_" + std::to_string(range.last);
 }
 
 // Sixteen bytes a line, each line led by the offset of its first byte.
@@ -98,6 +100,105 @@ std::string bytes_phrase(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+constexpr char kUnusedByTelvix[] = "unused by TELVIX";
+
+// The title of the history column that shows the bytes TELVIX writes as zeros.
+std::string history_unused_title() {
+  std::string title = std::string(kUnusedByTelvix) + ":";
+  for (const ByteRange& range : hl::kZeroBytes) {
+    title += " " + std::to_string(range.first) + "-" + std::to_string(range.last);
+  }
+  return title + " (hex)";
+}
+
+// One history record, its cells as the columns and the CSV show them.
+struct HistoryRow {
+  std::string number, date, time, network, via, received, sent, unused;
+  CountedName network_name, via_name;
+  std::vector<std::string> unused_ranges;  // hex, one per range, for CSV
+  bool unused_nonzero;
+};
+
+HistoryRow history_row(const std::string& record, std::size_t number, DumpStyle style) {
+  const QuoteMark quote = style == DumpStyle::kCsv ? QuoteMark::kKept : QuoteMark::kEscaped;
+  HistoryRow row;
+  row.number = std::to_string(number);
+  row.date = pad_left(std::to_string(word_at(record, hl::kYear)), 4) + "-" +
+             two_digits(word_at(record, hl::kMonth)) + "-" + two_digits(word_at(record, hl::kDay));
+  row.time = two_digits(word_at(record, hl::kHour)) + ":" +
+             two_digits(word_at(record, hl::kMinute)) + ":" +
+             two_digits(word_at(record, hl::kSecond));
+  row.network_name = counted_name(record, hl::kNetworkName, hl::kNetworkNameCapacity, quote);
+  row.via_name = counted_name(record, hl::kViaName, hl::kViaNameCapacity, quote);
+  row.network = shown_name(row.network_name, hl::kNetworkNameCapacity);
+  row.via = shown_name(row.via_name, hl::kViaNameCapacity);
+  row.received = std::to_string(long_at(record, hl::kReceivedBytes));
+  row.sent = std::to_string(long_at(record, hl::kSentBytes));
+  std::string zeros;
+  for (const ByteRange& range : hl::kZeroBytes) {
+    zeros += bytes_of(record, range);
+    row.unused_ranges.push_back(hex_bytes(bytes_of(record, range), ""));
+  }
+  row.unused_nonzero = zeros.find_first_not_of('\0') != std::string::npos;
+  row.unused = hex_bytes(zeros, " ");
+  return row;
+}
+
+std::vector<HistoryRow> history_rows(const std::string& records, std::size_t first_number,
+                                     DumpStyle style) {
+  std::vector<HistoryRow> rows;
+  for (std::size_t r = 0; r < records.size() / hl::kRecordLength; ++r) {
+    rows.push_back(history_row(records.substr(r * hl::kRecordLength, hl::kRecordLength),
+                               first_number + r, style));
+  }
+  return rows;
+}
+
+// The columns of `rows`: the title line, then a line per row.
+std::string history_columns(const std::vector<HistoryRow>& rows) {
+  // Bytes that TELVIX writes as zeros get a column only when some record holds
+  // something else there, as another program may have written it.
+  const bool show_unused = std::any_of(rows.begin(), rows.end(),
+                                       [](const HistoryRow& row) { return row.unused_nonzero; });
+  const std::string unused_title = history_unused_title();
+  struct Column {
+    const char* title;
+    std::string HistoryRow::*field;
+    bool right;
+  };
+  std::vector<Column> columns = {
+      {"record", &HistoryRow::number, true}, {"date", &HistoryRow::date, false},
+      {"time", &HistoryRow::time, false},    {"network", &HistoryRow::network, false},
+      {"via", &HistoryRow::via, false},      {"received", &HistoryRow::received, true},
+      {"sent", &HistoryRow::sent, true},
+  };
+  if (show_unused) columns.push_back({unused_title.c_str(), &HistoryRow::unused, false});
+  std::vector<std::size_t> widths;
+  for (const Column& column : columns) {
+    std::size_t width = std::string_view(column.title).size();
+    for (const HistoryRow& row : rows) width = std::max(width, (row.*column.field).size());
+    widths.push_back(width);
+  }
+  std::string table;
+  auto emit = [&](auto cell_of) {
+    std::string text;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string cell = cell_of(columns[c]);
+      if (c > 0) text += "  ";
+      const bool last = c + 1 == columns.size();
+      text += columns[c].right ? pad_left(cell, widths[c])
+              : last           ? cell
+                               : pad_right(cell, widths[c]);
+    }
+    table += text + "\n";
+  };
+  emit([](const Column& column) { return std::string(column.title); });
+  for (const HistoryRow& row : rows) {
+    emit([&row](const Column& column) { return row.*column.field; });
+  }
+  return table;
+}
+
 }  // namespace
 
 std::optional<DumpKind> dump_kind_of_name(const std::string& path) {
@@ -108,14 +209,14 @@ std::optional<DumpKind> dump_kind_of_name(const std::string& path) {
   return std::nullopt;
 }
 
-std::string printable_text(const std::string& bytes) {
+std::string printable_text(const std::string& bytes, QuoteMark quote) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
   for (char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
     if (c == '\\') {
       text += "\\\\";
-    } else if (code >= 0x20 && code < 0x7F && c != '"') {
+    } else if (code >= 0x20 && code < 0x7F && (c != '"' || quote == QuoteMark::kKept)) {
       text += c;
     } else {
       text += "\\x";
@@ -127,7 +228,7 @@ std::string printable_text(const std::string& bytes) {
 }
 
 std::string csv_field(const std::string& text) {
-  const bool quoted = text.find_first_of(",\"") != std::string::npos ||
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos ||
                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quoted) return text;
   std::string field = "\"";
@@ -150,6 +251,49 @@ std::string hex_bytes(const std::string& bytes, const std::string& separator) {
   return text;
 }
 
+std::vector<ShownField> last_call_fields(const std::string& record) {
+  std::vector<ShownField> fields;
+  const CountedName network =
+      counted_name(record, lc::kNetworkName, lc::kNetworkNameCapacity, QuoteMark::kEscaped);
+  const CountedName via =
+      counted_name(record, lc::kViaName, lc::kViaNameCapacity, QuoteMark::kEscaped);
+  fields.push_back(
+      {lc::kNetworkName, "network name", shown_name(network, lc::kNetworkNameCapacity)});
+  fields.push_back({lc::kViaName, "via name", shown_name(via, lc::kViaNameCapacity)});
+  std::string cleared;
+  for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
+    if (w > 0) cleared += ' ';
+    cleared += std::to_string(word_at(record, lc::kClearedWords + 2 * w));
+  }
+  fields.push_back({lc::kClearedWords, "cleared words", cleared});
+  const std::pair<const char*, std::size_t> counters[] = {
+      {"first call counter", lc::kFirstCallCounter},
+      {"received counter", lc::kReceivedCounter},
+      {"sent counter", lc::kSentCounter},
+      {"second call counter", lc::kSecondCallCounter},
+  };
+  for (const auto& [name, offset] : counters) {
+    fields.push_back({offset, name, std::to_string(word_at(record, offset))});
+  }
+  const std::pair<const char*, std::size_t> totals[] = {
+      {"received byte total", lc::kReceivedTotal},
+      {"sent byte total", lc::kSentTotal},
+  };
+  for (const auto& [name, offset] : totals) {
+    fields.push_back({offset, name, std::to_string(long_at(record, offset))});
+  }
+  return fields;
+}
+
+std::string last_call_field_line(const ShownField& field, const std::string& value) {
+  return pad_left(std::to_string(field.offset), 6) + "  " + pad_right(field.name, 21) + value +
+         "\n";
+}
+
+std::string history_table(const std::string& records, std::size_t first_number) {
+  return history_columns(history_rows(records, first_number, DumpStyle::kColumns));
+}
+
 DumpListing dump_last_call(const std::string& label, const std::string& contents, DumpStyle style,
                            bool csv_header) {
   DumpListing listing;
@@ -167,19 +311,6 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
   std::string record = contents.substr(0, lc::kRecordLength);
   record.resize(lc::kRecordLength, '\0');
 
-  const CountedName network = counted_name(record, lc::kNetworkName, lc::kNetworkNameCapacity);
-  const CountedName via = counted_name(record, lc::kViaName, lc::kViaNameCapacity);
-  const std::pair<const char*, std::size_t> counters[] = {
-      {"first call counter", lc::kFirstCallCounter},
-      {"received counter", lc::kReceivedCounter},
-      {"sent counter", lc::kSentCounter},
-      {"second call counter", lc::kSecondCallCounter},
-  };
-  const std::pair<const char*, std::size_t> totals[] = {
-      {"received byte total", lc::kReceivedTotal},
-      {"sent byte total", lc::kSentTotal},
-  };
-
   if (style == DumpStyle::kCsv) {
     if (csv_header) {
       std::vector<std::string> header = {"file", "network_name", "network_name_length", "via_name",
@@ -189,19 +320,25 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
       }
       header.insert(header.end(), {"first_call_counter", "received_counter", "sent_counter",
                                    "second_call_counter", "received_total", "sent_total"});
-      for (const ByteRange& range : lc::kMailerBytes) {
-        header.push_back(range_column("bytes_", range));
-      }
+      for (const ByteRange& range : lc::kMailerBytes) header.push_back(unused_column(range));
       listing.output += csv_line(header);
     }
+    const CountedName network =
+        counted_name(record, lc::kNetworkName, lc::kNetworkNameCapacity, QuoteMark::kKept);
+    const CountedName via =
+        counted_name(record, lc::kViaName, lc::kViaNameCapacity, QuoteMark::kKept);
     std::vector<std::string> row = {label, network.text, std::to_string(network.length), via.text,
                                     std::to_string(via.length)};
     for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
       row.push_back(std::to_string(word_at(record, lc::kClearedWords + 2 * w)));
     }
-    for (const auto& counter : counters)
-      row.push_back(std::to_string(word_at(record, counter.second)));
-    for (const auto& total : totals) row.push_back(std::to_string(long_at(record, total.second)));
+    for (std::size_t offset :
+         {lc::kFirstCallCounter, lc::kReceivedCounter, lc::kSentCounter, lc::kSecondCallCounter}) {
+      row.push_back(std::to_string(word_at(record, offset)));
+    }
+    for (std::size_t offset : {lc::kReceivedTotal, lc::kSentTotal}) {
+      row.push_back(std::to_string(long_at(record, offset)));
+    }
     for (const ByteRange& range : lc::kMailerBytes) {
       row.push_back(hex_bytes(bytes_of(record, range), ""));
     }
@@ -209,28 +346,13 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
     return listing;
   }
 
-  auto line = [&listing](std::size_t offset, const std::string& field, const std::string& value) {
-    listing.output +=
-        pad_left(std::to_string(offset), 6) + "  " + pad_right(field, 21) + value + "\n";
-  };
   listing.output +=
       "== " + label + ": record 1 of " + std::to_string(lc::kRecordLength) + " bytes\n";
   listing.output += "offset  field                value\n";
-  line(lc::kNetworkName, "network name", shown_name(network, lc::kNetworkNameCapacity));
-  line(lc::kViaName, "via name", shown_name(via, lc::kViaNameCapacity));
-  std::string cleared;
-  for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
-    if (w > 0) cleared += ' ';
-    cleared += std::to_string(word_at(record, lc::kClearedWords + 2 * w));
+  for (const ShownField& field : last_call_fields(record)) {
+    listing.output += last_call_field_line(field, field.value);
   }
-  line(lc::kClearedWords, "cleared words", cleared);
-  for (const auto& counter : counters) {
-    line(counter.second, counter.first, std::to_string(word_at(record, counter.second)));
-  }
-  for (const auto& total : totals) {
-    line(total.second, total.first, std::to_string(long_at(record, total.second)));
-  }
-  listing.output += "offset  other bytes (hex)\n";
+  listing.output += std::string("offset  ") + kUnusedByTelvix + ", written back as read (hex)\n";
   for (const ByteRange& range : lc::kMailerBytes) listing.output += hex_dump_lines(record, range);
   return listing;
 }
@@ -238,102 +360,52 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
 DumpListing dump_history(const std::string& label, const std::string& contents, DumpStyle style,
                          bool csv_header) {
   DumpListing listing;
-  const std::size_t length = contents.size();
-  const std::size_t count = length / hl::kRecordLength;
-  const std::size_t over = length % hl::kRecordLength;
-  if (over != 0) {
-    listing.error = label + ": " + bytes_phrase(length) + " is not a whole number of " +
-                    std::to_string(hl::kRecordLength) + "-byte records (" + records_phrase(count) +
-                    " and " + bytes_phrase(over) + " over); the file is damaged";
-    return listing;
+  const std::size_t count = contents.size() / hl::kRecordLength;
+  const std::size_t whole = count * hl::kRecordLength;
+  const std::size_t stray = contents.size() - whole;
+  // "48 stray bytes at offset 102"
+  const std::string stray_bytes = std::to_string(stray) +
+                                  (stray == 1 ? " stray byte" : " stray bytes") + " at offset " +
+                                  std::to_string(whole);
+  if (stray != 0) {
+    listing.damage =
+        label + ": " + stray_bytes + ", after " +
+        (count == 1 ? std::string("1 whole record") : std::to_string(count) + " whole records") +
+        "; the file is damaged";
   }
-
-  struct Row {
-    std::string number, date, time, network, via, received, sent, other;
-    CountedName network_name, via_name;
-    bool other_nonzero;
-  };
-  std::vector<Row> rows;
-  for (std::size_t r = 0; r < count; ++r) {
-    const std::string record = contents.substr(r * hl::kRecordLength, hl::kRecordLength);
-    Row row;
-    row.number = std::to_string(r + 1);
-    row.date = pad_left(std::to_string(word_at(record, hl::kYear)), 4) + "-" +
-               two_digits(word_at(record, hl::kMonth)) + "-" +
-               two_digits(word_at(record, hl::kDay));
-    row.time = two_digits(word_at(record, hl::kHour)) + ":" +
-               two_digits(word_at(record, hl::kMinute)) + ":" +
-               two_digits(word_at(record, hl::kSecond));
-    row.network_name = counted_name(record, hl::kNetworkName, hl::kNetworkNameCapacity);
-    row.via_name = counted_name(record, hl::kViaName, hl::kViaNameCapacity);
-    row.network = shown_name(row.network_name, hl::kNetworkNameCapacity);
-    row.via = shown_name(row.via_name, hl::kViaNameCapacity);
-    row.received = std::to_string(long_at(record, hl::kReceivedBytes));
-    row.sent = std::to_string(long_at(record, hl::kSentBytes));
-    std::string zeros;
-    for (const ByteRange& range : hl::kZeroBytes) zeros += bytes_of(record, range);
-    row.other_nonzero = zeros.find_first_not_of('\0') != std::string::npos;
-    row.other = hex_bytes(zeros, style == DumpStyle::kCsv ? "" : " ");
-    rows.push_back(std::move(row));
-  }
+  const std::vector<HistoryRow> rows = history_rows(contents.substr(0, whole), 1, style);
 
   if (style == DumpStyle::kCsv) {
     if (csv_header) {
-      listing.output +=
-          csv_line({"file", "record", "date", "time", "network_name", "network_name_length",
-                    "via_name", "via_name_length", "received_bytes", "sent_bytes", "other_bytes"});
+      std::vector<std::string> header = {"file",      "record",          "date",
+                                         "time",      "network_name",    "network_name_length",
+                                         "via_name",  "via_name_length", "received_bytes",
+                                         "sent_bytes"};
+      for (const ByteRange& range : hl::kZeroBytes) header.push_back(unused_column(range));
+      listing.output += csv_line(header);
     }
-    for (const Row& row : rows) {
-      listing.output +=
-          csv_line({label, row.number, row.date, row.time, row.network_name.text,
-                    std::to_string(row.network_name.length), row.via_name.text,
-                    std::to_string(row.via_name.length), row.received, row.sent, row.other});
+    for (const HistoryRow& row : rows) {
+      std::vector<std::string> fields = {label,
+                                         row.number,
+                                         row.date,
+                                         row.time,
+                                         row.network_name.text,
+                                         std::to_string(row.network_name.length),
+                                         row.via_name.text,
+                                         std::to_string(row.via_name.length),
+                                         row.received,
+                                         row.sent};
+      fields.insert(fields.end(), row.unused_ranges.begin(), row.unused_ranges.end());
+      listing.output += csv_line(fields);
     }
     return listing;
   }
 
   listing.output += "== " + label + ": " + records_phrase(count) + " of " +
-                    std::to_string(hl::kRecordLength) + " bytes\n";
-  if (rows.empty()) return listing;
-
-  // Bytes that TELVIX writes as zeros get a column only when some record holds
-  // something else there, as another program may have written it.
-  const bool show_other =
-      std::any_of(rows.begin(), rows.end(), [](const Row& row) { return row.other_nonzero; });
-  struct Column {
-    const char* title;
-    std::string Row::*field;
-    bool right;
-  };
-  std::vector<Column> columns = {
-      {"record", &Row::number, true}, {"date", &Row::date, false},
-      {"time", &Row::time, false},    {"network", &Row::network, false},
-      {"via", &Row::via, false},      {"received", &Row::received, true},
-      {"sent", &Row::sent, true},
-  };
-  if (show_other) columns.push_back({"other bytes (hex)", &Row::other, false});
-  std::vector<std::size_t> widths;
-  for (const Column& column : columns) {
-    std::size_t width = std::string_view(column.title).size();
-    for (const Row& row : rows) width = std::max(width, (row.*column.field).size());
-    widths.push_back(width);
-  }
-  auto emit = [&](auto cell_of) {
-    std::string text;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const std::string cell = cell_of(columns[c]);
-      if (c > 0) text += "  ";
-      const bool last = c + 1 == columns.size();
-      text += columns[c].right ? pad_left(cell, widths[c])
-              : last           ? cell
-                               : pad_right(cell, widths[c]);
-    }
-    listing.output += text + "\n";
-  };
-  emit([](const Column& column) { return std::string(column.title); });
-  for (const Row& row : rows) {
-    emit([&row](const Column& column) { return row.*column.field; });
-  }
+                    std::to_string(hl::kRecordLength) + " bytes";
+  if (stray != 0) listing.output += ", then " + stray_bytes;
+  listing.output += "\n";
+  if (!rows.empty()) listing.output += history_columns(rows);
   return listing;
 }
 

@@ -1,6 +1,7 @@
-// The mailer's statistics files in readable form, for telvix-dump: record 1 of
-// a LASTCALL file and every record of OUTBOUND.HIS, as aligned columns or as
-// CSV. The formatting is pure: the caller reads the file and prints the result.
+// The mailer's statistics files in readable form, for telvix-dump and for the
+// dry run of telvix: record 1 of a LASTCALL file and every record of
+// OUTBOUND.HIS, as aligned columns or as CSV. The formatting is pure: the
+// caller reads the file and prints the result.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +20,11 @@ enum class DumpStyle { kColumns, kCsv };
 std::optional<DumpKind> dump_kind_of_name(const std::string& path);
 
 struct DumpListing {
-  std::string output;                // for standard output
-  std::vector<std::string> notes;    // for standard error; the listing stands
-  std::optional<std::string> error;  // the file cannot be shown; output is empty
+  std::string output;              // for standard output
+  std::vector<std::string> notes;  // for standard error; the listing stands
+  // For standard error: the file is damaged. The output shows what of it is
+  // whole.
+  std::optional<std::string> damage;
 };
 
 // `label` is the name shown in the heading and in the CSV file column;
@@ -34,17 +37,39 @@ struct DumpListing {
 DumpListing dump_last_call(const std::string& label, const std::string& contents, DumpStyle style,
                            bool csv_header);
 // An OUTBOUND.HIS whose length is not a whole number of 102-byte records is
-// refused as damaged.
+// damaged: its whole records are shown, and the damage tells where the stray
+// bytes behind them begin.
 DumpListing dump_history(const std::string& label, const std::string& contents, DumpStyle style,
                          bool csv_header);
 
+// One named field of record 1 as the columns show it: offset, name, value.
+struct ShownField {
+  std::size_t offset;
+  std::string name;
+  std::string value;
+};
+// `record` is a whole record 1 (224 bytes).
+std::vector<ShownField> last_call_fields(const std::string& record);
+// A field's line in the columns, its value as given.
+std::string last_call_field_line(const ShownField& field, const std::string& value);
+
+// The columns of history records, the title line and one line per record,
+// numbered from `first_number`; `records` holds whole records only.
+std::string history_table(const std::string& records, std::size_t first_number);
+
 // The rules below are part of the output.
 
+// How a double quote stands in printable_text: escaped in the columns, where
+// names stand in double quotes; kept in CSV, whose quoting doubles it.
+enum class QuoteMark { kEscaped, kKept };
+
 // Bytes as plain ASCII: the printable characters as they are, except "\" as
-// "\\" and the double quote as "\x22"; every other byte as "\xHH".
-std::string printable_text(const std::string& bytes);
-// A CSV field: in double quotes, with inner quotes doubled, when it holds a
-// comma or a double quote or begins or ends with a blank; as it is otherwise.
+// "\\" and, when escaped, the double quote as "\x22"; every other byte as
+// "\xHH".
+std::string printable_text(const std::string& bytes, QuoteMark quote = QuoteMark::kEscaped);
+// A CSV field (RFC 4180): in double quotes, with inner quotes doubled, when it
+// holds a comma, a double quote, a carriage return or a line feed, or begins
+// or ends with a blank; as it is otherwise.
 std::string csv_field(const std::string& text);
 // Bytes as upper-case hex pairs separated by `separator`.
 std::string hex_bytes(const std::string& bytes, const std::string& separator);

@@ -69,7 +69,7 @@ class DumpFormatTest : public ::testing::Test {
 
 TEST_F(DumpFormatTest, LastCallColumnsShowEveryFieldAndTheOtherBytesInHex) {
   const DumpListing listing = dump_last_call("LASTCALL.1", last_call(), DumpStyle::kColumns, false);
-  EXPECT_EQ(listing.error, std::nullopt);
+  EXPECT_EQ(listing.damage, std::nullopt);
   EXPECT_TRUE(listing.notes.empty());
   EXPECT_EQ(listing.output,
             "== LASTCALL.1: record 1 of 224 bytes\n"
@@ -83,7 +83,7 @@ TEST_F(DumpFormatTest, LastCallColumnsShowEveryFieldAndTheOtherBytesInHex) {
             "   206  second call counter  41\n"
             "   216  received byte total  198213\n"
             "   220  sent byte total      -5\n"
-            "offset  other bytes (hex)\n"
+            "offset  unused by TELVIX, written back as read (hex)\n"
             "     0  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n"
             "    16  10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F\n"
             "    32  20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F\n"
@@ -110,7 +110,7 @@ TEST_F(DumpFormatTest, LastCallCsvIsOneHeaderAndOneRow) {
   const std::string expected =
       "file,network_name,network_name_length,via_name,via_name_length,word_156,word_158,"
       "word_160,word_162,first_call_counter,received_counter,sent_counter,second_call_counter,"
-      "received_total,sent_total,bytes_0_83,bytes_164_197,bytes_200_201,bytes_208_215\n"
+      "received_total,sent_total,unused_0_83,unused_164_197,unused_200_201,unused_208_215\n"
       "LASTCALL.1,HARBOUR,7,RELAYNODE,9,3,1,4,1,6,65535,32768,41,198213,-5," +
       other_0_83 +
       ",A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5,C8C9,"
@@ -146,7 +146,7 @@ TEST_F(DumpFormatTest, LastCallOfAnotherLengthIsShownAsTheMailerReadsItWithANote
     std::string contents = full;
     contents.resize(c.length, '\x77');  // bytes behind record 1 must not show
     const DumpListing listing = dump_last_call("L", contents, DumpStyle::kCsv, false);
-    EXPECT_EQ(listing.error, std::nullopt) << c.length;
+    EXPECT_EQ(listing.damage, std::nullopt) << c.length;
     if (c.note[0] == '\0') {
       EXPECT_TRUE(listing.notes.empty()) << c.length;
     } else {
@@ -179,16 +179,17 @@ TEST_F(DumpFormatTest, NamesShowEveryByteUnambiguouslyAndFlagABadLengthByte) {
             std::string::npos)
       << columns.output;
 
+  // In CSV the double quote is CSV's own: the field is quoted and the quote
+  // doubled; every other byte stands as in the columns.
   const std::string csv = dump_last_call("L", record, DumpStyle::kCsv, false).output;
-  EXPECT_EQ(csv.rfind("L,\"A\\x00B\\x22C\\\\D,\\xE9 \",10," + std::string(40, 'V') + ",200,", 0),
-            0u)
+  EXPECT_EQ(csv.rfind("L,\"A\\x00B\"\"C\\\\D,\\xE9 \",10," + std::string(40, 'V') + ",200,", 0), 0u)
       << csv;
 }
 
 TEST_F(DumpFormatTest, HistoryColumnsAreAlignedToTheirWidestCell) {
   const DumpListing listing =
       dump_history("OUTBOUND.HIS", two_records(), DumpStyle::kColumns, false);
-  EXPECT_EQ(listing.error, std::nullopt);
+  EXPECT_EQ(listing.damage, std::nullopt);
   EXPECT_EQ(listing.output,
             "== OUTBOUND.HIS: 2 records of 102 bytes\n"
             "record  date        time      network    via          received  sent\n"
@@ -199,9 +200,9 @@ TEST_F(DumpFormatTest, HistoryColumnsAreAlignedToTheirWidestCell) {
 TEST_F(DumpFormatTest, HistoryCsvHasOneRowPerRecord) {
   EXPECT_EQ(dump_history("H", two_records(), DumpStyle::kCsv, true).output,
             "file,record,date,time,network_name,network_name_length,via_name,via_name_length,"
-            "received_bytes,sent_bytes,other_bytes\n"
-            "H,1,1995-03-14,21:04:37,HARBOUR,7,RELAYNODE,9,48213,1843,000000000000000000000000\n"
-            "H,2,2026-12-01,07:15:02,FIDOQWK,7,HUB42,5,39424,0,000000000000000000000000\n");
+            "received_bytes,sent_bytes,unused_12_19,unused_90_91,unused_100_101\n"
+            "H,1,1995-03-14,21:04:37,HARBOUR,7,RELAYNODE,9,48213,1843,0000000000000000,0000,0000\n"
+            "H,2,2026-12-01,07:15:02,FIDOQWK,7,HUB42,5,39424,0,0000000000000000,0000,0000\n");
 }
 
 TEST_F(DumpFormatTest, HistoryShowsTheBytesTelvixKeepsZeroOnlyWhenSomethingIsThere) {
@@ -213,52 +214,64 @@ TEST_F(DumpFormatTest, HistoryShowsTheBytesTelvixKeepsZeroOnlyWhenSomethingIsThe
   const DumpListing listing = dump_history("H", records, DumpStyle::kColumns, false);
   EXPECT_EQ(listing.output,
             "== H: 2 records of 102 bytes\n"
-            "record  date        time      network    via          received  sent  other bytes "
-            "(hex)\n"
+            "record  date        time      network    via          received  sent  unused by "
+            "TELVIX: 12-19 90-91 100-101 (hex)\n"
             "     1  1995-03-14  21:04:37  \"HARBOUR\"  \"RELAYNODE\"     48213    -1  00 00 00 00 "
             "00 00 00 00 00 00 01 00\n"
             "     2  2026-12-01  07:15:02  \"FIDOQWK\"  \"HUB42\"         39424     0  CD AB 00 00 "
             "00 00 00 00 00 00 02 01\n");
 }
 
-TEST_F(DumpFormatTest, HistoryLengthMustBeWholeRecords) {
+// A damaged history shows its whole records, and the damage says how many
+// stray bytes follow them and where they begin.
+TEST_F(DumpFormatTest, DamagedHistoryShowsItsWholeRecords) {
   struct Case {
     std::size_t length;
-    const char* error;  // "" when the file is shown
+    std::size_t records;  // shown
+    const char* damage;   // "" for none
   };
   const Case cases[] = {
-      {0, ""},
-      {102, ""},
-      {204, ""},
-      {1,
-       "H: 1 byte is not a whole number of 102-byte records (0 records and 1 byte over); the "
-       "file is damaged"},
-      {101,
-       "H: 101 bytes is not a whole number of 102-byte records (0 records and 101 bytes "
-       "over); the file is damaged"},
-      {120,
-       "H: 120 bytes is not a whole number of 102-byte records (1 record and 18 bytes over); "
-       "the file is damaged"},
-      {205,
-       "H: 205 bytes is not a whole number of 102-byte records (2 records and 1 byte over); "
-       "the file is damaged"},
+      {0, 0, ""},
+      {102, 1, ""},
+      {204, 2, ""},
+      {1, 0, "H: 1 stray byte at offset 0, after 0 whole records; the file is damaged"},
+      {101, 0, "H: 101 stray bytes at offset 0, after 0 whole records; the file is damaged"},
+      {120, 1, "H: 18 stray bytes at offset 102, after 1 whole record; the file is damaged"},
+      {205, 2, "H: 1 stray byte at offset 204, after 2 whole records; the file is damaged"},
   };
   const std::string three = two_records() + two_records().substr(0, 102);
   for (const Case& c : cases) {
+    const std::string contents = three.substr(0, c.length);
+    const std::string whole = contents.substr(0, c.records * 102);
     for (DumpStyle style : {DumpStyle::kColumns, DumpStyle::kCsv}) {
-      const DumpListing listing = dump_history("H", three.substr(0, c.length), style, true);
-      if (c.error[0] == '\0') {
-        EXPECT_EQ(listing.error, std::nullopt) << c.length;
-        EXPECT_FALSE(listing.output.empty()) << c.length;
+      const DumpListing listing = dump_history("H", contents, style, true);
+      if (c.damage[0] == '\0') {
+        EXPECT_EQ(listing.damage, std::nullopt) << c.length;
       } else {
-        EXPECT_EQ(listing.error, std::string(c.error));
-        EXPECT_EQ(listing.output, "") << c.length;
+        EXPECT_EQ(listing.damage, std::string(c.damage));
+      }
+      if (style == DumpStyle::kCsv) {
+        EXPECT_EQ(listing.output, dump_history("H", whole, style, true).output) << c.length;
       }
     }
   }
+  EXPECT_EQ(dump_history("H", three.substr(0, 120), DumpStyle::kColumns, false).output,
+            "== H: 1 record of 102 bytes, then 18 stray bytes at offset 102\n"
+            "record  date        time      network    via          received  sent\n"
+            "     1  1995-03-14  21:04:37  \"HARBOUR\"  \"RELAYNODE\"     48213  1843\n");
   EXPECT_EQ(dump_history("H", "", DumpStyle::kColumns, false).output,
             "== H: 0 records of 102 bytes\n");
   EXPECT_EQ(dump_history("H", "", DumpStyle::kCsv, false).output, "");
+}
+
+// The table the dry run shows: the columns of telvix-dump, numbered from the
+// record given.
+TEST_F(DumpFormatTest, HistoryTableNumbersFromTheFirstRecordGiven) {
+  EXPECT_EQ(history_table(two_records().substr(102), 7),
+            "record  date        time      network    via      received  sent\n"
+            "     7  2026-12-01  07:15:02  \"FIDOQWK\"  \"HUB42\"     39424     0\n");
+  const std::string columns = dump_history("H", two_records(), DumpStyle::kColumns, false).output;
+  EXPECT_EQ(columns.substr(columns.find('\n') + 1), history_table(two_records(), 1));
 }
 
 TEST_F(DumpFormatTest, KindFollowsTheBaseName) {
@@ -295,12 +308,14 @@ TEST_F(DumpFormatTest, TextAndFieldRules) {
       {" ~", " ~"},
   };
   for (const auto& [bytes, text] : printable) EXPECT_EQ(printable_text(bytes), text) << text;
+  EXPECT_EQ(printable_text("say \"hi\"\\", QuoteMark::kKept), "say \"hi\"\\\\");
 
   const std::pair<std::string, std::string> fields[] = {
       {"HARBOUR", "HARBOUR"}, {"", ""},
       {"a,b", "\"a,b\""},     {"a\"b", "\"a\"\"b\""},
       {"NET ", "\"NET \""},   {" NET", "\" NET\""},
-      {"A B", "A B"},
+      {"A B", "A B"},         {"a\r\nb", "\"a\r\nb\""},
+      {"a\nb", "\"a\nb\""},   {"\"", "\"\"\"\""},
   };
   for (const auto& [text, field] : fields) EXPECT_EQ(csv_field(text), field) << text;
 

@@ -23,25 +23,48 @@ constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "Usage: telvix-dump [--csv] [--lastcall | --history] FILE...\n"
+    "Usage: telvix-dump [--csv] [--kind lastcall|history] FILE...\n"
     "       telvix-dump --help | --version\n"
     "\n"
     "Shows record 1 of a LASTCALL file (names, counters and byte totals, the\n"
-    "other bytes in hex) and every record of OUTBOUND.HIS (date, time, names,\n"
-    "byte counts) as aligned columns, or as CSV with --csv.\n"
+    "bytes TELVIX does not use in hex) and every record of OUTBOUND.HIS (date,\n"
+    "time, names, byte counts) as aligned columns, or as CSV with --csv.\n"
     "\n"
-    "  --csv       comma-separated values, one header line per kind of file\n"
-    "  --lastcall  read every FILE as a LASTCALL file\n"
-    "  --history   read every FILE as an OUTBOUND.HIS file\n"
-    "Without --lastcall or --history the name tells: LASTCALL* or OUTBOUND.HIS.\n"
+    "  --csv          comma-separated values (RFC 4180): one header line, then\n"
+    "                 one line per record; all files must be of one kind\n"
+    "  --kind KIND    read every FILE as KIND: lastcall or history\n"
+    "  --lastcall     the same as --kind lastcall\n"
+    "  --history      the same as --kind history\n"
+    "Without --kind the name tells: LASTCALL* or OUTBOUND.HIS. A FILE of - is\n"
+    "standard input, whose kind --kind must tell.\n"
     "\n"
     "Exit status: 0 every file was shown, 1 a file could not be read or is\n"
-    "damaged, 2 a usage error.\n";
+    "damaged (its whole records are shown), or standard output could not be\n"
+    "written, 2 a usage error.\n";
 
 int usage_error(const std::string& problem) {
   std::cerr << "telvix-dump: " << problem << "\n"
             << "Try 'telvix-dump --help' for more information.\n";
   return kExitUsage;
+}
+
+// Writes `text` to standard output; false, with a message, when it cannot.
+bool print(const std::string& text) {
+  std::cout << text;
+  std::cout.flush();
+  if (std::cout) return true;
+  std::cerr << "telvix-dump: cannot write to standard output\n";
+  return false;
+}
+
+std::optional<telvix::DumpKind> kind_of_word(const std::string& word) {
+  if (word == "lastcall") return telvix::DumpKind::kLastCall;
+  if (word == "history") return telvix::DumpKind::kHistory;
+  return std::nullopt;
+}
+
+const char* kind_name(telvix::DumpKind kind) {
+  return kind == telvix::DumpKind::kLastCall ? "a LASTCALL file" : "an OUTBOUND.HIS file";
 }
 
 // The whole file, or nullopt with a problem to report.
@@ -74,6 +97,15 @@ std::optional<std::string> read_whole(const std::string& path, std::string* prob
   return contents;
 }
 
+std::optional<std::string> read_standard_input(std::string* problem) {
+  std::string contents{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  if (std::cin.bad()) {
+    *problem = "read error";
+    return std::nullopt;
+  }
+  return contents;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,26 +114,36 @@ int main(int argc, char** argv) {
   std::optional<telvix::DumpKind> forced_kind;
   std::vector<std::string> files;
   bool options_done = false;
-  for (const std::string& argument : arguments) {
+  auto force_kind = [&forced_kind](telvix::DumpKind kind) {
+    if (forced_kind && *forced_kind != kind) return false;
+    forced_kind = kind;
+    return true;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (options_done || argument.empty() || argument[0] != '-' || argument == "-") {
       files.push_back(argument);
     } else if (argument == "--") {
       options_done = true;
     } else if (argument == "--help") {
-      std::cout << kUsage;
-      return kExitDone;
+      return print(kUsage) ? kExitDone : kExitFileError;
     } else if (argument == "--version") {
-      std::cout << "telvix-dump " << TELVIX_VERSION << "\n";
-      return kExitDone;
+      return print(std::string("telvix-dump ") + TELVIX_VERSION + "\n") ? kExitDone
+                                                                        : kExitFileError;
     } else if (argument == "--csv") {
       style = telvix::DumpStyle::kCsv;
-    } else if (argument == "--lastcall" || argument == "--history") {
-      const telvix::DumpKind kind =
-          argument == "--lastcall" ? telvix::DumpKind::kLastCall : telvix::DumpKind::kHistory;
-      if (forced_kind && *forced_kind != kind) {
-        return usage_error("--lastcall and --history exclude each other");
+    } else if (argument == "--lastcall" || argument == "--history" || argument == "--kind" ||
+               argument.rfind("--kind=", 0) == 0) {
+      std::string word = argument.substr(2);
+      if (argument == "--kind") {
+        if (i + 1 == arguments.size()) return usage_error("--kind needs lastcall or history");
+        word = arguments[++i];
+      } else if (argument.rfind("--kind=", 0) == 0) {
+        word = argument.substr(7);
       }
-      forced_kind = kind;
+      const std::optional<telvix::DumpKind> kind = kind_of_word(word);
+      if (!kind) return usage_error("unknown kind '" + word + "'; give lastcall or history");
+      if (!force_kind(*kind)) return usage_error("give one kind only");
     } else {
       return usage_error("unknown option '" + argument + "'");
     }
@@ -110,50 +152,59 @@ int main(int argc, char** argv) {
 
   // Every file's kind is settled before any file is read.
   std::vector<telvix::DumpKind> kinds;
+  bool standard_input = false;
   for (const std::string& file : files) {
+    if (file == "-") {
+      if (standard_input) return usage_error("- (standard input) can be read only once");
+      if (!forced_kind) {
+        return usage_error(
+            "-: standard input has no name to tell its kind; give --kind lastcall "
+            "or --kind history");
+      }
+      standard_input = true;
+    }
     const std::optional<telvix::DumpKind> kind =
         forced_kind ? forced_kind : telvix::dump_kind_of_name(file);
     if (!kind) {
       return usage_error(file +
-                         ": the name is neither LASTCALL* nor OUTBOUND.HIS; give --lastcall or "
-                         "--history");
+                         ": the name is neither LASTCALL* nor OUTBOUND.HIS; give --kind lastcall "
+                         "or --kind history");
+    }
+    // CSV is one table with one header line, so of one kind of file.
+    if (style == telvix::DumpStyle::kCsv && !kinds.empty() && *kind != kinds.front()) {
+      return usage_error("--csv makes one table of one kind of file: " + files.front() + " is " +
+                         kind_name(kinds.front()) + ", " + file + " " + kind_name(*kind));
     }
     kinds.push_back(*kind);
   }
 
   int status = kExitDone;
-  bool header_done[2] = {false, false};
+  bool header_done = false;
   bool shown_any = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string problem;
-    const std::optional<std::string> contents = read_whole(files[i], &problem);
+    const std::optional<std::string> contents =
+        files[i] == "-" ? read_standard_input(&problem) : read_whole(files[i], &problem);
     if (!contents) {
       std::cerr << "telvix-dump: " << files[i] << ": " << problem << "\n";
       status = kExitFileError;
       continue;
     }
-    const bool last_call = kinds[i] == telvix::DumpKind::kLastCall;
-    bool& header = header_done[last_call ? 0 : 1];
     const telvix::DumpListing listing =
-        last_call ? telvix::dump_last_call(files[i], *contents, style, !header)
-                  : telvix::dump_history(files[i], *contents, style, !header);
+        kinds[i] == telvix::DumpKind::kLastCall
+            ? telvix::dump_last_call(files[i], *contents, style, !header_done)
+            : telvix::dump_history(files[i], *contents, style, !header_done);
     for (const std::string& note : listing.notes)
       std::cerr << "telvix-dump: note: " << note << "\n";
-    if (listing.error) {
-      std::cerr << "telvix-dump: " << *listing.error << "\n";
-      status = kExitFileError;
-      continue;
-    }
     // In columns, a blank line parts one file's listing from the next.
-    if (style == telvix::DumpStyle::kColumns && shown_any) std::cout << "\n";
-    std::cout << listing.output;
-    header = true;
+    if (style == telvix::DumpStyle::kColumns && shown_any && !print("\n")) return kExitFileError;
+    if (!print(listing.output)) return kExitFileError;
+    if (listing.damage) {
+      std::cerr << "telvix-dump: " << *listing.damage << "\n";
+      status = kExitFileError;
+    }
+    header_done = true;
     shown_any = true;
-  }
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "telvix-dump: cannot write to standard output\n";
-    return kExitFileError;
   }
   return status;
 }

@@ -11,13 +11,15 @@ namespace telvix {
 class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
-  // True when standard output is a terminal; asked once, when the Console is made.
+  // True when standard output is a terminal that can be drawn on (cursor
+  // moves, clearing); asked once, when the Console is made.
   virtual bool is_terminal() const = 0;
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() {}
 };
 
-// Standard output of the process (host_process.cc).
+// Standard output of the process (host_process.cc). A terminal whose TERM is
+// unset, empty or "dumb" is not drawn on: it gets the redirected form.
 class StdoutConsoleOutput : public ConsoleOutput {
  public:
   StdoutConsoleOutput();
@@ -27,6 +29,7 @@ class StdoutConsoleOutput : public ConsoleOutput {
   void flush() override;
 
  private:
+  bool interactive_;  // standard output is a terminal of some kind
   bool terminal_;
   std::string pending_;
 };

@@ -2,6 +2,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,21 @@ extern char** environ;
 
 namespace telvix {
 
-StdoutConsoleOutput::StdoutConsoleOutput() : terminal_(isatty(STDOUT_FILENO) == 1) {}
+namespace {
+
+// Whether the terminal on standard output can be drawn on. With TERM unset,
+// empty or "dumb" nothing says that it understands cursor and clear
+// sequences, so it gets the redirected form, as a file would.
+bool draws_screen(bool interactive) {
+  if (!interactive) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+StdoutConsoleOutput::StdoutConsoleOutput()
+    : interactive_(isatty(STDOUT_FILENO) == 1), terminal_(draws_screen(interactive_)) {}
 
 StdoutConsoleOutput::~StdoutConsoleOutput() { flush(); }
 
@@ -21,7 +37,7 @@ void StdoutConsoleOutput::write(std::string_view bytes) {
   pending_.append(bytes);
   // A terminal shows each step as it happens; redirected output is written in
   // larger pieces.
-  if (terminal_ || pending_.size() >= 4096) flush();
+  if (interactive_ || pending_.size() >= 4096) flush();
 }
 
 void StdoutConsoleOutput::flush() {

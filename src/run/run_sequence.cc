@@ -30,16 +30,21 @@ struct RunState {
   std::int16_t current_section = section::kSearch;
 };
 
-// The run from the command line to the mailer log. Returns normally when the
-// call is recorded and after each early stop with its message; a failure
+void enter_section(Host& host, RunState& state, std::int16_t section) {
+  state.current_section = section;
+  if (host.section_watcher != nullptr) host.section_watcher->entering(section);
+}
+
+// The run from the command line to the mailer log. Returns kExitDone when the
+// call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
-void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
-               RunState& state) {
+int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
+              RunState& state) {
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
     show_command_line_error(console, command_line_text(host.command_tail));
-    return;
+    return kExitUsage;
   }
   state.network_name = command_line->network_name;
   state.direction = command_line->direction;
@@ -51,13 +56,13 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
   if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
     show_table_count_error(console, zero->count_text);
-    return;
+    return kExitNoNetwork;
   }
   const NetworkTable& table = std::get<NetworkTable>(loaded);
   std::optional<FoundNetwork> network = find_network(table, state.network_name);
   if (!network) {
     show_network_missing(console);
-    return;
+    return kExitNoNetwork;
   }
 
   show_search_line(console, state.network_name, network->via_name);
@@ -72,10 +77,10 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
   }
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
-    return;
+    return kExitNoStats;
   }
 
-  state.current_section = section::kLastCall;
+  enter_section(host, state, section::kLastCall);
   state.failure_file_name = last_call_file_name(table.last_call_suffix);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
@@ -83,15 +88,16 @@ void run_steps(Host& host, Console& console, FileChannel& channel, TextStore& st
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
 
-  state.current_section = section::kHistory;
+  enter_section(host, state, section::kHistory);
   state.failure_file_name = kHistoryFileName;
   append_history_record(channel, history);
 
-  state.current_section = section::kMailerLog;
+  enter_section(host, state, section::kMailerLog);
   show_log_step_line(console);
   state.failure_file_name = table.mailer_log_name;
   append_log_entries(channel, host.clock, table.mailer_log_name, last_call, *network, recorded,
                      *captures);
+  return kExitDone;
 }
 
 }  // namespace
@@ -111,8 +117,9 @@ int run_sequence(Host& host) {
     std::int16_t section;
   };
   std::optional<CaughtFailure> caught;
+  int status = kExitDone;
   try {
-    run_steps(host, console, channel, store, state);
+    status = run_steps(host, console, channel, store, state);
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure.number, state.current_section};
   } catch (const std::bad_alloc&) {
@@ -135,7 +142,7 @@ int run_sequence(Host& host) {
     return kExitFailed;
   }
   console.finish();
-  return caught ? kExitFailed : kExitDone;
+  return caught ? kExitFailed : status;
 }
 
 }  // namespace telvix

@@ -22,9 +22,21 @@ inline constexpr std::int16_t kHistory = 200;
 inline constexpr std::int16_t kMailerLog = 300;
 }  // namespace section
 
-// Exit statuses.
-inline constexpr int kExitDone = 0;    // a complete run, or an early stop with its message
-inline constexpr int kExitFailed = 1;  // the failure report or the fatal notice was written
+// Exit statuses: each outcome of a run has its own, so that a script can tell
+// a recorded call from every way of recording nothing.
+inline constexpr int kExitDone = 0;       // the call was recorded
+inline constexpr int kExitFailed = 1;     // the failure report or the fatal notice was written
+inline constexpr int kExitUsage = 2;      // a bad command line (or, in main, a bad option)
+inline constexpr int kExitNoNetwork = 3;  // no such network, or a bad count in TELVIX.DAT
+inline constexpr int kExitNoStats = 4;    // the transfer log holds no stats of the call
+
+// Told as the run enters each section that changes a mailer file (100, 200,
+// 300), before the file is named: the dry run notes which file each changes.
+class SectionWatcher {
+ public:
+  virtual ~SectionWatcher() = default;
+  virtual void entering(std::int16_t section) = 0;
+};
 
 // What the run is given by its host.
 struct Host {
@@ -35,6 +47,7 @@ struct Host {
   Text command_tail;
   std::size_t text_store_capacity = TextStore::kDefaultCapacity;
   std::size_t read_block = FileChannel::kDefaultReadBlock;
+  SectionWatcher* section_watcher = nullptr;
 };
 
 // Carries out one whole run and returns its exit status.

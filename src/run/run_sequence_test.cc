@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/encoding.h"
@@ -14,6 +12,7 @@
 #include "mailerstats/history.h"
 #include "mailerstats/last_call.h"
 #include "mailerstats/local_time.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -22,13 +21,6 @@
 
 namespace telvix {
 namespace {
-
-std::string example_file(const std::string& name) {
-  std::ifstream in(std::string(TELVIX_SOURCE_DIR) + "/examples/mailer/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class RunSequenceTest : public ::testing::Test {
  protected:
@@ -131,43 +123,60 @@ TEST_F(RunSequenceTest, DirectionDLeavesTheSentPacketAlone) {
                                 "Qd          Received HARB.QWK : 48213 bytes, 1605 cps\r\n");
 }
 
-// Early stops show their message, write nothing and end with status 0.
+// Early stops show their message, write nothing and end with their own status,
+// whether the console is a terminal or redirected.
 struct EarlyStopCase {
   const char* label;
   const char* command_tail;
   const char* network_table;  // nullptr: the example's
   const char* transfer_log;   // nullptr: the example's
   const char* last_line;      // the console's last line
+  int status;
 };
 
 const EarlyStopCase kEarlyStops[] = {
-    {"bad command line", "AB", nullptr, nullptr, "\"AB\" is an incorrect commandline"},
-    {"empty command line", "", nullptr, nullptr, "\"\" is an incorrect commandline"},
+    {"bad command line", "AB", nullptr, nullptr, "\"AB\" is an incorrect commandline", kExitUsage},
+    {"empty command line", "", nullptr, nullptr, "\"\" is an incorrect commandline", kExitUsage},
+    {"bad direction", "HARBOUR X", nullptr, nullptr, "\"HARBOUR X\" is an incorrect commandline",
+     kExitUsage},
     {"zero count", "HARBOUR B", "1\r\nFD.LOG\r\n0\r\n", nullptr,
-     "\"0\" is an incorrect Number of .QWK nets"},
-    {"unknown network", "ELSEWHERE B", nullptr, nullptr, "Network not found"},
-    {"no packets", "FIDOQWK U", nullptr, nullptr, "     No .QWK stats found for FIDOQWK via HUB42"},
+     "\"0\" is an incorrect Number of .QWK nets", kExitNoNetwork},
+    {"unknown network", "ELSEWHERE B", nullptr, nullptr, "Network not found", kExitNoNetwork},
+    {"no packets", "FIDOQWK U", nullptr, nullptr, "     No .QWK stats found for FIDOQWK via HUB42",
+     kExitNoStats},
 };
 
 TEST_F(RunSequenceTest, EarlyStopsWriteNothing) {
   for (const EarlyStopCase& c : kEarlyStops) {
-    SCOPED_TRACE(c.label);
-    FakeFileSystem fresh;
-    fs_ = fresh;
-    output_ = FakeConsoleOutput();
-    SetUp();
-    if (c.network_table) fs_.add_file("C:\\TELVIX.DAT", c.network_table);
-    if (c.transfer_log) fs_.add_file("C:\\DSZ.LOG", c.transfer_log);
-    const auto before = fs_.file_paths();
-    EXPECT_EQ(run(c.command_tail), kExitDone);
-    std::string expected_end = std::string(c.last_line) + "\r\n";
-    ASSERT_GE(console().size(), expected_end.size());
-    EXPECT_EQ(console().substr(console().size() - expected_end.size()), expected_end);
-    EXPECT_EQ(fs_.file_paths(), before);
-    EXPECT_EQ(file("LASTCALL.1"), example_file("LASTCALL.1"));
-    EXPECT_EQ(file("OUTBOUND.HIS"), example_file("OUTBOUND.HIS"));
-    EXPECT_EQ(file("FD.LOG"), example_file("FD.LOG"));
+    for (const bool terminal : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (terminal ? ", on a terminal" : ", redirected"));
+      FakeFileSystem fresh;
+      fs_ = fresh;
+      output_ = FakeConsoleOutput(terminal);
+      SetUp();
+      if (c.network_table) fs_.add_file("C:\\TELVIX.DAT", c.network_table);
+      if (c.transfer_log) fs_.add_file("C:\\DSZ.LOG", c.transfer_log);
+      const auto before = fs_.file_paths();
+      EXPECT_EQ(run(c.command_tail), c.status);
+      if (!terminal) {
+        std::string expected_end = std::string(c.last_line) + "\r\n";
+        ASSERT_GE(console().size(), expected_end.size());
+        EXPECT_EQ(console().substr(console().size() - expected_end.size()), expected_end);
+      }
+      EXPECT_EQ(fs_.file_paths(), before);
+      EXPECT_EQ(file("LASTCALL.1"), example_file("LASTCALL.1"));
+      EXPECT_EQ(file("OUTBOUND.HIS"), example_file("OUTBOUND.HIS"));
+      EXPECT_EQ(file("FD.LOG"), example_file("FD.LOG"));
+    }
   }
+}
+
+// A recorded call and a failure end with their statuses on a terminal too.
+TEST_F(RunSequenceTest, StatusesDoNotDependOnTheConsole) {
+  output_ = FakeConsoleOutput(true);
+  EXPECT_EQ(run("HARBOUR B"), kExitDone);
+  fs_.set_read_only("C:\\LASTCALL.1", true);
+  EXPECT_EQ(run("HARBOUR B"), kExitFailed);
 }
 
 TEST_F(RunSequenceTest, MissingNetworkTableIsReportedByName) {

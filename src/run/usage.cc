@@ -12,6 +12,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: telvix NETWORK D|U|B\n"
+    "       telvix --dry-run NETWORK D|U|B\n"
     "       telvix --help | --version\n"
     "\n"
     "Records a QWK packet call in the FD mailer's statistics. Run it after a call\n"
@@ -24,6 +25,10 @@ const char kUsage[] =
     "log, rewrites record 1 of LASTCALL<suffix>, appends one record to\n"
     "OUTBOUND.HIS and appends the call's lines to the mailer log.\n"
     "\n"
+    "  --dry-run  do every step but write, create and lock no file: the screen\n"
+    "             shows what the call would show, and standard error what it\n"
+    "             would change in each file\n"
+    "\n"
     "Environment:\n"
     "  DSZLOG         the transfer log's file name (required)\n"
     "  TELVIX_DRIVES  DOS drive letters mapped to host folders, for example\n"
@@ -31,21 +36,19 @@ const char kUsage[] =
     "                 (without it drive C is the host root)\n"
     "\n"
     "Exit status:\n"
-    "  0  the call was recorded, or the run stopped early with its message: a\n"
-    "     bad command line, a bad count in TELVIX.DAT, network not found, or no\n"
-    "     stats found in the transfer log\n"
+    "  0  the call was recorded (with --dry-run: it would be)\n"
     "  1  the failure report or the fatal notice was shown, or TELVIX_DRIVES\n"
     "     could not be read (its problem goes to standard error)\n"
+    "  2  a bad command line or a bad option\n"
+    "  3  the network is not in TELVIX.DAT, or its count of networks is wrong\n"
+    "  4  no stats of the call in the transfer log; nothing was recorded\n"
     "\n"
     "Every message and failure report is explained in telvix(1).\n";
 
 }  // namespace
 
-std::optional<std::string> informational_text(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  if (arguments[0] == "--help") return std::string(kUsage);
-  if (arguments[0] == "--version") return std::string("telvix ") + kVersion + "\n";
-  return std::nullopt;
-}
+std::string usage_text() { return kUsage; }
+
+std::string version_text() { return std::string("telvix ") + kVersion + "\n"; }
 
 }  // namespace telvix

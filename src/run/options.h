@@ -1,0 +1,23 @@
+// The options of telvix. A first argument that begins with "--" is an option:
+// --help, --version or --dry-run ("--" alone ends the options). Every other
+// command line is a call, and its arguments make the command tail as they
+// always have.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace telvix {
+
+struct Invocation {
+  enum class Action { kCall, kDryRun, kHelp, kVersion, kBadOption };
+  Action action = Action::kCall;
+  // kCall and kDryRun: the arguments that make the command tail.
+  std::vector<std::string> call;
+  // kBadOption: what is wrong, for standard error.
+  std::string problem;
+};
+
+Invocation read_invocation(const std::vector<std::string>& arguments);
+
+}  // namespace telvix

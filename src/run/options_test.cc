@@ -1,0 +1,55 @@
+#include "run/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace telvix {
+namespace {
+
+std::string shown(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += "[" + argument + "]";
+  return text;
+}
+
+TEST(OptionsTest, OnlyAFirstArgumentThatBeginsWithTwoDashesIsAnOption) {
+  using Action = Invocation::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::vector<std::string> call;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {{"HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, ""},
+      {{}, Action::kCall, {}, ""},
+      {{"-h"}, Action::kCall, {"-h"}, ""},
+      {{"help"}, Action::kCall, {"help"}, ""},
+      {{"HARBOUR", "--help"}, Action::kCall, {"HARBOUR", "--help"}, ""},
+      {{"--", "--NET", "B"}, Action::kCall, {"--NET", "B"}, ""},
+      {{"--"}, Action::kCall, {}, ""},
+      {{"--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, ""},
+      {{"--dry-run"}, Action::kDryRun, {}, ""},
+      {{"--dry-run", "--", "--NET", "B"}, Action::kDryRun, {"--NET", "B"}, ""},
+      {{"--dry-run", "--help"}, Action::kDryRun, {"--help"}, ""},
+      {{"--help"}, Action::kHelp, {}, ""},
+      {{"--version"}, Action::kVersion, {}, ""},
+      {{"--help", "B"}, Action::kBadOption, {}, "'--help' takes nothing after it"},
+      {{"--version", "--help"}, Action::kBadOption, {}, "'--version' takes nothing after it"},
+      {{"--HELP"}, Action::kBadOption, {}, "unknown option '--HELP'"},
+      {{"--help "}, Action::kBadOption, {}, "unknown option '--help '"},
+      {{"--dryrun", "HARBOUR", "B"}, Action::kBadOption, {}, "unknown option '--dryrun'"},
+      {{"--HARBOUR", "B"}, Action::kBadOption, {}, "unknown option '--HARBOUR'"},
+  };
+  for (const Case& c : cases) {
+    const Invocation invocation = read_invocation(c.arguments);
+    EXPECT_EQ(invocation.action, c.action) << shown(c.arguments);
+    EXPECT_EQ(invocation.call, c.call) << shown(c.arguments);
+    EXPECT_EQ(invocation.problem, c.problem) << shown(c.arguments);
+  }
+}
+
+}  // namespace
+}  // namespace telvix

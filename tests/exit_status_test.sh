@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The built program's exit status for every outcome, with its output
+# redirected as a script has it: what it prints, where, and that nothing but a
+# recorded call changes a file.
+set -euo pipefail
+telvix=$1
+source_dir=$2
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+
+sums() { (cd "$scratch/mailer" && ls -A && md5sum -- *); }
+
+# check STATUS CHANGES LAST-LINE [env assignments...] -- ARGUMENTS...: runs
+# telvix in the folder; CHANGES is "changed" or "unchanged"; LAST-LINE is the
+# last line of standard output, CR LF taken off ("" for none).
+check() {
+  local want_status=$1 changes=$2 last_line=$3
+  shift 3
+  local assignments=()
+  while [ "$1" != -- ]; do
+    assignments+=("$1")
+    shift
+  done
+  shift
+  fresh_mailer
+  local before status=0
+  before=$(sums)
+  (cd "$scratch/mailer" && env "${assignments[@]}" "$telvix" "$@" > ../out 2> ../err) || status=$?
+  local what="telvix $* (${assignments[*]})"
+  [ "$status" = "$want_status" ] || fail "$what: exit status $status, expected $want_status"
+  local got
+  got=$(tail -n 1 "$scratch/out" | tr -d '\r')
+  [ "$got" = "$last_line" ] || fail "$what: last line \"$got\", expected \"$last_line\""
+  if [ "$changes" = unchanged ]; then
+    [ "$(sums)" = "$before" ] || fail "$what changed a file"
+  else
+    [ "$(sums)" != "$before" ] || fail "$what changed no file"
+  fi
+}
+
+check 0 changed "         Log" DSZLOG=DSZ.LOG -- HARBOUR B
+check 0 changed "         Log" DSZLOG=DSZ.LOG -- harbour d
+check 1 unchanged "Other ERROR % 52  at  0 " -u DSZLOG -- HARBOUR B
+check 1 unchanged "NOWHERE.LOG not found" DSZLOG=NOWHERE.LOG -- HARBOUR B
+check 2 unchanged "\"AB\" is an incorrect commandline" DSZLOG=DSZ.LOG -- AB
+check 2 unchanged "\"HARBOUR X\" is an incorrect commandline" DSZLOG=DSZ.LOG -- HARBOUR X
+check 2 unchanged "\"\" is an incorrect commandline" DSZLOG=DSZ.LOG --
+check 3 unchanged "Network not found" DSZLOG=DSZ.LOG -- HARBOR B
+check 4 unchanged "     No .QWK stats found for FIDOQWK via HUB42" DSZLOG=DSZ.LOG -- FIDOQWK U
+
+# A count of 0 in TELVIX.DAT.
+fresh_mailer
+printf '1\r\nFD.LOG\r\n0\r\n' > "$scratch/mailer/TELVIX.DAT"
+status=0
+(cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > ../out) || status=$?
+[ "$status" = 3 ] || fail "a count of 0: exit status $status, expected 3"
+grep -q '^"0" is an incorrect Number of .QWK nets' "$scratch/out" || fail "a count of 0: $(cat "$scratch/out")"
+
+# A setting that cannot be read: status 1, the problem on standard error and
+# nothing on the screen.
+check 1 unchanged "" DSZLOG=DSZ.LOG TELVIX_DRIVES=nonsense -- HARBOUR B
+grep -q '^telvix: TELVIX_DRIVES' "$scratch/err" || fail "TELVIX_DRIVES: $(cat "$scratch/err")"
+
+# Options: a bad one is status 2 with a message on standard error, and nothing
+# else happens.
+for option in --bogus --HELP "--help HARBOUR" "--version B"; do
+  # shellcheck disable=SC2086
+  check 2 unchanged "" DSZLOG=DSZ.LOG -- $option
+  [ -s "$scratch/err" ] || fail "$option: no message on standard error"
+  [ ! -s "$scratch/out" ] || fail "$option: something on standard output"
+done
+grep -qx "Try 'telvix --help' for more information." "$scratch/err" || fail "no pointer to --help"
+# "--" ends the options: what follows is a call as always.
+check 3 unchanged "Network not found" DSZLOG=DSZ.LOG -- -- --NET B
+
+# --help and --version: 0, or 1 with a message when standard output fails.
+for option in --help --version; do
+  status=0
+  "$telvix" "$option" > "$scratch/out" || status=$?
+  [ "$status" = 0 ] || fail "$option: exit status $status"
+  [ -s "$scratch/out" ] || fail "$option printed nothing"
+  status=0
+  "$telvix" "$option" > /dev/full 2> "$scratch/err" || status=$?
+  [ "$status" = 1 ] || fail "$option > /dev/full: exit status $status, expected 1"
+  grep -q "^telvix: cannot write to standard output" "$scratch/err" \
+    || fail "$option > /dev/full: $(cat "$scratch/err")"
+done
+
+# The run's own screen reports no failure: a call recorded with its screen
+# lost is still 0.
+fresh_mailer
+status=0
+(cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > /dev/full) || status=$?
+[ "$status" = 0 ] || fail "a recorded call with a full standard output: exit status $status"
+[ "$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")" = 306 ] || fail "the call was not recorded"
+
+[ "$failed" -eq 0 ] && echo "exit statuses: fine"
+exit "$failed"
