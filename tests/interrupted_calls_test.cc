@@ -245,8 +245,8 @@ struct Target {
   std::string what;
 };
 
-// The calls of a clean trace that the injection runs make fail, each with
-// the file it worked on.
+// The calls of a clean trace on the run's files that the injection runs make
+// fail, each with the file it worked on.
 std::vector<Target> targets_of(const std::vector<TracedCall>& trace, const std::string& folder) {
   const std::vector<std::string> names = {"pwrite64", "fsync", "fallocate", "ftruncate", "close"};
   struct Descriptor {
@@ -266,12 +266,16 @@ std::vector<Target> targets_of(const std::vector<TracedCall>& trace, const std::
   };
   for (const TracedCall& call : trace) {
     const long fd = std::strtol(call.arguments.c_str(), nullptr, 10);
-    if (std::find(names.begin(), names.end(), call.name) != names.end()) {
+    const auto it = open.find(fd);
+    const Descriptor descriptor = it == open.end() ? Descriptor{} : it->second;
+    const bool named = std::find(names.begin(), names.end(), call.name) != names.end();
+    const int occurrence = named ? ++seen[call.name] : 0;
+    // Only the run's own files: those of the dynamic loader, the time zone
+    // and a sanitizer's runtime are not TELVIX's to answer for.
+    if (named && (descriptor.path == folder || descriptor.path.starts_with(folder + "/"))) {
       Target target;
       target.name = call.name;
-      target.occurrence = ++seen[call.name];
-      const auto it = open.find(fd);
-      const Descriptor descriptor = it == open.end() ? Descriptor{} : it->second;
+      target.occurrence = occurrence;
       const int own_step = step_of(descriptor.path);
       const bool folder_sync = descriptor.path == folder && call.name == "fsync";
       target.step = own_step >= 0 ? own_step : folder_sync ? step : -1;

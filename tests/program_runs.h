@@ -129,6 +129,11 @@ class Started {
     words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC"};
     environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+#ifdef TELVIX_SANITIZED_BUILD
+    // The leak checker cannot work under ptrace, and would fail every run
+    // under strace.
+    if (!launch.prefix.empty()) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

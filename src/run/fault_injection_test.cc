@@ -370,5 +370,32 @@ TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsR
   }
 }
 
+TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheReport) {
+  const FakeFileSystem before = folder(true);
+  const Outcome clean = run(before);
+  // OUTBOUND.HIS's sync fails, and so does the cut that would put its old
+  // length back, the first operation after it.
+  std::size_t sync = 0;
+  for (const Call& call : operations(clean.calls)) {
+    if (call.kind == Kind::kSync && call.key == "C:\\OUTBOUND.HIS") sync = call.number;
+  }
+  ASSERT_GT(sync, 0U);
+  FakeFileSystem files = before;
+  files.fail_operation(sync, HostError::kIoError);
+  files.fail_operation(sync + 1, HostError::kNoSpace);
+  const Outcome outcome = run(files);
+  EXPECT_EQ(outcome.status, kExitFailed);
+  EXPECT_TRUE(
+      outcome.console.ends_with("Other ERROR % 75  at  200 \r\n"
+                                "Fatal ERROR % 61 while ending the run\r\n"))
+      << outcome.console;
+  EXPECT_EQ(outcome.calls.back().kind, Kind::kClose);
+  EXPECT_EQ(outcome.open_handles, 0U);
+  // The one file that may hold part of its update.
+  EXPECT_EQ(outcome.files.contents("C:\\OUTBOUND.HIS"), clean.files.contents("C:\\OUTBOUND.HIS"));
+  EXPECT_EQ(outcome.files.contents("C:\\LASTCALL.1"), clean.files.contents("C:\\LASTCALL.1"));
+  EXPECT_EQ(outcome.files.contents("C:\\FD.LOG"), before.contents("C:\\FD.LOG"));
+}
+
 }  // namespace
 }  // namespace telvix

@@ -29,13 +29,16 @@ const char kUsage[] =
     "  TELVIX_DRIVES  DOS drive letters mapped to host folders, for example\n"
     "                 C=/srv/bbs/drive_c;D=/srv/bbs/drive_d\n"
     "                 (without it drive C is the host root)\n"
+    "  TELVIX_LOCK_WAIT\n"
+    "                 seconds to wait for a lock that another program holds on\n"
+    "                 a file TELVIX reads or updates (default 5; 0: no wait)\n"
     "\n"
     "Exit status:\n"
     "  0  the call was recorded, or the run stopped early with its message: a\n"
     "     bad command line, a bad count in TELVIX.DAT, network not found, or no\n"
     "     stats found in the transfer log\n"
-    "  1  the failure report or the fatal notice was shown, or TELVIX_DRIVES\n"
-    "     could not be read (its problem goes to standard error)\n"
+    "  1  the failure report or the fatal notice was shown, or TELVIX_DRIVES or\n"
+    "     TELVIX_LOCK_WAIT could not be read (its problem goes to standard error)\n"
     "\n"
     "Every message and failure report is explained in telvix(1).\n";
 
