@@ -161,6 +161,19 @@ std::vector<TracedCall> trace_clean_run(const MailerFolder& folder, const Scenar
   return read_trace(read_file(trace_file).value_or(""));
 }
 
+// A run of the scenario under strace, which traces only the calls named
+// `name` and does to them what `injection` says.
+Launch under_strace(const MailerFolder& folder, const Scenario& scenario, const std::string& name,
+                    const std::string& injection) {
+  Launch launch;
+  launch.folder = folder.path();
+  launch.arguments = {"HARBOUR", scenario.direction};
+  launch.prefix = {strace_path(),        "-f", "-qq",           "-o",
+                   "/dev/null",          "-e", "trace=" + name, "-e",
+                   "inject=" + injection};
+  return launch;
+}
+
 class InterruptedCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,18 +208,8 @@ TEST_F(InterruptedCallsTest, AKillAtAnySystemCallLeavesEachFileOldOrNew) {
         SCOPED_TRACE("killed at " + name + " number " + std::to_string(n));
         const MailerFolder folder(scenario.existing_files);
         prepare(folder, scenario);
-        Launch cut;
-        cut.folder = folder.path();
-        cut.arguments = {"HARBOUR", scenario.direction};
-        cut.prefix = {strace_path(),
-                      "-f",
-                      "-qq",
-                      "-o",
-                      "/dev/null",
-                      "-e",
-                      "trace=" + name,
-                      "-e",
-                      "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(n)};
+        const Launch cut = under_strace(folder, scenario, name,
+                                        name + ":signal=SIGKILL:when=" + std::to_string(n));
         const Outcome outcome = run(cut);
         ++runs;
         ASSERT_FALSE(outcome.hung);
@@ -334,19 +337,9 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
                      error.name);
         const MailerFolder folder(scenario.existing_files);
         prepare(folder, scenario);
-        Launch failing;
-        failing.folder = folder.path();
-        failing.arguments = {"HARBOUR", scenario.direction};
-        failing.prefix = {strace_path(),
-                          "-f",
-                          "-qq",
-                          "-o",
-                          "/dev/null",
-                          "-e",
-                          "trace=" + target.name,
-                          "-e",
-                          "inject=" + target.name + ":error=" + error.name +
-                              ":when=" + std::to_string(target.occurrence)};
+        const Launch failing = under_strace(
+            folder, scenario, target.name,
+            target.name + ":error=" + error.name + ":when=" + std::to_string(target.occurrence));
         const Outcome outcome = run(failing);
         ++runs;
         ASSERT_FALSE(outcome.hung);

@@ -217,6 +217,18 @@ TEST_F(FileChannelOnHostTest, SmallDiskRunsOutOfSpaceAndEntries) {
   EXPECT_EQ(entries_of("few"), std::vector<std::string>{"FIRST.LOG"});
 }
 
+// Opens a file and takes a classic POSIX lock on the bytes, without waiting;
+// the lock lasts until the process ends.
+bool posix_lock(const std::string& path, short type, off_t start, off_t length) {
+  const int fd = ::open(path.c_str(), O_RDWR);
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
 // Another process holds a classic POSIX byte-range lock on a file until the
 // test lets go, or for `hold` at most.
 class LockHolder {
@@ -230,13 +242,7 @@ class LockHolder {
     if (child_ == 0) {
       ::close(ready[0]);
       ::close(release[1]);
-      const int fd = ::open(path.c_str(), O_RDWR);
-      struct flock lock {};
-      lock.l_type = type;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = start;
-      lock.l_len = length;
-      const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
+      const char answer = posix_lock(path, type, start, length) ? 'L' : 'E';
       if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
       pollfd wait{release[0], POLLIN, 0};
       ::poll(&wait, 1, static_cast<int>(hold.count()));
@@ -264,15 +270,7 @@ class LockHolder {
 // Whether another process could take a classic write lock on the bytes.
 bool free_for_another_process(const std::string& path, off_t start, off_t length) {
   const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(path.c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
-  }
+  if (child == 0) ::_exit(posix_lock(path, F_WRLCK, start, length) ? 0 : 1);
   int status = -1;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
