@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,7 +235,10 @@ bool posix_lock(const std::string& path, short type, off_t start, off_t length) 
 class LockHolder {
  public:
   LockHolder(const std::string& path, short type, off_t start = 0, off_t length = 0,
-             std::chrono::milliseconds hold = std::chrono::hours(1)) {
+             std::chrono::milliseconds hold = std::chrono::hours(1))
+      : LockHolder([&] { return posix_lock(path, type, start, length); }, hold) {}
+  // `take` takes the lock in the other process.
+  LockHolder(const std::function<bool()>& take, std::chrono::milliseconds hold) {
     int ready[2];
     int release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
@@ -242,7 +246,7 @@ class LockHolder {
     if (child_ == 0) {
       ::close(ready[0]);
       ::close(release[1]);
-      const char answer = posix_lock(path, type, start, length) ? 'L' : 'E';
+      const char answer = take() ? 'L' : 'E';
       if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
       pollfd wait{release[0], POLLIN, 0};
       ::poll(&wait, 1, static_cast<int>(hold.count()));
@@ -310,6 +314,24 @@ TEST_F(FileChannelOnHostTest, LockHeldByAnotherProcessIsWaitedForThenAViolation)
     EXPECT_EQ(error_of([&] { close_record_file(open_record_file(channel, "LASTCALL.1", 224)); }),
               0);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  }
+  {
+    // A lease (as a file server takes for its clients) is asked to let go by
+    // the open, and waited for in the same way.
+    const std::string path = at("lastcall.1");
+    LockHolder holder(
+        [&] {
+          ::signal(SIGIO, SIG_IGN);  // told to let go, it takes its time
+          const int fd = ::open(path.c_str(), O_RDONLY);
+          return fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        },
+        std::chrono::milliseconds(150));
+    if (holder.locked()) {
+      const Clock::time_point start = Clock::now();
+      EXPECT_EQ(error_of([&] { close_record_file(open_record_file(channel, "LASTCALL.1", 224)); }),
+                0);
+      EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+    }
   }
   fs->set_lock_wait(std::chrono::milliseconds(300));
   {

@@ -475,11 +475,16 @@ HostError HostFileSystem::open(const DosName& name, Access access, FileHandle* h
     if (error != HostError::kNone) return error;
   }
   // Without blocking, so that a FIFO without a writer cannot hold the open up
-  // before the check below refuses it.
+  // before the check below refuses it. A lease that another program holds on
+  // the file (EAGAIN) is waited out like a lock: the open asks it to let go.
   const int flags =
       (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
-  if (fd < 0) return host_error(HostCall::kOpen, errno);
+  int fd = -1;
+  const HostError opened = waiting_out_locks(lock_wait_, [&] {
+    fd = retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
+    return fd >= 0 ? HostError::kNone : host_error(HostCall::kOpen, errno);
+  });
+  if (opened != HostError::kNone) return opened;
   if (!name.null_device) {
     const HostError refusal = check_opened(fd, access, lock_wait_);
     if (refusal != HostError::kNone) {
