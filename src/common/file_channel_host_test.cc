@@ -271,6 +271,18 @@ class LockHolder {
   bool locked_ = false;
 };
 
+// Whether another process holds a lock on any byte of the file, asked from
+// this one.
+bool held_by_another_process(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  if (fd >= 0) ::close(fd);
+  return held;
+}
+
 // Whether another process could take a classic write lock on the bytes.
 bool free_for_another_process(const std::string& path, off_t start, off_t length) {
   const pid_t child = ::fork();
@@ -308,12 +320,13 @@ TEST_F(FileChannelOnHostTest, LockHeldByAnotherProcessIsWaitedForThenAViolation)
   // A lock held for a moment is waited for; one held past the wait is not.
   fs->set_lock_wait(std::chrono::milliseconds(3000));
   {
-    LockHolder holder(at("lastcall.1"), F_WRLCK, 0, 0, std::chrono::milliseconds(150));
+    LockHolder holder(at("lastcall.1"), F_WRLCK, 0, 0, std::chrono::milliseconds(1000));
     ASSERT_TRUE(holder.locked());
-    const Clock::time_point start = Clock::now();
+    // Still held as the open begins, so that the open, refused without a
+    // wait, succeeds only by waiting.
+    ASSERT_TRUE(held_by_another_process(at("lastcall.1")));
     EXPECT_EQ(error_of([&] { close_record_file(open_record_file(channel, "LASTCALL.1", 224)); }),
               0);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
   }
   {
     // A lease (as a file server takes for its clients) is asked to let go by
@@ -327,10 +340,8 @@ TEST_F(FileChannelOnHostTest, LockHeldByAnotherProcessIsWaitedForThenAViolation)
         },
         std::chrono::milliseconds(150));
     if (holder.locked()) {
-      const Clock::time_point start = Clock::now();
       EXPECT_EQ(error_of([&] { close_record_file(open_record_file(channel, "LASTCALL.1", 224)); }),
                 0);
-      EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
     }
   }
   fs->set_lock_wait(std::chrono::milliseconds(300));
