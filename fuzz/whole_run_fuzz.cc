@@ -7,12 +7,17 @@
 //     the step that failed (told from the file names the run looked up);
 //   - the network table and the transfer log are only read, and each mailer
 //     file is touched only in its own step, in the order of the steps;
-//   - LASTCALL, once its step is done, is 224 bytes long (or its old length
-//     when that was longer), with every byte the run does not know as read;
-//   - OUTBOUND.HIS grows by one record where its length puts it, never
-//     shrinks, and keeps the bytes before that record;
-//   - the mailer log keeps every byte before its end-of-data point and, once
-//     its step is done, continues there with the call's lines.
+//   - each mailer file is, after its step, either as it was (a file that did
+//     not exist missing or empty) or wholly updated: as it was whenever its
+//     own step failed (LASTCALL may be updated when section 100 failed after
+//     it), updated whenever its step was done; only a failure to put a file
+//     back, told by the fatal notice, may leave that file between the two;
+//   - LASTCALL, once updated, is 224 bytes long (or its old length when that
+//     was longer), with every byte the run does not know as read;
+//   - OUTBOUND.HIS, once updated, holds one record more where its length
+//     puts it, and the bytes before that record;
+//   - the mailer log, once updated, keeps every byte before its end-of-data
+//     point and continues there with the call's lines, and nothing after.
 //
 // Input: four header bytes, then up to seven parts separated by 1Eh 1Eh 1Eh:
 // the command tail, TELVIX.DAT, the DSZLOG value, the transfer log, the
@@ -158,8 +163,9 @@ struct Call {
 struct FileChange {
   std::optional<std::string> before;
   std::optional<std::string> after;
-  bool step_done = false;     // the step closed the file and the run went on
-  bool disk_limited = false;  // a write may have been cut short
+  bool step_done = false;        // the step closed the file and the run went on
+  bool step_failed = false;      // the failure report names the step's own section
+  bool put_back_failed = false;  // the fatal notice followed the report
   std::string what;
 
   const std::string& old() const { return before ? *before : empty(); }
@@ -186,6 +192,7 @@ void check_last_call(const FileChange& change, const Call& call) {
     FUZZ_REQUIRE(!change.step_done, change.detail());
     return;
   }
+  if (change.put_back_failed && change.step_failed) return;
   const std::size_t full = std::max<std::size_t>(224, old.size());
   // What the run does not know is written back as read (zero beyond the old end).
   for (std::size_t i = 0; i < std::min<std::size_t>(now.size(), 224); ++i) {
@@ -193,13 +200,7 @@ void check_last_call(const FileChange& change, const Call& call) {
     FUZZ_REQUIRE(now[i] == (i < old.size() ? old[i] : '\0'),
                  change.detail() + "\nbyte " + std::to_string(i));
   }
-  if (now.size() != full) {
-    // Only a write cut short by a full disk leaves less than the record.
-    FUZZ_REQUIRE(
-        !change.step_done && change.disk_limited && now.size() >= old.size() && now.size() < full,
-        change.detail());
-    return;
-  }
+  FUZZ_REQUIRE(now.size() == full, change.detail());
   FUZZ_REQUIRE(
       now.compare(224, std::string::npos, old, std::min<std::size_t>(224, old.size())) == 0,
       change.detail());
@@ -227,16 +228,14 @@ void check_history(const FileChange& change, const Call& call) {
     FUZZ_REQUIRE(!change.step_done, change.detail());
     return;
   }
+  if (change.put_back_failed) return;
+  FUZZ_REQUIRE(!change.step_failed, change.detail());
   FUZZ_REQUIRE(number <= 32767, change.detail());
   const auto start = static_cast<std::size_t>(number - 1) * 102;
   const std::size_t kept = std::min(old.size(), start);
   FUZZ_REQUIRE(now.size() >= old.size() && now.compare(0, kept, old, 0, kept) == 0,
                change.detail());
-  if (now.size() != start + 102) {
-    FUZZ_REQUIRE(!change.step_done && change.disk_limited && now.size() < start + 102,
-                 change.detail());
-    return;
-  }
+  FUZZ_REQUIRE(now.size() == start + 102, change.detail());
   const std::string record = now.substr(start);
   const std::string when("\xCB\x07\x03\x00\x0E\x00\x15\x00\x04\x00\x25\x00", 12);
   FUZZ_REQUIRE(record.substr(0, 12) == when, change.detail());
@@ -256,8 +255,13 @@ void check_mailer_log(const FileChange& change, const Call& call) {
   const std::size_t from = old.size() > 128 ? old.size() - 128 : 0;
   const std::size_t mark = old.find('\x1A', from);
   const std::size_t start = mark == std::string::npos ? old.size() : mark;
+  if (now == old) {
+    FUZZ_REQUIRE(!change.step_done, change.detail());
+    return;
+  }
+  if (change.put_back_failed) return;
+  FUZZ_REQUIRE(!change.step_failed, change.detail());
   FUZZ_REQUIRE(now.size() >= start && now.compare(0, start, old, 0, start) == 0, change.detail());
-  if (!change.step_done) return;
   const std::string lines = now.substr(start);
   FUZZ_REQUIRE(lines.starts_with("Q 21:04:37  ") && lines.ends_with("\r\n"), change.detail());
   FUZZ_REQUIRE((lines.find("\r\nQu          Sent ... ") != std::string::npos) == call.sent,
@@ -288,6 +292,7 @@ std::string without_line_ends(std::string text) {
 }
 
 struct Report {
+  bool fatal = false;  // the fatal notice followed the report
   int number = 0;
   int section = -1;      // -1 for the "not found" form
   std::string shown_up;  // the console before the report
@@ -297,6 +302,7 @@ struct Report {
 // The failure report at the end of the console, after an optional fatal
 // notice has been taken off; nullopt when there is none.
 std::optional<Report> failure_report(std::string console) {
+  bool fatal = false;
   constexpr std::string_view kFatalEnd = "while ending the run\r\n";
   if (console.ends_with(kFatalEnd)) {
     const std::size_t at = console.rfind("Fatal ERROR %");
@@ -306,8 +312,10 @@ std::optional<Report> failure_report(std::string console) {
     const std::optional<int> value = console_whole_number(number);
     FUZZ_REQUIRE(value && kErrorTable.count(*value), "fatal notice " + quoted(console));
     console.erase(at);
+    fatal = true;
   }
   Report report;
+  report.fatal = fatal;
   constexpr std::string_view kNotFound = " not found\r\n";
   if (console.ends_with(kNotFound)) {
     report.number = error::kFileNotFound;
@@ -444,7 +452,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       const bool writes =
           call.kind == Kind::kCreate || call.kind == Kind::kWrite || call.kind == Kind::kTruncate ||
-          call.kind == Kind::kSync ||
+          call.kind == Kind::kSync || call.kind == Kind::kLock || call.kind == Kind::kReserve ||
+          call.kind == Kind::kSyncFolder ||
           (call.kind == Kind::kOpen && call.access == FileSystem::Access::kReadWrite);
       FUZZ_REQUIRE(!writes || mailer_file, "a file only read was opened for writing; " + where);
       if (writes) written.insert(call.key);
@@ -461,9 +470,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Text command_line = command_line_text(input.parts[kCommandTail]);
   const std::optional<CommandLine> asked = split_command_line(command_line);
   int section = 1000;  // every step done
+  bool put_back_failed = false;
   if (status == kExitFailed) {
     const std::optional<Report> report = failure_report(shown_console);
     FUZZ_REQUIRE(report.has_value(), "no failure report; " + story);
+    put_back_failed = report->fatal;
     FUZZ_REQUIRE(kErrorTable.count(report->number), story);
     FUZZ_REQUIRE(asked.has_value() && look_ups >= kTableLookUp, story);
     int expected = section::kSearch;
@@ -543,7 +554,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int own_section = part == kLastCall ? 100 : part == kHistory ? 200 : 300;
     change.step_done = section > own_section;
-    change.disk_limited = disk_limited;
+    change.step_failed = section == own_section;
+    change.put_back_failed = put_back_failed;
     change.what = quoted(key) + "; " + story;
     if (part == kLastCall) check_last_call(change, call);
     if (part == kHistory) check_history(change, call);

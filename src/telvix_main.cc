@@ -1,8 +1,10 @@
 // telvix: records a QWK packet call in the FD mailer's statistics files.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +61,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
   }
+  const char* lock_wait_setting = std::getenv(telvix::kLockWaitSettingName);
+  const std::optional<std::chrono::milliseconds> lock_wait =
+      telvix::HostFileSystem::lock_wait_of(lock_wait_setting ? lock_wait_setting : "", &problem);
+  if (!lock_wait) {
+    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
+    return telvix::kExitFailed;
+  }
+  file_system->set_lock_wait(*lock_wait);
 
   // Name clashes are told on standard error once the run has ended, so that
   // the failure report's clearing of the screen does not wipe them.

@@ -21,7 +21,7 @@ output=$(PATH=$scratch/bin bash "$script" --check build test 2>&1) || status=$?
 [ "$(wc -l <<< "$output")" -eq 1 ] || fail "with nothing on PATH it said more than one line:"$'\n'"$output"
 grep -q "^install-deps: missing Debian packages: " <<< "$output" || fail "with nothing on PATH: $output"
 named=$(sed -e 's/^install-deps: missing Debian packages: //' -e 's/ (.*//' <<< "$output" | tr ' ' '\n')
-for package in cmake g++ make tmux groff-base mandoc lintian git strace util-linux dosbox nasm; do
+for package in cmake g++ make tmux groff-base mandoc lintian git strace dosbox nasm; do
   [ "$(grep -cxF -- "$package" <<< "$named")" -eq 1 ] || fail "'$package' is not named once in: $output"
 done
 

@@ -31,6 +31,16 @@ constexpr std::int16_t kNoFailure = 0;
 
 enum class TextMode { kInput, kAppend };
 
+// What is needed to put a file that is being written back as it was.
+struct Update {
+  bool created = false;  // the open made the file
+  bool changed = false;  // a cut or a write was begun: the file may differ
+  bool resized = false;  // its length may differ
+  std::uint64_t old_length = 0;
+  // The old bytes that the writes cover, each with its position, oldest first.
+  std::vector<std::pair<std::uint64_t, std::string>> kept;
+};
+
 }  // namespace
 
 struct TextFile {
@@ -40,17 +50,14 @@ struct TextFile {
   bool open = false;
   FileHandle handle = -1;
   // Reading: the block last read, `valid` bytes of it, `next` the next to take.
-  // Appending: the bytes not yet written.
+  // Appending: the lines, all written at close.
   std::string buffer;
   std::size_t valid = 0;
   std::size_t next = 0;
   bool more_data = false;
-  // The file position of the next block to read, or of the next byte to write.
+  // The file position of the next block to read, or where the lines go.
   std::uint64_t position = 0;
-  // Appending: the file's length when it was opened.
-  std::uint64_t old_length = 0;
-  // Bytes reached the file: it is synced at close.
-  bool written = false;
+  Update update;
 };
 
 struct RecordFile {
@@ -59,7 +66,9 @@ struct RecordFile {
   bool open = false;
   FileHandle handle = -1;
   std::int32_t record_length = 0;
-  bool written = false;
+  // The file's length, once the first write has measured it.
+  std::optional<std::uint64_t> length;
+  Update update;
 };
 
 namespace {
@@ -70,7 +79,8 @@ namespace {
 // a text append and 75 for a record file.
 enum class FileOperation {
   kRead,   // reading, and a file's length
-  kWrite,  // writing, and cutting, syncing and closing a written file
+  kWrite,  // locking, reserving room, writing, cutting; syncing and closing a
+           // written file, and syncing its folder
   kOpenInput,
   kOpenAppend,
   kCreateAppend,
@@ -125,14 +135,17 @@ std::int16_t failure_of(HostError error, FileOperation operation) {
 }
 
 // Opens an existing file for reading and writing, or creates a missing one
-// empty and opens that; `open` and `create` say whose failures these are.
+// empty and opens that (`*created` then set); `open` and `create` say whose
+// failures these are.
 FileHandle open_for_update(FileSystem& file_system, const DosName& name, FileOperation open,
-                           FileOperation create) {
+                           FileOperation create, bool* created) {
   FileHandle handle = -1;
+  *created = false;
   HostError error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
   if (error == HostError::kFileNotFound) {
-    const HostError created = file_system.create(name);
-    if (created != HostError::kNone) raise_error(failure_of(created, create));
+    const HostError made = file_system.create(name);
+    if (made != HostError::kNone) raise_error(failure_of(made, create));
+    *created = true;
     error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
   }
   if (error != HostError::kNone) raise_error(failure_of(error, open));
@@ -221,8 +234,9 @@ void require_input(const TextFile& file) {
 // --- Appending ---
 
 // Where appending starts: the first 1Ah among the last 128 bytes, or the end.
+// `*hidden` takes the bytes from there to the end, which the lines replace.
 std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::uint64_t* length,
-                               std::uint64_t* start) {
+                               std::uint64_t* start, std::string* hidden) {
   HostError error = file_system.length(handle, length);
   if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
   *start = *length;
@@ -235,42 +249,90 @@ std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::
     if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
     have = std::min(have, wanted);
   }
-  const char* mark = std::find(tail, tail + have, kEndOfData);
-  if (mark != tail + have) *start = from + static_cast<std::uint64_t>(mark - tail);
+  const char* const end = tail + have;
+  const char* const mark = std::find(static_cast<const char*>(tail), end, kEndOfData);
+  if (mark != end) {
+    *start = from + static_cast<std::uint64_t>(mark - tail);
+    hidden->assign(mark, end);
+  }
   return kNoFailure;
 }
 
-// Writes the buffer at the file's position. The buffer is emptied whatever
-// happens: bytes the disk refused are not offered again.
-std::int16_t flush(TextFile& file) {
-  if (file.buffer.empty()) return kNoFailure;
-  std::size_t written = 0;
-  const HostError error = file.channel->file_system().write(
-      file.handle, file.position, file.buffer.data(), file.buffer.size(), &written);
-  const std::size_t given = file.buffer.size();
-  file.buffer.clear();
-  if (error != HostError::kNone) return failure_of(error, FileOperation::kWrite);
-  written = std::min(written, given);
-  if (written > 0) file.written = true;
-  file.position += written;
-  return written < given ? error::kDiskFull : kNoFailure;
+// Releases a handle whatever its close reports: one for reading and writing
+// outlives a failed close, and is closed once more.
+void release(FileSystem& file_system, FileHandle handle, bool read_write) {
+  if (file_system.close(handle) != HostError::kNone && read_write) file_system.close(handle);
 }
 
-// The file was written: it is made durable before it is released. The first
-// failure of the steps is the one reported.
-std::int16_t sync_and_close(FileSystem& file_system, FileHandle handle, bool written,
-                            std::int16_t failure) {
-  if (written) {
-    const HostError synced = file_system.sync(handle);
-    if (synced != HostError::kNone && failure == kNoFailure)
-      failure = failure_of(synced, FileOperation::kWrite);
+// Puts a file that its update may have changed back as it was: its old length
+// (the update locked every byte it may have changed), then the old bytes the
+// writes covered, the latest write's first; then syncs it. A failure of this
+// leaves the failure that called for it the one reported; the channel keeps
+// it for its close_all.
+void put_back(FileChannel& channel, FileHandle handle, Update& update) {
+  if (!update.changed) return;
+  FileSystem& file_system = channel.file_system();
+  HostError error = HostError::kNone;
+  if (update.resized) error = file_system.truncate(handle, update.old_length);
+  for (auto kept = update.kept.rbegin(); kept != update.kept.rend() && error == HostError::kNone;
+       ++kept) {
+    std::size_t written = 0;
+    error =
+        file_system.write(handle, kept->first, kept->second.data(), kept->second.size(), &written);
+    if (error == HostError::kNone && written < kept->second.size()) error = HostError::kNoSpace;
   }
-  const HostError closed = file_system.close(handle);
-  // A file only read has lost nothing when its close fails.
-  if (closed != HostError::kNone && written && failure == kNoFailure) {
-    failure = failure_of(closed, FileOperation::kWrite);
+  if (error == HostError::kNone) error = file_system.sync(handle);
+  const bool created = update.created;
+  update = Update{};
+  update.created = created;
+  if (error != HostError::kNone) {
+    channel.remember_put_back_failure(failure_of(error, FileOperation::kWrite));
   }
+}
+
+// After a failure of an update: the file put back and released; gives the
+// failure to raise.
+std::int16_t give_up(FileChannel& channel, FileHandle handle, Update& update,
+                     std::int16_t failure) {
+  put_back(channel, handle, update);
+  release(channel.file_system(), handle, true);
   return failure;
+}
+
+// The end of an update: the file synced, then the folder of a file the open
+// created, then the file released. A failure of any of them puts the file back.
+std::int16_t settle(FileChannel& channel, FileHandle handle, const DosName& name, Update& update) {
+  FileSystem& file_system = channel.file_system();
+  HostError error = file_system.sync(handle);
+  if (error == HostError::kNone && update.created) error = file_system.sync_folder(name);
+  if (error == HostError::kNone) error = file_system.close(handle);
+  if (error == HostError::kNone) {
+    update = Update{};
+    return kNoFailure;
+  }
+  return give_up(channel, handle, update, failure_of(error, FileOperation::kWrite));
+}
+
+// Writes the lines where appending starts, in one write: a file cut at an
+// end-of-data mark is cut there first, so that the bytes that the mark hid
+// never stand behind new lines, and room is reserved before a byte goes out.
+std::int16_t write_lines(TextFile& file) {
+  FileSystem& file_system = file.channel->file_system();
+  Update& update = file.update;
+  const std::uint64_t end = file.position + file.buffer.size();
+  update.changed = true;
+  update.resized = file.position < update.old_length || end > update.old_length;
+  HostError error = HostError::kNone;
+  if (file.position < update.old_length) error = file_system.truncate(file.handle, file.position);
+  if (error == HostError::kNone) {
+    error = file_system.reserve(file.handle, file.position, file.buffer.size());
+  }
+  if (error != HostError::kNone) return failure_of(error, FileOperation::kWrite);
+  std::size_t written = 0;
+  error = file_system.write(file.handle, file.position, file.buffer.data(), file.buffer.size(),
+                            &written);
+  if (error != HostError::kNone) return failure_of(error, FileOperation::kWrite);
+  return written < file.buffer.size() ? error::kDiskFull : kNoFailure;
 }
 
 // Closes a text file, always releasing its handle; returns the first failure.
@@ -278,30 +340,52 @@ std::int16_t finish(TextFile& file) {
   if (!file.open) return kNoFailure;
   file.open = false;
   if (file.name.null_device) return kNoFailure;
-  FileSystem& file_system = file.channel->file_system();
-  std::int16_t failure = kNoFailure;
-  if (file.mode == TextMode::kAppend) {
-    failure = flush(file);
-    // Text that began at a 1Ah but ends short of the old end would leave the
-    // old bytes behind it looking like lines of the file: they are cut off.
-    if (file.written && file.position < file.old_length) {
-      const HostError cut = file_system.truncate(file.handle, file.position);
-      if (cut != HostError::kNone && failure == kNoFailure)
-        failure = failure_of(cut, FileOperation::kWrite);
-    }
+  FileChannel& channel = *file.channel;
+  if (file.mode == TextMode::kInput) {
+    // A file only read has lost nothing when its release fails.
+    release(channel.file_system(), file.handle, false);
+    return kNoFailure;
   }
-  return sync_and_close(file_system, file.handle, file.written, failure);
+  if (file.buffer.empty()) {
+    release(channel.file_system(), file.handle, true);
+    return kNoFailure;
+  }
+  const std::int16_t failure = write_lines(file);
+  file.buffer.clear();
+  if (failure != kNoFailure) return give_up(channel, file.handle, file.update, failure);
+  return settle(channel, file.handle, file.name, file.update);
 }
 
 std::int16_t finish(RecordFile& file) {
   if (!file.open) return kNoFailure;
   file.open = false;
   if (file.name.null_device) return kNoFailure;
-  return sync_and_close(file.channel->file_system(), file.handle, file.written, kNoFailure);
+  if (!file.update.changed) {
+    release(file.channel->file_system(), file.handle, true);
+    return kNoFailure;
+  }
+  return settle(*file.channel, file.handle, file.name, file.update);
 }
 
-void release(FileSystem& file_system, bool open, const DosName& name, FileHandle handle) {
-  if (open && !name.null_device) file_system.close(handle);
+// After a failure elsewhere: a file as it was before its update, released.
+// Lines not yet written are dropped.
+void abandon(TextFile& file) {
+  if (file.mode == TextMode::kAppend) file.buffer.clear();
+  finish(file);
+}
+
+void abandon(RecordFile& file) {
+  if (!file.open) return;
+  file.open = false;
+  if (file.name.null_device) return;
+  put_back(*file.channel, file.handle, file.update);
+  release(file.channel->file_system(), file.handle, true);
+}
+
+// The channel's end: handles still held are released, nothing is written.
+void release_unwritten(FileSystem& file_system, bool open, const DosName& name, FileHandle handle,
+                       bool read_write) {
+  if (open && !name.null_device) release(file_system, handle, read_write);
 }
 
 // --- Records ---
@@ -328,23 +412,25 @@ FileChannel::FileChannel(FileSystem& file_system, std::size_t read_block)
     : file_system_(file_system), read_block_(read_block > 0 ? read_block : kDefaultReadBlock) {}
 
 FileChannel::~FileChannel() {
-  for (const auto& file : text_files_) release(file_system_, file->open, file->name, file->handle);
+  for (const auto& file : text_files_) {
+    release_unwritten(file_system_, file->open, file->name, file->handle,
+                      file->mode == TextMode::kAppend);
+  }
   for (const auto& file : record_files_) {
-    release(file_system_, file->open, file->name, file->handle);
+    release_unwritten(file_system_, file->open, file->name, file->handle, true);
   }
 }
 
 void FileChannel::close_all() {
-  std::int16_t failure = kNoFailure;
-  for (const auto& file : text_files_) {
-    const std::int16_t closed = finish(*file);
-    if (failure == kNoFailure) failure = closed;
-  }
-  for (const auto& file : record_files_) {
-    const std::int16_t closed = finish(*file);
-    if (failure == kNoFailure) failure = closed;
-  }
+  for (const auto& file : text_files_) abandon(*file);
+  for (const auto& file : record_files_) abandon(*file);
+  const std::int16_t failure = put_back_failure_;
+  put_back_failure_ = kNoFailure;
   if (failure != kNoFailure) raise_error(failure);
+}
+
+void FileChannel::remember_put_back_failure(std::int16_t number) {
+  if (put_back_failure_ == kNoFailure) put_back_failure_ = number;
 }
 
 TextFile& FileChannel::add(std::unique_ptr<TextFile> file) {
@@ -428,26 +514,35 @@ TextFile& open_append(FileChannel& channel, const Text& name) {
   auto made = std::make_unique<TextFile>();
   made->mode = TextMode::kAppend;
   made->name = normalise_file_name(name, channel.file_system());
-  made->buffer.reserve(FileChannel::kWriteBlock);
   TextFile& file = channel.add(std::move(made));
   if (file.name.null_device) {
     file.open = true;
     return file;
   }
   FileSystem& file_system = channel.file_system();
+  bool created = false;
   const FileHandle handle = open_for_update(file_system, file.name, FileOperation::kOpenAppend,
-                                            FileOperation::kCreateAppend);
+                                            FileOperation::kCreateAppend, &created);
   std::uint64_t length = 0;
   std::uint64_t start = 0;
-  const std::int16_t failure = find_append_start(file_system, handle, &length, &start);
+  std::string hidden;
+  // The whole file, to its end and beyond: where its data ends must not move
+  // until the lines are in it.
+  const HostError locked = file_system.lock(handle, 0, 0);
+  std::int16_t failure = failure_of(locked, FileOperation::kWrite);
+  if (failure == kNoFailure) {
+    failure = find_append_start(file_system, handle, &length, &start, &hidden);
+  }
   if (failure != kNoFailure) {
-    file_system.close(handle);
+    release(file_system, handle, true);
     raise_error(failure);
   }
   file.handle = handle;
   file.open = true;
   file.position = start;
-  file.old_length = length;
+  file.update.created = created;
+  file.update.old_length = length;
+  if (!hidden.empty()) file.update.kept.emplace_back(start, std::move(hidden));
   return file;
 }
 
@@ -455,22 +550,9 @@ void write_line(TextFile& file, const Text& line) {
   require_open(file.open);
   if (file.mode != TextMode::kAppend) raise_error(error::kBadFileMode);
   if (file.name.null_device) return;
-  const char line_end[] = {kCarriageReturn, kLineFeed};
-  const std::pair<const char*, std::size_t> parts[] = {{line.data(), line.size()},
-                                                       {line_end, sizeof line_end}};
-  for (const auto& [data, size] : parts) {
-    std::size_t done = 0;
-    while (done < size) {
-      const std::size_t room = FileChannel::kWriteBlock - file.buffer.size();
-      const std::size_t taken = std::min(room, size - done);
-      file.buffer.append(data + done, taken);
-      done += taken;
-      if (file.buffer.size() == FileChannel::kWriteBlock) {
-        const std::int16_t failure = flush(file);
-        if (failure != kNoFailure) raise_error(failure);
-      }
-    }
-  }
+  file.buffer += line;
+  file.buffer += kCarriageReturn;
+  file.buffer += kLineFeed;
 }
 
 void close_file(TextFile& file) {
@@ -490,10 +572,20 @@ RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_
   RecordFile& file = channel.add(std::move(made));
   if (!file.name.null_device) {
     file.handle = open_for_update(channel.file_system(), file.name, FileOperation::kOpenRecord,
-                                  FileOperation::kCreateRecord);
+                                  FileOperation::kCreateRecord, &file.update.created);
   }
   file.open = true;
   return file;
+}
+
+void lock_records(RecordFile& file, std::int32_t number, std::int32_t count) {
+  const std::uint64_t position = record_position(file, number, Text());
+  if (count < 0) raise_error(error::kBadRecordNumber);
+  if (file.name.null_device) return;
+  const std::uint64_t length =
+      static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(file.record_length);
+  const HostError error = file.channel->file_system().lock(file.handle, position, length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kWrite));
 }
 
 void read_record(RecordFile& file, std::int32_t number, Text& area) {
@@ -513,12 +605,45 @@ void read_record(RecordFile& file, std::int32_t number, Text& area) {
 void write_record(RecordFile& file, std::int32_t number, const Text& area) {
   const std::uint64_t position = record_position(file, number, area);
   if (file.name.null_device || area.empty()) return;
+  FileChannel& channel = *file.channel;
+  FileSystem& file_system = channel.file_system();
+  Update& update = file.update;
+  // A failure after an earlier write of this update puts that back too.
+  const auto fail = [&](std::int16_t failure) {
+    put_back(channel, file.handle, update);
+    file.length.reset();
+    raise_error(failure);
+  };
+  if (!file.length) {
+    std::uint64_t length = 0;
+    const HostError error = file_system.length(file.handle, &length);
+    if (error != HostError::kNone) fail(failure_of(error, FileOperation::kRead));
+    file.length = length;
+    update.old_length = length;
+  }
+  // The old bytes the record covers are kept, and room for what lies past the
+  // end is made, before a byte goes out.
+  const std::uint64_t end = position + area.size();
+  if (position < *file.length) {
+    std::string old(static_cast<std::size_t>(std::min(end, *file.length) - position), '\0');
+    std::size_t have = 0;
+    const HostError error = file_system.read(file.handle, position, old.data(), old.size(), &have);
+    if (error != HostError::kNone) fail(failure_of(error, FileOperation::kRead));
+    old.resize(std::min(have, old.size()));
+    update.kept.emplace_back(position, std::move(old));
+  }
+  if (end > *file.length) {
+    const HostError error = file_system.reserve(file.handle, position, area.size());
+    if (error != HostError::kNone) fail(failure_of(error, FileOperation::kWrite));
+    update.resized = true;
+  }
+  update.changed = true;
   std::size_t written = 0;
   const HostError error =
-      file.channel->file_system().write(file.handle, position, area.data(), area.size(), &written);
-  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kWrite));
-  if (written > 0) file.written = true;
-  if (written < area.size()) raise_error(error::kDiskFull);
+      file_system.write(file.handle, position, area.data(), area.size(), &written);
+  if (error != HostError::kNone) fail(failure_of(error, FileOperation::kWrite));
+  if (written < area.size()) fail(error::kDiskFull);
+  file.length = std::max(*file.length, end);
 }
 
 std::uint32_t file_length(RecordFile& file) {

@@ -5,7 +5,13 @@
 // references that the open operations return stay valid for the channel's life.
 // Every failure is a RunError; nothing is retried. Reading, writing or measuring
 // a file that is no longer open raises RunError 52; closing it again does
-// nothing. Closing a file that was written syncs it to the disk first.
+// nothing.
+//
+// A file that is written is updated whole or not at all. Before bytes go to
+// it, room is reserved and the bytes they cover are kept, with the file's
+// length; closing it syncs it (and, for a file the open created, its folder).
+// When a write, the sync or the close fails, the file is put back as it was
+// (its length and the kept bytes, synced) before the RunError is raised.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +29,8 @@ struct RecordFile;
 
 class FileChannel {
  public:
-  // Text files are read in blocks of `read_block` bytes; writing always goes
-  // through a 512-byte buffer.
-  static constexpr std::size_t kWriteBlock = 512;
+  // Text files are read in blocks of `read_block` bytes; the lines appended to
+  // a file go to it together, in one write, when it is closed.
   // Input files are read 64 KiB at a time: one read of the file system per
   // 64 KiB of a transfer log rather than per 512 bytes.
   static constexpr std::size_t kDefaultReadBlock = std::size_t{64} << 10;
@@ -38,17 +43,22 @@ class FileChannel {
   FileSystem& file_system() { return file_system_; }
   std::size_t read_block() const { return read_block_; }
 
-  // Closes every file still open, writing out what is buffered. With no file
-  // open it does nothing.
+  // The exit path after a failure: closes every file still open, leaving it
+  // as it was before its update (lines not yet written are dropped, records
+  // written are put back). Then raises the failure of any putting back of
+  // this channel's that did not succeed, whose file may hold part of its
+  // update. With no file open and nothing put back it does nothing.
   void close_all();
 
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
+  void remember_put_back_failure(std::int16_t number);
 
  private:
   FileSystem& file_system_;
   std::size_t read_block_;
+  std::int16_t put_back_failure_ = 0;
   std::vector<std::unique_ptr<TextFile>> text_files_;
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
@@ -58,10 +68,13 @@ class FileChannel {
 TextFile& open_input(FileChannel& channel, const Text& name);
 Text read_line(TextFile& file);
 bool at_end(TextFile& file);
+// Opens a file for appending and locks it whole until it is closed, so that
+// the end of its data found here is still the end when the lines go to it.
 TextFile& open_append(FileChannel& channel, const Text& name);
 void write_line(TextFile& file, const Text& line);
-// Writes out what is buffered (synced to the disk) and releases the file; a
-// file that is not open is left alone.
+// Writes the lines (a file cut at an end-of-data mark is cut there first),
+// syncs them to the disk and releases the file; a file that is not open is
+// left alone.
 void close_file(TextFile& file);
 
 // Record files of fixed-length records numbered from 1. A missing file is
@@ -69,6 +82,10 @@ void close_file(TextFile& file);
 // area (of its own length, at most the record length) and a write sends it;
 // every write has reached the file when write_record returns.
 RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_t record_length);
+// Locks `count` records from record `number` on (0: every record from there
+// on, those not yet written too) until the file is closed, against every
+// other program that honours locks, waiting a while for one that holds them.
+void lock_records(RecordFile& file, std::int32_t number, std::int32_t count);
 void read_record(RecordFile& file, std::int32_t number, Text& area);
 void write_record(RecordFile& file, std::int32_t number, const Text& area);
 std::uint32_t file_length(RecordFile& file);

@@ -97,6 +97,22 @@ class WatchedFileSystem : public FakeFileSystem {
     calls.push_back({"close"});
     return FakeFileSystem::close(handle);
   }
+  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    calls.push_back({"lock", offset, static_cast<std::size_t>(length)});
+    return FakeFileSystem::lock(handle, offset, length);
+  }
+  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    calls.push_back({"reserve", offset, static_cast<std::size_t>(length)});
+    return reserves ? FakeFileSystem::reserve(handle, offset, length) : HostError::kNone;
+  }
+  HostError sync_folder(const DosName& name) override {
+    calls.push_back({"syncfolder"});
+    return FakeFileSystem::sync_folder(name);
+  }
+
+  // false: a file system that cannot reserve room, so that only the write
+  // finds the disk full.
+  bool reserves = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const WatchedFileSystem::Call& call) {
@@ -403,54 +419,63 @@ TEST_F(FileChannelTest, AppendLooksOnlyAtTheLast128Bytes) {
   close_file(open_append(channel, kName));
   const std::vector<WatchedFileSystem::Call> expected = {{"read", 872, 128}};
   EXPECT_EQ(disk.calls_of("read"), expected);
-  EXPECT_EQ(disk.kinds(), "open length read close");
+  EXPECT_EQ(disk.kinds(), "open lock length read close");
   EXPECT_EQ(disk.sync_count(), 0U);
   EXPECT_EQ(stored(), pattern(1000));
 }
 
-TEST_F(FileChannelTest, WritesGoOutIn512ByteBlocks) {
-  disk.add_file(kPath, "");
-  FileChannel channel(disk);
-  TextFile& file = open_append(channel, kName);
-  const Text line = pattern(100);  // 102 bytes with the line end
-  std::string all;
-  for (int i = 1; i <= 5; ++i) {
-    write_line(file, line);
-    all += line + "\r\n";
-    SCOPED_TRACE("after line " + std::to_string(i));
-    EXPECT_EQ(stored(), "") << "510 bytes or fewer stay in the buffer";
-  }
-  write_line(file, line);  // passes 512
-  all += line + "\r\n";
-  EXPECT_BYTES_EQ(all.substr(0, 512), stored());
-  close_file(file);
-  EXPECT_BYTES_EQ(all, stored());
-  const std::vector<WatchedFileSystem::Call> expected = {{"write", 0, 512}, {"write", 512, 100}};
-  EXPECT_EQ(disk.calls_of("write"), expected);
-}
-
-TEST_F(FileChannelTest, FlushPointsOfLongAndExactLines) {
+TEST_F(FileChannelTest, LinesGoToTheFileTogetherAtClose) {
   struct Case {
     const char* label;
-    std::size_t text;
-    std::size_t in_file_before_close;
+    std::optional<std::string> before;
+    std::vector<Text> lines;
+    std::string kinds;  // of the whole append
+    std::vector<WatchedFileSystem::Call> cut_reserve_write;
   };
+  const Text longer = pattern(2000);
   const Case cases[] = {
-      {"a line that fills the buffer exactly", 510, 512},
-      {"one byte short", 509, 0},
-      {"a line of 2000", 2000, 1536},
-      {"empty text", 0, 0},
+      {"lines of every length",
+       "OLD\r\n",
+       {pattern(100), "", longer, pattern(509), pattern(510)},
+       "open lock length read reserve write sync close",
+       {{"reserve", 5, 3129}, {"write", 5, 3129}}},
+      {"a file created",
+       std::nullopt,
+       {"NEW"},
+       "open create open lock length reserve write sync syncfolder close",
+       {{"reserve", 0, 5}, {"write", 0, 5}}},
+      {"cut at the mark first",
+       "OLD\x1A"
+       "hidden",
+       {"NEW"},
+       "open lock length read truncate reserve write sync close",
+       {{"truncate", 3, 0}, {"reserve", 3, 5}, {"write", 3, 5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    disk.add_file(kPath, "");
-    FileChannel channel(disk);
+    WatchedFileSystem fresh;
+    if (c.before) fresh.add_file(kPath, *c.before);
+    FileChannel channel(fresh);
     TextFile& file = open_append(channel, kName);
-    write_line(file, pattern(c.text));
-    const std::string all = pattern(c.text) + "\r\n";
-    EXPECT_BYTES_EQ(all.substr(0, c.in_file_before_close), stored());
+    std::string all;
+    for (const Text& line : c.lines) {
+      write_line(file, line);
+      all += line + "\r\n";
+    }
+    EXPECT_BYTES_EQ(c.before.value_or(""), fresh.contents(kPath).value_or("<no file>"))
+        << "nothing reaches the file before it is closed";
     close_file(file);
-    EXPECT_BYTES_EQ(all, stored());
+    const std::string old = c.before.value_or("");
+    EXPECT_BYTES_EQ(old.substr(0, std::min(old.find('\x1A'), old.size())) + all,
+                    fresh.contents(kPath).value_or("<no file>"));
+    EXPECT_EQ(fresh.kinds(), c.kinds);
+    std::vector<WatchedFileSystem::Call> changes;
+    for (const auto& call : fresh.calls) {
+      if (call.kind == "truncate" || call.kind == "reserve" || call.kind == "write") {
+        changes.push_back(call);
+      }
+    }
+    EXPECT_EQ(changes, c.cut_reserve_write);
   }
 }
 
@@ -690,60 +715,98 @@ TEST_F(FileChannelTest, LengthBeyond32BitsIsAnOverflow) {
   close_record_file(file);
 }
 
-TEST_F(FileChannelTest, DiskFullWhileWriting) {
-  // Records: the disk takes 50 of 102 bytes; what it took stays.
-  disk.add_file(kPath, "");
-  disk.set_disk_capacity(50);
-  {
-    FileChannel channel(disk);
+TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
+  // The disk takes 50 more bytes: the record's 102 and the lines' 1000 find
+  // no room. Where the room is reserved first, nothing is written; where the
+  // file system cannot reserve, the write is cut short and what it wrote is
+  // taken back. Either way the file is as it was, and synced when it changed.
+  struct Case {
+    const char* label;
+    bool reserves;
+    std::string kinds;
+  };
+  const Case record_cases[] = {
+      {"room reserved", true, "open lock length read reserve close"},
+      {"no reservation", false, "open lock length read reserve write truncate write sync close"},
+  };
+  for (const Case& c : record_cases) {
+    SCOPED_TRACE(std::string("record, ") + c.label);
+    WatchedFileSystem fresh;
+    fresh.reserves = c.reserves;
+    fresh.add_file(kPath, pattern(153));  // a damaged length: record 2 covers bytes 102-152
+    fresh.set_disk_capacity(153 + 50);
+    FileChannel channel(fresh);
     RecordFile& file = open_record_file(channel, kName, 102);
-    EXPECT_EQ(error_of([&] { write_record(file, 1, std::string(102, 'W')); }), error::kDiskFull);
+    lock_records(file, 1, 0);
     EXPECT_EQ(error_of([&] { write_record(file, 2, std::string(102, 'W')); }), error::kDiskFull);
+    close_record_file(file);
     EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
-    EXPECT_EQ(stored(), std::string(50, 'W'));
-    EXPECT_EQ(disk.sync_count(), 1U) << "what reached the disk is synced";
+    EXPECT_BYTES_EQ(pattern(153), fresh.contents(kPath).value_or("<no file>"));
+    EXPECT_EQ(fresh.kinds(), c.kinds);
+    EXPECT_EQ(fresh.open_handle_count(), 0U);
   }
 
-  // Text: the first full buffer is cut short. The bytes the disk refused are
-  // not offered again at close, so closing reports nothing new.
-  disk.add_file(kPath, "OLD\r\n");
-  disk.set_disk_capacity(105);
-  {
-    FileChannel channel(disk);
+  const std::string marked = "OLD\r\n\x1A" + pattern(40);
+  const Case text_cases[] = {
+      {"room reserved", true, "open lock length read truncate reserve truncate write sync close"},
+      {"no reservation", false,
+       "open lock length read truncate reserve write truncate write sync close"},
+  };
+  for (const Case& c : text_cases) {
+    SCOPED_TRACE(std::string("text, ") + c.label);
+    WatchedFileSystem fresh;
+    fresh.reserves = c.reserves;
+    fresh.add_file(kPath, marked);
+    fresh.set_disk_capacity(marked.size() + 50);
+    FileChannel channel(fresh);
     TextFile& file = open_append(channel, kName);
-    EXPECT_EQ(error_of([&] {
-                for (int i = 0; i < 10; ++i) write_line(file, pattern(98));
-              }),
-              error::kDiskFull);
+    for (int i = 0; i < 10; ++i) write_line(file, pattern(98));
+    EXPECT_EQ(error_of([&] { close_file(file); }), error::kDiskFull);
     EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
-    EXPECT_EQ(disk.open_handle_count(), 0U);
-    EXPECT_BYTES_EQ("OLD\r\n" + (pattern(98) + "\r\n").substr(0, 100), stored());
+    EXPECT_BYTES_EQ(marked, fresh.contents(kPath).value_or("<no file>"));
+    EXPECT_EQ(fresh.kinds(), c.kinds);
+    EXPECT_EQ(fresh.open_handle_count(), 0U);
   }
-  EXPECT_EQ(disk.open_handle_count(), 0U);
 }
 
-TEST_F(FileChannelTest, CloseAllWritesWhatIsBufferedAndReportsItsFailure) {
+TEST_F(FileChannelTest, CloseAllLeavesAnUnfinishedUpdateAsItWas) {
   disk.add_file(kPath, "OLD\r\n");
+  disk.add_file("C:\\REC.DAT", pattern(20));
   {
     FileChannel channel(disk);
-    TextFile& file = open_append(channel, kName);
-    write_line(file, "NEW");
-    EXPECT_EQ(disk.open_handle_count(), 1U);
+    write_line(open_append(channel, kName), "NEW");
+    RecordFile& record = open_record_file(channel, "REC.DAT", 10);
+    write_record(record, 2, std::string(10, 'W'));
+    write_record(record, 3, std::string(10, 'X'));
+    EXPECT_EQ(disk.open_handle_count(), 2U);
     channel.close_all();
     EXPECT_EQ(disk.open_handle_count(), 0U);
-    EXPECT_EQ(stored(), "OLD\r\nNEW\r\n");
-    EXPECT_EQ(disk.sync_count(), 1U);
     channel.close_all();  // nothing open: nothing happens
   }
-  disk.set_disk_capacity(disk.contents(kPath)->size());  // no room left
-  {
-    FileChannel channel(disk);
-    write_line(open_append(channel, kName), "MORE");
-    EXPECT_EQ(error_of([&] { channel.close_all(); }), error::kDiskFull);
-    EXPECT_EQ(disk.open_handle_count(), 0U);
-  }
+  EXPECT_EQ(stored(), "OLD\r\n");
+  EXPECT_EQ(disk.contents("C:\\REC.DAT"), pattern(20));
+  EXPECT_EQ(disk.calls_of("write").size(), 3U) << "two records written, the old one put back";
+  EXPECT_EQ(disk.sync_count(), 1U) << "the record file put back is synced";
+}
+
+TEST_F(FileChannelTest, AFailedPuttingBackIsToldByCloseAll) {
+  // The record's sync fails (operation 7), then the write that puts the old
+  // bytes back (8): the sync's failure is the report, close_all tells the rest.
+  disk.add_file(kPath, pattern(300));
+  disk.fail_operation(7, HostError::kIoError);
+  disk.fail_operation(8, HostError::kNoSpace);
+  FileChannel channel(disk);
+  RecordFile& file = open_record_file(channel, kName, 102);
+  lock_records(file, 1, 1);
+  Text area(102, '\0');
+  read_record(file, 1, area);
+  write_record(file, 1, std::string(102, 'W'));
+  EXPECT_EQ(error_of([&] { close_record_file(file); }), error::kPathFileAccessError);
+  EXPECT_EQ(disk.kinds(), "open lock read length read write sync write close");
+  EXPECT_EQ(error_of([&] { channel.close_all(); }), error::kDiskFull);
+  EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError) << "told once";
   EXPECT_EQ(disk.open_handle_count(), 0U);
-  EXPECT_EQ(stored(), "OLD\r\nNEW\r\n");
+  EXPECT_BYTES_EQ(std::string(102, 'W') + pattern(300).substr(102), stored());
 }
 
 TEST_F(FileChannelTest, DestructorReleasesWithoutWriting) {
@@ -785,6 +848,12 @@ TEST_F(FileChannelTest, OpenFailuresFromTheDisk) {
          d.set_locked(kPath, true);
        },
        error::kPermissionDenied, error::kPermissionDenied, error::kPermissionDenied},
+      {"lock let go within the wait",
+       [](FakeFileSystem& d) {
+         d.add_file(kPath, "X");
+         d.set_locked(kPath, true, 2);
+       },
+       kNoError, kNoError, kNoError},
       {"a folder of that name", [](FakeFileSystem& d) { d.add_folder(kPath); },
        error::kPathFileAccessError, error::kPathFileAccessError, error::kPathFileAccessError},
       {"full folder", [](FakeFileSystem& d) { d.set_folder_capacity(0); }, error::kFileNotFound,
@@ -886,6 +955,7 @@ const Scenario kAppendAtMark = {"append at a mark",
 
 const Scenario kRecord = {"record", pattern(300), [](FileChannel& channel) {
                             RecordFile& file = open_record_file(channel, kName, 102);
+                            lock_records(file, 1, 1);
                             Text area(102, '\0');
                             read_record(file, 1, area);
                             write_record(file, 1, std::string(102, 'W'));
@@ -914,24 +984,32 @@ const MappingCase kMappingCases[] = {
     {&kRead, "close", 4, {-1, -1, -1, -1, -1, -1, -1}},
     // A file missing at the open is created; here it exists, so the create fails.
     {&kAppendExisting, "open", 1, {75, 76, 75, 70, 75, 75, 75}},
-    {&kAppendExisting, "length", 2, kReadFailure},
-    {&kAppendExisting, "read", 3, kReadFailure},
-    {&kAppendExisting, "write", 4, kWriteFailure},
-    {&kAppendExisting, "sync", 5, kWriteFailure},
-    {&kAppendExisting, "close", 6, kWriteFailure},
+    {&kAppendExisting, "lock", 2, kWriteFailure},
+    {&kAppendExisting, "length", 3, kReadFailure},
+    {&kAppendExisting, "read", 4, kReadFailure},
+    {&kAppendExisting, "reserve", 5, kWriteFailure},
+    {&kAppendExisting, "write", 6, kWriteFailure},
+    {&kAppendExisting, "sync", 7, kWriteFailure},
+    {&kAppendExisting, "close", 8, kWriteFailure},
     {&kAppendMissing, "create", 2, {53, 76, 75, 75, 67, 75, 75}},
     {&kAppendMissing, "open", 3, {53, 76, 75, 70, 75, 75, 75}},
-    {&kAppendMissing, "length", 4, kReadFailure},
-    {&kAppendMissing, "write", 5, kWriteFailure},
+    {&kAppendMissing, "length", 5, kReadFailure},
+    {&kAppendMissing, "write", 7, kWriteFailure},
+    {&kAppendMissing, "syncfolder", 9, kWriteFailure},
     {&kAppendAtMark, "truncate", 5, kWriteFailure},
     {&kRecord, "open", 1, {75, 76, 75, 70, 75, 75, 75}},
-    {&kRecord, "read", 2, kReadFailure},
-    {&kRecord, "write", 3, kWriteFailure},
-    {&kRecord, "length", 4, kReadFailure},
-    {&kRecord, "sync", 5, kWriteFailure},
-    {&kRecord, "close", 6, kWriteFailure},
+    {&kRecord, "lock", 2, kWriteFailure},
+    {&kRecord, "read", 3, kReadFailure},
+    {&kRecord, "length", 4, kReadFailure},  // measured by the write
+    {&kRecord, "read", 5, kReadFailure},    // the old bytes the write covers
+    {&kRecord, "write", 6, kWriteFailure},
+    {&kRecord, "length", 7, kReadFailure},
+    {&kRecord, "sync", 8, kWriteFailure},
+    {&kRecord, "close", 9, kWriteFailure},
     {&kRecordMissing, "create", 2, {75, 76, 75, 75, 67, 75, 75}},
     {&kRecordMissing, "open", 3, {75, 76, 75, 70, 75, 75, 75}},
+    {&kRecordMissing, "reserve", 7, kWriteFailure},
+    {&kRecordMissing, "syncfolder", 11, kWriteFailure},
 };
 
 TEST_F(FileChannelTest, EveryHostErrorMapsToItsRunError) {
@@ -1017,48 +1095,45 @@ TEST_F(FileChannelTest, FailingEachCallOfAReadSequence) {
                     {5, kNoError, before}});
 }
 
+// Whichever call fails, the file is as it was: an existing one byte for byte,
+// a missing one missing or empty.
 TEST_F(FileChannelTest, FailingEachCallOfAnAppendSequence) {
   const std::string old = *kAppendExisting.before;
-  const std::string done = old + "NEW\r\n";
-  check_injections(kAppendExisting, "open length read write sync close",
-                   {{1, error::kPathFileAccessError, old},
-                    {2, error::kPathFileAccessError, old},
-                    {3, error::kPathFileAccessError, old},
-                    {4, error::kPathFileAccessError, old},
-                    {5, error::kPathFileAccessError, done},
-                    {6, error::kPathFileAccessError, done},
-                    {7, kNoError, done}});
-  check_injections(kAppendMissing, "open create open length write sync close",
-                   {{1, error::kPathFileAccessError, "<no file>"},
-                    {2, error::kPathFileAccessError, "<no file>"},
-                    {3, error::kPathFileAccessError, ""},
-                    {4, error::kPathFileAccessError, ""},
-                    {5, error::kPathFileAccessError, ""},
-                    {6, error::kPathFileAccessError, "NEW\r\n"},
-                    {7, error::kPathFileAccessError, "NEW\r\n"}});
-  // Text that starts at a mark with bytes behind it: the stale bytes go at
-  // close, and a failure before anything was written leaves the file whole.
+  std::vector<InjectionCase> cases;
+  for (std::size_t n = 1; n <= 8; ++n) cases.push_back({n, error::kPathFileAccessError, old});
+  cases.push_back({9, kNoError, old + "NEW\r\n"});
+  check_injections(kAppendExisting, "open lock length read reserve write sync close", cases);
+
+  cases = {{1, error::kPathFileAccessError, "<no file>"},
+           {2, error::kPathFileAccessError, "<no file>"}};
+  for (std::size_t n = 3; n <= 10; ++n) cases.push_back({n, error::kPathFileAccessError, ""});
+  cases.push_back({11, kNoError, "NEW\r\n"});
+  check_injections(kAppendMissing,
+                   "open create open lock length reserve write sync syncfolder close", cases);
+
+  // Text that starts at a mark with bytes behind it: the file is cut at the
+  // mark before the lines go in, and put back whole when anything fails.
   const std::string marked = *kAppendAtMark.before;
-  check_injections(kAppendAtMark, "open length read write truncate sync close",
-                   {{3, error::kPathFileAccessError, marked},
-                    {4, error::kPathFileAccessError, marked},
-                    {5, error::kPathFileAccessError, "OLDNEW\r\n456789"},
-                    {6, error::kPathFileAccessError, "OLDNEW\r\n"},
-                    {7, error::kPathFileAccessError, "OLDNEW\r\n"},
-                    {8, kNoError, "OLDNEW\r\n"}});
+  cases.clear();
+  for (std::size_t n = 1; n <= 9; ++n) cases.push_back({n, error::kPathFileAccessError, marked});
+  cases.push_back({10, kNoError, "OLDNEW\r\n"});
+  check_injections(kAppendAtMark, "open lock length read truncate reserve write sync close", cases);
 }
 
 TEST_F(FileChannelTest, FailingEachCallOfARecordSequence) {
   const std::string old = *kRecord.before;
-  const std::string done = std::string(102, 'W') + old.substr(102);
-  check_injections(kRecord, "open read write length sync close",
-                   {{1, error::kPathFileAccessError, old},
-                    {2, error::kPathFileAccessError, old},
-                    {3, error::kPathFileAccessError, old},
-                    {4, error::kPathFileAccessError, done},
-                    {5, error::kPathFileAccessError, done},
-                    {6, error::kPathFileAccessError, done},
-                    {7, kNoError, done}});
+  std::vector<InjectionCase> cases;
+  for (std::size_t n = 1; n <= 9; ++n) cases.push_back({n, error::kPathFileAccessError, old});
+  cases.push_back({10, kNoError, std::string(102, 'W') + old.substr(102)});
+  check_injections(kRecord, "open lock read length read write length sync close", cases);
+
+  cases = {{1, error::kPathFileAccessError, "<no file>"},
+           {2, error::kPathFileAccessError, "<no file>"}};
+  for (std::size_t n = 3; n <= 12; ++n) cases.push_back({n, error::kPathFileAccessError, ""});
+  cases.push_back({13, kNoError, std::string(102, 'W')});
+  check_injections(kRecordMissing,
+                   "open create open lock read length reserve write length sync syncfolder close",
+                   cases);
 }
 
 TEST_F(FileChannelTest, OnlyWrittenFilesAreSyncedBeforeTheyClose) {
@@ -1069,10 +1144,11 @@ TEST_F(FileChannelTest, OnlyWrittenFilesAreSyncedBeforeTheyClose) {
   };
   const Case cases[] = {
       {"read", kRead.steps, "open read read close"},
-      {"append", kAppendExisting.steps, "open length read write sync close"},
+      {"append", kAppendExisting.steps, "open lock length read reserve write sync close"},
       {"append without lines", [](FileChannel& ch) { close_file(open_append(ch, kName)); },
-       "open length read close"},
-      {"record read and written", kRecord.steps, "open read write length sync close"},
+       "open lock length read close"},
+      {"record read and written", kRecord.steps,
+       "open lock read length read reserve write length sync close"},
       {"record only read",
        [](FileChannel& ch) {
          RecordFile& file = open_record_file(ch, kName, 102);
@@ -1215,14 +1291,104 @@ TEST_F(FakeFileSystemTest, InjectedFailureDoesNothingButCounts) {
   EXPECT_EQ(disk.sync(handle), HostError::kNone);
   EXPECT_EQ(disk.sync_count(), 1U);
   EXPECT_EQ(disk.operation_count(), 5U);
-  // A failing close still gives the handle back; using it later is refused.
+  // A handle for reading and writing outlives one failing close, so that what
+  // was written can be put back; the next close releases it whatever it says.
   disk.fail_operation(6, HostError::kIoError);
   EXPECT_EQ(disk.close(handle), HostError::kIoError);
-  EXPECT_EQ(disk.open_handle_count(), 0U);
+  EXPECT_EQ(disk.open_handle_count(), 1U);
   std::size_t got = 99;
   char byte = 0;
+  EXPECT_EQ(disk.read(handle, 0, &byte, 1, &got), HostError::kNone);
+  EXPECT_EQ(got, 1U);
+  disk.fail_operation(8, HostError::kIoError);
+  EXPECT_EQ(disk.close(handle), HostError::kIoError);
+  EXPECT_EQ(disk.open_handle_count(), 0U);
   EXPECT_EQ(disk.read(handle, 0, &byte, 1, &got), HostError::kAccessDenied);
   EXPECT_EQ(got, 0U);
+  // One for reading only is gone at once.
+  ASSERT_EQ(disk.open(name_of('C', {"A.DAT"}), FileSystem::Access::kRead, &handle),
+            HostError::kNone);
+  disk.fail_operation(11, HostError::kIoError);
+  EXPECT_EQ(disk.close(handle), HostError::kIoError);
+  EXPECT_EQ(disk.open_handle_count(), 0U);
+}
+
+TEST_F(FakeFileSystemTest, AnotherProgramsLockIsWaitedForInPolls) {
+  const DosName name = name_of('C', {"A.DAT"});
+  disk.add_file("C:\\A.DAT", "abc");
+  disk.set_lock_wait_polls(5);
+  struct Case {
+    const char* label;
+    std::size_t released_after;
+    HostError open;
+    std::size_t polls;
+  };
+  const Case cases[] = {
+      {"let go at once", 0, HostError::kNone, 0},
+      {"let go within the wait", 3, HostError::kNone, 3},
+      {"let go at the last poll", 5, HostError::kNone, 5},
+      {"held past the wait", 6, HostError::kLockViolation, 5},
+      {"never let go", FakeFileSystem::kNeverReleased, HostError::kLockViolation, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeFileSystem fresh;
+    fresh.add_file("C:\\A.DAT", "abc");
+    fresh.set_lock_wait_polls(5);
+    fresh.set_locked("C:\\A.DAT", true, c.released_after);
+    FileHandle handle = -1;
+    EXPECT_EQ(fresh.open(name, FileSystem::Access::kRead, &handle), c.open);
+    EXPECT_EQ(fresh.lock_polls(), c.polls);
+    if (c.open == HostError::kNone) {
+      EXPECT_EQ(fresh.close(handle), HostError::kNone);
+      // Once let go, it is gone: the next open and lock do not wait.
+      ASSERT_EQ(fresh.open(name, FileSystem::Access::kReadWrite, &handle), HostError::kNone);
+      EXPECT_EQ(fresh.lock(handle, 0, 0), HostError::kNone);
+      EXPECT_EQ(fresh.lock_polls(), c.polls);
+      EXPECT_EQ(fresh.close(handle), HostError::kNone);
+    }
+  }
+
+  // Locks of this file system's own handles meet where their ranges do, and
+  // go with their handle.
+  FileHandle first = -1;
+  FileHandle second = -1;
+  ASSERT_EQ(disk.open(name, FileSystem::Access::kReadWrite, &first), HostError::kNone);
+  ASSERT_EQ(disk.open(name, FileSystem::Access::kReadWrite, &second), HostError::kNone);
+  EXPECT_EQ(disk.lock(first, 0, 224), HostError::kNone);
+  EXPECT_EQ(disk.lock(second, 224, 224), HostError::kNone);
+  EXPECT_EQ(disk.lock(second, 223, 1), HostError::kLockViolation);
+  EXPECT_EQ(disk.lock(second, 100, 0), HostError::kLockViolation);
+  FileHandle third = -1;
+  EXPECT_EQ(disk.open(name, FileSystem::Access::kRead, &third), HostError::kLockViolation);
+  EXPECT_EQ(disk.close(first), HostError::kNone);
+  EXPECT_EQ(disk.lock(second, 0, 0), HostError::kNone);
+  EXPECT_EQ(disk.close(second), HostError::kNone);
+}
+
+TEST_F(FakeFileSystemTest, ReservedRoomIsTheFilesUntilItIsCut) {
+  disk.add_file("C:\\A.DAT", "12345");
+  disk.add_file("C:\\B.DAT", "");
+  disk.set_disk_capacity(20);
+  FileHandle a = -1;
+  FileHandle b = -1;
+  ASSERT_EQ(disk.open(name_of('C', {"A.DAT"}), FileSystem::Access::kReadWrite, &a),
+            HostError::kNone);
+  ASSERT_EQ(disk.open(name_of('C', {"B.DAT"}), FileSystem::Access::kReadWrite, &b),
+            HostError::kNone);
+  EXPECT_EQ(disk.reserve(a, 3, 20), HostError::kNoSpace) << "18 more bytes, 15 free";
+  EXPECT_EQ(disk.reserve(a, 3, 17), HostError::kNone);
+  EXPECT_EQ(disk.contents("C:\\A.DAT"), "12345") << "the length stays";
+  std::size_t written = 99;
+  EXPECT_EQ(disk.write(b, 0, "xyz", 3, &written), HostError::kNoSpace) << "the room is A's";
+  EXPECT_EQ(written, 0U);
+  EXPECT_EQ(disk.write(a, 5, "abcdefghijklmno", 15, &written), HostError::kNone);
+  EXPECT_EQ(written, 15U);
+  EXPECT_EQ(disk.truncate(a, 2), HostError::kNone);
+  EXPECT_EQ(disk.write(b, 0, "xyz", 3, &written), HostError::kNone);
+  EXPECT_EQ(written, 3U) << "the cut freed the room";
+  EXPECT_EQ(disk.close(a), HostError::kNone);
+  EXPECT_EQ(disk.close(b), HostError::kNone);
 }
 
 }  // namespace

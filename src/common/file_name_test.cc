@@ -37,6 +37,9 @@ class DriveStub : public FileSystem {
   HostError truncate(FileHandle, std::uint64_t) override { return touched(); }
   HostError sync(FileHandle) override { return touched(); }
   HostError close(FileHandle) override { return touched(); }
+  HostError lock(FileHandle, std::uint64_t, std::uint64_t) override { return touched(); }
+  HostError reserve(FileHandle, std::uint64_t, std::uint64_t) override { return touched(); }
+  HostError sync_folder(const DosName&) override { return touched(); }
 
  private:
   static HostError touched() {

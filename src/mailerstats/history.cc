@@ -44,6 +44,9 @@ std::int16_t history_record_number(std::uint32_t length) {
 void append_history_record(FileChannel& channel, const HistoryRecord& record) {
   RecordFile& file = open_record_file(channel, kHistoryFileName,
                                       static_cast<std::int32_t>(history_layout::kRecordLength));
+  // The whole file, and past its end: the length that places the record must
+  // stay the length until the record is in.
+  lock_records(file, 1, 0);
   const std::int16_t number = history_record_number(file_length(file));
   write_record(file, number, record.bytes);
   close_record_file(file);

@@ -28,6 +28,9 @@ LastCallRecord update_last_call(FileChannel& channel, Console& console, const Te
                                 RecordedPackets recorded, const PacketCaptures& captures) {
   RecordFile& file = open_record_file(channel, last_call_file_name(last_call_suffix),
                                       static_cast<std::int32_t>(kRecordLength));
+  // The record is held from its read to its synced write, so that no other
+  // program's update of it can fall between the two and be lost.
+  lock_records(file, 1, 1);
   LastCallRecord record;
   read_record(file, 1, record.bytes);
   Text& bytes = record.bytes;

@@ -62,7 +62,11 @@ class FileSystem {
   // when there is no such drive.
   virtual std::optional<std::vector<std::string>> current_directory(char drive) const = 0;
 
-  // Opens an existing file.
+  // Opens an existing regular file; anything else (a folder, a FIFO, a socket,
+  // a device) is kAccessDenied at once, without waiting on it. A lock that
+  // another program holds in the way of the access (a write lock in the way of
+  // reading, any lock in the way of reading and writing) is waited for as
+  // lock() waits, then kLockViolation. Opening takes no lock.
   virtual HostError open(const DosName& name, Access access, FileHandle* handle) = 0;
   // Creates an empty file with ordinary attributes; the file does not exist yet.
   virtual HostError create(const DosName& name) = 0;
@@ -78,7 +82,24 @@ class FileSystem {
   virtual HostError truncate(FileHandle handle, std::uint64_t length) = 0;
   // Makes what was written survive a power cut.
   virtual HostError sync(FileHandle handle) = 0;
+  // Releases the handle and its locks. When the close of a handle opened for
+  // reading and writing fails, the handle stays open with its locks, so that
+  // what was written can be put back; the next close releases it whatever it
+  // reports.
   virtual HostError close(FileHandle handle) = 0;
+
+  // Takes an exclusive lock on `length` bytes from `offset` (length 0: up to
+  // the end of the file and beyond it), one that other programs' POSIX and
+  // open-file locks see and honour; it is held until the handle is closed.
+  // A lock that another program holds in the way is waited for, up to the
+  // host's lock wait, then kLockViolation.
+  virtual HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) = 0;
+  // Makes room for `length` bytes at `offset` without changing the file's
+  // length, so that writing them there cannot find the disk full. Where the
+  // file system cannot reserve room, kNone: the write finds out.
+  virtual HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) = 0;
+  // Makes the folder entry of `name`, a file just created, survive a power cut.
+  virtual HostError sync_folder(const DosName& name) = 0;
 };
 
 }  // namespace telvix

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -35,8 +37,11 @@ enum class HostCall {
   kTruncate,
   kSync,
   kClose,
+  kLock,        // fcntl F_OFD_SETLK
+  kReserve,     // fallocate, keeping the size
+  kSyncFolder,  // opening a file's folder and syncing it
 };
-constexpr std::size_t kHostCalls = static_cast<std::size_t>(HostCall::kClose) + 1;
+constexpr std::size_t kHostCalls = static_cast<std::size_t>(HostCall::kSyncFolder) + 1;
 
 struct ErrnoRow {
   int number;
@@ -47,6 +52,7 @@ constexpr HostError kOk = HostError::kNone;
 constexpr HostError kFile = HostError::kFileNotFound;
 constexpr HostError kPath = HostError::kPathNotFound;
 constexpr HostError kDeny = HostError::kAccessDenied;
+constexpr HostError kHeld = HostError::kLockViolation;
 constexpr HostError kFull = HostError::kDirectoryFull;
 constexpr HostError kSpace = HostError::kNoSpace;
 constexpr HostError kIo = HostError::kIoError;
@@ -59,31 +65,42 @@ constexpr HostError kIo = HostError::kIoError;
 // - a device or a file opened for reading only cannot be cut (EINVAL);
 // - sync of a device or a read-only mount keeps nothing to sync: success;
 // - close releases the descriptor even when it is interrupted: success;
-// - closing a new, empty file can lose nothing but to a failing device.
+// - closing a new, empty file can lose nothing but to a failing device;
+// - EAGAIN on open is a lease that another program holds on the file; on a
+//   lock, like EACCES, a lock that another program holds;
+// - a file system that cannot reserve room (or that refuses the mode) makes
+//   the write find out: success;
+// - a folder that cannot be read, or a file system whose folders cannot be
+//   synced, keeps the entry as well as it can: success.
 // clang-format off
 constexpr ErrnoRow kErrnoTable[] = {
-    // errno        open    list    create  created read    write   trunc   sync    close
-    {ENOENT,       {kFile,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENOTDIR,      {kPath,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ELOOP,        {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENAMETOOLONG, {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EACCES,       {kDeny,  kDeny,  kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo}},
-    {EPERM,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo}},
-    {EISDIR,       {kDeny,  kIo,    kDeny,  kOk,    kDeny,  kIo,    kIo,    kIo,    kIo}},
-    {EROFS,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kOk,    kIo}},
-    {ETXTBSY,      {kDeny,  kIo,    kDeny,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EBADF,        {kIo,    kIo,    kIo,    kOk,    kDeny,  kDeny,  kDeny,  kIo,    kIo}},
-    {EINVAL,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kDeny,  kOk,    kIo}},
-    {ENOSPC,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace}},
-    {EDQUOT,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace}},
-    {EFBIG,        {kIo,    kIo,    kIo,    kOk,    kIo,    kSpace, kSpace, kIo,    kIo}},
-    {EMLINK,       {kIo,    kIo,    kFull,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EEXIST,       {kIo,    kIo,    kOk,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EINTR,        {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kOk}},
-    {EIO,          {kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    // errno        open    list    create  created read    write   trunc   sync    close   lock    reserve folder
+    {ENOENT,       {kFile,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ENOTDIR,      {kPath,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ELOOP,        {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ENAMETOOLONG, {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EACCES,       {kDeny,  kDeny,  kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kHeld,  kDeny,  kOk}},
+    {EPERM,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kIo,    kDeny,  kOk}},
+    {EISDIR,       {kDeny,  kIo,    kDeny,  kOk,    kDeny,  kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EROFS,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kOk,    kIo,    kIo,    kDeny,  kOk}},
+    {ETXTBSY,      {kDeny,  kIo,    kDeny,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kDeny,  kIo}},
+    {ENXIO,        {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {ENODEV,       {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}},
+    {EBADF,        {kIo,    kIo,    kIo,    kOk,    kDeny,  kDeny,  kDeny,  kIo,    kIo,    kDeny,  kDeny,  kIo}},
+    {EINVAL,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kDeny,  kOk,    kIo,    kIo,    kOk,    kOk}},
+    {ENOSPC,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}},
+    {EDQUOT,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}},
+    {EFBIG,        {kIo,    kIo,    kIo,    kOk,    kIo,    kSpace, kSpace, kIo,    kIo,    kIo,    kSpace, kIo}},
+    {EMLINK,       {kIo,    kIo,    kFull,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EEXIST,       {kIo,    kIo,    kOk,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    {EINTR,        {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo}},
+    {EAGAIN,       {kHeld,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kHeld,  kIo,    kIo}},
+    {EOPNOTSUPP,   {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kOk}},
+    {ENOSYS,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}},
+    {EIO,          {kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
 };
 constexpr ErrnoRow kAnyOtherErrno =
-    {0,            {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo}};
+    {0,            {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}};
 // clang-format on
 
 HostError host_error(HostCall call, int number) {
@@ -243,29 +260,59 @@ std::string clash_line(const std::string& dos_path, const std::vector<std::strin
   return line + "; keep one";
 }
 
-// Whether an opened file may be used in the way asked for.
-HostError check_opened(int fd, FileSystem::Access access) {
+// Calls `attempt` again, pausing between the calls, for as long as it
+// answers kLockViolation and `wait` has not passed; gives its last answer.
+// The pauses start short and grow, so that a lock held for a moment costs a
+// moment and one held for long costs few calls.
+template <typename Attempt>
+HostError waiting_out_locks(std::chrono::milliseconds wait, Attempt attempt) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds kLongestPause{32};
+  const Clock::time_point deadline = Clock::now() + wait;
+  std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const HostError result = attempt();
+    if (result != HostError::kLockViolation) return result;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return result;
+    const std::chrono::nanoseconds left = std::min<std::chrono::nanoseconds>(pause, deadline - now);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timespec span{};
+    span.tv_sec = static_cast<time_t>(seconds.count());
+    span.tv_nsec = static_cast<long>((left - seconds).count());
+    ::nanosleep(&span, nullptr);  // woken early by a signal: the next try comes sooner
+    pause = std::min<std::chrono::nanoseconds>(pause * 2, kLongestPause);
+  }
+}
+
+// kLockViolation while another program holds a lock on the file in the way of
+// the access: a write lock in the way of reading, any lock in the way of
+// reading and writing.
+HostError lock_in_the_way(int fd, FileSystem::Access access) {
+  struct flock lock {};
+  lock.l_type = static_cast<short>(access == FileSystem::Access::kRead ? F_RDLCK : F_WRLCK);
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+    return HostError::kLockViolation;
+  }
+  return HostError::kNone;
+}
+
+// Whether an opened file may be used in the way asked for. Only a regular
+// file is: a FIFO, a socket or a device could hang a read or swallow a record.
+HostError check_opened(int fd, FileSystem::Access access, std::chrono::milliseconds lock_wait) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return HostError::kIoError;
-  if (S_ISDIR(st.st_mode)) return HostError::kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return HostError::kAccessDenied;
   // Tests and many installations run as root, whom the permission bits do not
   // stop. A file without any write permission bit is taken as read-only all
   // the same, the way DOS honours its read-only attribute for everyone.
   if (access == FileSystem::Access::kReadWrite && (st.st_mode & 0222) == 0) {
     return HostError::kAccessDenied;
   }
-  // TELVIX takes no lock itself but respects another program's byte-range
-  // locks: a write lock is in the way of reading, any lock in the way of
-  // reading and writing.
-  struct flock lock {};
-  lock.l_type = static_cast<short>(access == FileSystem::Access::kRead ? F_RDLCK : F_WRLCK);
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
-    return HostError::kLockViolation;
-  }
-  return HostError::kNone;
+  return waiting_out_locks(lock_wait, [&] { return lock_in_the_way(fd, access); });
 }
 
 bool has_free_inode(const std::string& folder) {
@@ -273,7 +320,7 @@ bool has_free_inode(const std::string& folder) {
   return ::statvfs(folder.c_str(), &fs) != 0 || fs.f_files == 0 || fs.f_ffree != 0;
 }
 
-bool offset_fits(std::uint64_t offset, std::size_t size) {
+bool offset_fits(std::uint64_t offset, std::uint64_t size) {
   constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMaxOffset && size <= kMaxOffset - offset;
 }
@@ -369,6 +416,38 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
   return fs;
 }
 
+std::optional<std::chrono::milliseconds> HostFileSystem::lock_wait_of(const std::string& setting,
+                                                                      std::string* problem) {
+  if (setting.empty()) return kDefaultLockWait;
+  // Whole seconds, then, after a dot, a fraction kept to the millisecond.
+  constexpr std::int64_t kMostSeconds = 24 * 60 * 60;
+  const auto digit_at = [&](std::size_t at) {
+    return at < setting.size() && setting[at] >= '0' && setting[at] <= '9';
+  };
+  bool readable = digit_at(0);
+  std::size_t at = 0;
+  std::int64_t milliseconds = 0;
+  for (; readable && digit_at(at); ++at) {
+    milliseconds = milliseconds * 10 + (setting[at] - '0') * 1000;
+    readable = milliseconds <= kMostSeconds * 1000;
+  }
+  if (readable && at < setting.size() && setting[at] == '.') {
+    ++at;
+    readable = digit_at(at);
+    for (std::int64_t scale = 100; readable && digit_at(at); ++at, scale /= 10) {
+      milliseconds += (setting[at] - '0') * scale;
+    }
+  }
+  if (!readable || at != setting.size() || milliseconds > kMostSeconds * 1000) {
+    if (problem != nullptr) {
+      *problem = std::string(kLockWaitSettingName) + ": \"" + setting +
+                 "\" is not a number of seconds from 0 to " + std::to_string(kMostSeconds);
+    }
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(milliseconds);
+}
+
 std::string HostFileSystem::process_working_directory() {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -380,7 +459,7 @@ std::string HostFileSystem::process_working_directory() {
 }
 
 HostFileSystem::~HostFileSystem() {
-  for (int fd : handles_) ::close(fd);
+  for (const Handle& handle : handles_) ::close(handle.fd);
 }
 
 char HostFileSystem::current_drive() const { return current_drive_; }
@@ -455,8 +534,14 @@ std::optional<std::string> HostFileSystem::host_path(const DosName& name) const 
   return path;
 }
 
+std::vector<HostFileSystem::Handle>::iterator HostFileSystem::handle_of(FileHandle handle) {
+  return std::find_if(handles_.begin(), handles_.end(),
+                      [&](const Handle& held) { return held.fd == handle; });
+}
+
 bool HostFileSystem::owns(FileHandle handle) const {
-  return std::find(handles_.begin(), handles_.end(), handle) != handles_.end();
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [&](const Handle& held) { return held.fd == handle; });
 }
 
 HostError HostFileSystem::open(const DosName& name, Access access, FileHandle* handle) {
@@ -465,15 +550,25 @@ HostError HostFileSystem::open(const DosName& name, Access access, FileHandle* h
     const HostError error = resolve(name, &path);
     if (error != HostError::kNone) return error;
   }
-  const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
-  const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
-  if (fd < 0) return host_error(HostCall::kOpen, errno);
-  const HostError refusal = check_opened(fd, access);
-  if (refusal != HostError::kNone) {
-    ::close(fd);
-    return refusal;
+  // Without blocking, so that a FIFO without a writer cannot hold the open up
+  // before the check below refuses it. A lease that another program holds on
+  // the file (EAGAIN) is waited out like a lock: the open asks it to let go.
+  const int flags =
+      (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  const HostError opened = waiting_out_locks(lock_wait_, [&] {
+    fd = retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
+    return fd >= 0 ? HostError::kNone : host_error(HostCall::kOpen, errno);
+  });
+  if (opened != HostError::kNone) return opened;
+  if (!name.null_device) {
+    const HostError refusal = check_opened(fd, access, lock_wait_);
+    if (refusal != HostError::kNone) {
+      ::close(fd);
+      return refusal;
+    }
   }
-  handles_.push_back(fd);
+  handles_.push_back(Handle{fd, access == Access::kReadWrite});
   *handle = fd;
   return HostError::kNone;
 }
@@ -569,12 +664,73 @@ HostError HostFileSystem::sync(FileHandle handle) {
 }
 
 HostError HostFileSystem::close(FileHandle handle) {
-  const auto it = std::find(handles_.begin(), handles_.end(), handle);
+  const auto it = handle_of(handle);
   if (it == handles_.end()) return HostError::kIoError;
-  handles_.erase(it);
-  // Linux releases the descriptor even when close fails, so it is never retried.
-  if (::close(handle) == 0) return HostError::kNone;
-  return host_error(HostCall::kClose, errno);
+  // Linux releases the descriptor even when close fails, so it is never
+  // retried. A file open for writing keeps a second descriptor of the same
+  // open file over the close: its locks stay held until both are gone, and a
+  // failed close gets the handle back from it.
+  int spare = -1;
+  if (it->read_write && !it->close_failed) spare = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  if (::close(handle) == 0) {
+    if (spare >= 0) ::close(spare);
+    handles_.erase(it);
+    return HostError::kNone;
+  }
+  const HostError error = host_error(HostCall::kClose, errno);
+  if (error == HostError::kNone || spare < 0 || ::dup3(spare, handle, O_CLOEXEC) != handle) {
+    if (spare >= 0) ::close(spare);
+    handles_.erase(it);
+    return error;
+  }
+  ::close(spare);
+  it->close_failed = true;
+  return error;
+}
+
+HostError HostFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  if (!owns(handle) || !offset_fits(offset, length)) return HostError::kIoError;
+  // An open file description's lock: other programs' POSIX locks and open-file
+  // locks both conflict with it, and it belongs to this open of the file
+  // alone, so that nothing else in the process can drop it.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  return waiting_out_locks(lock_wait_, [&] {
+    if (retry_on_interrupt([&] { return ::fcntl(handle, F_OFD_SETLK, &lock); }) == 0) {
+      return HostError::kNone;
+    }
+    return host_error(HostCall::kLock, errno);
+  });
+}
+
+HostError HostFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  if (!owns(handle) || !offset_fits(offset, length)) return HostError::kIoError;
+  if (length == 0) return HostError::kNone;
+  if (retry_on_interrupt([&] {
+        return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                           static_cast<off_t>(length));
+      }) == 0) {
+    return HostError::kNone;
+  }
+  return host_error(HostCall::kReserve, errno);
+}
+
+HostError HostFileSystem::sync_folder(const DosName& name) {
+  if (name.null_device) return HostError::kNone;
+  std::string path;
+  const HostError error = resolve(name, &path);
+  if (error != HostError::kNone && error != HostError::kFileNotFound) return error;
+  const std::string folder = parent_path(path);
+  const int fd = retry_on_interrupt(
+      [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) return host_error(HostCall::kSyncFolder, errno);
+  HostError result = HostError::kNone;
+  if (::fsync(fd) != 0) result = host_error(HostCall::kSyncFolder, errno);
+  ::close(fd);  // only read: nothing is lost when its release fails
+  return result;
 }
 
 }  // namespace telvix

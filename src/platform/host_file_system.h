@@ -14,8 +14,12 @@
 // the message sink, for the emulator might take either. Elsewhere (no setting,
 // the host's own tree, the folders above a drive folder) an existing entry is
 // also found by the 8.3 form of a longer name, and the closest match wins.
+//
+// A lock that another program holds is waited for, polling, up to the lock
+// wait: the setting TELVIX_LOCK_WAIT in seconds, 5 without it, 0 for no wait.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +34,8 @@
 namespace telvix {
 
 inline constexpr char kDrivesSettingName[] = "TELVIX_DRIVES";
+inline constexpr char kLockWaitSettingName[] = "TELVIX_LOCK_WAIT";
+inline constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
 class HostFileSystem : public FileSystem {
  public:
@@ -41,6 +47,12 @@ class HostFileSystem : public FileSystem {
                                                 std::string* problem);
   // The process's working directory.
   static std::string process_working_directory();
+  // The lock wait that the TELVIX_LOCK_WAIT setting gives: seconds, with a
+  // fraction if need be, at most a day; the default for "". nullopt, with
+  // `*problem` set, for a setting that cannot be read.
+  static std::optional<std::chrono::milliseconds> lock_wait_of(const std::string& setting,
+                                                               std::string* problem);
+  void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   ~HostFileSystem() override;
 
@@ -66,8 +78,17 @@ class HostFileSystem : public FileSystem {
   HostError truncate(FileHandle handle, std::uint64_t length) override;
   HostError sync(FileHandle handle) override;
   HostError close(FileHandle handle) override;
+  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError sync_folder(const DosName& name) override;
 
  private:
+  struct Handle {
+    int fd;
+    bool read_write;
+    bool close_failed = false;  // kept open by a failed close, for one more
+  };
+
   HostFileSystem() = default;
   // Where a DosName lies on the host: kNone with the existing entry's path,
   // kFileNotFound with the path a new file gets, or the error that stops the
@@ -76,13 +97,15 @@ class HostFileSystem : public FileSystem {
   // Whether the host folder `path` is one of the mapped drive folders.
   bool is_drive_folder(const std::string& path) const;
   bool owns(FileHandle handle) const;
+  std::vector<Handle>::iterator handle_of(FileHandle handle);
 
   std::map<char, std::string> drives_;  // letter -> host folder (0: the host root)
   char current_drive_ = 'C';
   std::string working_directory_;
   // The working directory below the current drive's folder.
   std::vector<std::string> current_components_;
-  std::vector<int> handles_;
+  std::vector<Handle> handles_;
+  std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
   // The mapped drive folders as (device, inode), so that a walk through the
   // host's own tree knows when it enters one; empty without a setting.
   bool drives_mapped_ = false;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -333,15 +335,108 @@ TEST_F(HostFileSystemTest, TellsRefusalsApart) {
   // Missing folders are never made.
   EXPECT_FALSE(std::filesystem::exists(at("data/NOSUCH")));
   EXPECT_FALSE(std::filesystem::exists(at("data/nosuch")));
-  // Written to /dev/full, the disk takes nothing and says so by the count.
-  auto dev = make_fs("C=" + root_ + ";D=/dev", root_);
-  FileHandle full = -1;
-  ASSERT_EQ(dev->open(dos_name("D:\\FULL", *dev), FileSystem::Access::kReadWrite, &full),
+}
+
+TEST_F(HostFileSystemTest, OpensOnlyRegularFilesAndNeverWaitsOnOthers) {
+  make_folder("data");
+  make_file("data/real.dat", "real");
+  ASSERT_EQ(::mkfifo(at("data/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(at("data/real.dat").c_str(), at("data/link.dat").c_str()), 0);
+  ASSERT_EQ(::symlink(at("data/fifo").c_str(), at("data/tofifo").c_str()), 0);
+  auto fs = make_fs("C=" + at("data") + ";D=/dev", at("data"));
+  struct Case {
+    const char* name;
+    HostError result;
+  };
+  const Case cases[] = {
+      {"REAL.DAT", HostError::kNone},         {"LINK.DAT", HostError::kNone},
+      {"FIFO", HostError::kAccessDenied},     {"TOFIFO", HostError::kAccessDenied},
+      {"D:\\ZERO", HostError::kAccessDenied}, {"D:\\FULL", HostError::kAccessDenied},
+      {"D:\\NULL", HostError::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    for (FileSystem::Access access : {FileSystem::Access::kRead, FileSystem::Access::kReadWrite}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (access == FileSystem::Access::kRead ? ", reading" : ", reading and writing"));
+      FileHandle handle = -1;
+      EXPECT_EQ(host_error_name(fs->open(dos_name(c.name, *fs), access, &handle)),
+                host_error_name(c.result));
+      if (c.result == HostError::kNone) {
+        EXPECT_EQ(fs->close(handle), HostError::kNone);
+      }
+    }
+  }
+  EXPECT_EQ(contents_of("data/real.dat"), "real");
+}
+
+TEST_F(HostFileSystemTest, ReservesRoomWithoutGrowingTheFile) {
+  make_file("grow.dat", "abc");
+  auto fs = make_fs("", root_);
+  FileHandle handle = -1;
+  ASSERT_EQ(fs->open(dos_name("GROW.DAT", *fs), FileSystem::Access::kReadWrite, &handle),
             HostError::kNone);
-  std::size_t written = 99;
-  EXPECT_EQ(dev->write(full, 0, "abc", 3, &written), HostError::kNone);
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ(dev->close(full), HostError::kNone);
+  EXPECT_EQ(fs->reserve(handle, 3, 5000), HostError::kNone);
+  EXPECT_EQ(fs->reserve(handle, 0, 0), HostError::kNone);
+  std::uint64_t length = 0;
+  EXPECT_EQ(fs->length(handle, &length), HostError::kNone);
+  EXPECT_EQ(length, 3U) << "the length that places the next record stays";
+  EXPECT_EQ(fs->close(handle), HostError::kNone);
+
+  if (!mount_small_disk("small", "size=16k")) {
+    GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  }
+  make_file("small/history.his", std::string(4000, 'h'));
+  auto small = make_fs("", at("small"));
+  ASSERT_EQ(small->open(dos_name("HISTORY.HIS", *small), FileSystem::Access::kReadWrite, &handle),
+            HostError::kNone);
+  EXPECT_EQ(host_error_name(small->reserve(handle, 4000, 64 * 1024)),
+            host_error_name(HostError::kNoSpace));
+  EXPECT_EQ(small->reserve(handle, 4000, 102), HostError::kNone);
+  EXPECT_EQ(small->length(handle, &length), HostError::kNone);
+  EXPECT_EQ(length, 4000U);
+  EXPECT_EQ(small->close(handle), HostError::kNone);
+}
+
+TEST_F(HostFileSystemTest, ReadsTheLockWaitSetting) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* setting;
+    std::optional<milliseconds> wait;
+  };
+  const Case cases[] = {
+      {"", kDefaultLockWait},
+      {"0", milliseconds(0)},
+      {"5", milliseconds(5000)},
+      {"120", milliseconds(120000)},
+      {"0.25", milliseconds(250)},
+      {"1.0005", milliseconds(1000)},
+      {"86400", milliseconds(86400000)},
+      {"86400.001", std::nullopt},
+      {"86401", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"5s", std::nullopt},
+      {".5", std::nullopt},
+      {"5.", std::nullopt},
+      {"1e3", std::nullopt},
+      {"abc", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.setting + "\"");
+    std::string problem;
+    const std::optional<milliseconds> wait = HostFileSystem::lock_wait_of(c.setting, &problem);
+    EXPECT_EQ(wait.has_value(), c.wait.has_value());
+    if (wait && c.wait) {
+      EXPECT_EQ(wait->count(), c.wait->count());
+    }
+    EXPECT_EQ(problem.empty(), c.wait.has_value()) << problem;
+    if (!c.wait) {
+      EXPECT_EQ(problem.rfind("TELVIX_LOCK_WAIT: ", 0), 0U) << problem;
+    }
+  }
 }
 
 }  // namespace

@@ -197,6 +197,16 @@ HostError CopyOnWriteFileSystem::sync(FileHandle handle) {
   return file_of(handle) == nullptr ? HostError::kIoError : HostError::kNone;
 }
 
+HostError CopyOnWriteFileSystem::lock(FileHandle handle, std::uint64_t, std::uint64_t) {
+  return file_of(handle) == nullptr ? HostError::kIoError : HostError::kNone;
+}
+
+HostError CopyOnWriteFileSystem::reserve(FileHandle handle, std::uint64_t, std::uint64_t) {
+  return file_of(handle) == nullptr ? HostError::kIoError : HostError::kNone;
+}
+
+HostError CopyOnWriteFileSystem::sync_folder(const DosName&) { return HostError::kNone; }
+
 HostError CopyOnWriteFileSystem::close(FileHandle handle) {
   auto it = open_.find(handle);
   if (it == open_.end()) return HostError::kIoError;

@@ -68,6 +68,10 @@ class CopyOnWriteFileSystem : public FileSystem {
   HostError truncate(FileHandle handle, std::uint64_t length) override;
   HostError sync(FileHandle handle) override;
   HostError close(FileHandle handle) override;
+  // Nothing below is locked, reserved or synced: the run goes on as if it were.
+  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError sync_folder(const DosName& name) override;
 
  private:
   struct File {

@@ -4,7 +4,8 @@
 // operation belongs to; from that the failing run's report (number and
 // section) and the state of every file afterwards are known in advance:
 // untouched before its step, complete once its step closed it, and for the
-// step that failed either as it was or, once its one write is done, complete.
+// step that failed as it was (a file that did not exist missing or empty),
+// whichever of its operations failed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -132,9 +133,12 @@ std::optional<std::int16_t> failure_number(const std::vector<Call>& calls, std::
     case Kind::kRead:
     case Kind::kLength:
       return refused_read(error);
+    case Kind::kLock:
+    case Kind::kReserve:
     case Kind::kWrite:
     case Kind::kTruncate:
     case Kind::kSync:
+    case Kind::kSyncFolder:
       return refused_write(error);
     case Kind::kClose:
       // A file only read has lost nothing when its release fails.
@@ -215,14 +219,12 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
   const std::vector<Call> ops = operations(clean.calls);
   ASSERT_GT(ops.size(), 20u);
 
-  // Where each mailer file's one write is: a failure up to it leaves the file
-  // as it was (or as just created), one after it leaves the file complete.
-  std::map<Step, std::size_t> write_of;
+  std::set<Step> written;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     ASSERT_EQ(ops[i].number, i + 1);
-    if (ops[i].kind == Kind::kWrite) write_of[step_file_of(ops[i].key).step] = ops[i].number;
+    if (ops[i].kind == Kind::kWrite) written.insert(step_file_of(ops[i].key).step);
   }
-  ASSERT_EQ(write_of.size(), 3u) << "each mailer file is written once";
+  ASSERT_EQ(written.size(), 3u) << "each mailer file is written";
 
   for (std::size_t n = 1; n <= ops.size() + 1; ++n) {
     for (HostError error : kHostErrors) {
@@ -270,17 +272,11 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
           EXPECT_EQ(now, old) << file.key << " was touched before its step";
         } else if (file.step < failed->step) {
           EXPECT_EQ(now, done) << file.key << " is not complete although its step closed it";
-        } else if (n <= write_of[file.step]) {
-          // Not written: as it was, or created empty on the way.
-          if (old) {
-            EXPECT_PRED_FORMAT2(same_bytes, *old, now.value_or("<missing>")) << file.key;
-          } else {
-            EXPECT_TRUE(!now || now->empty()) << file.key << " holds data it was never given";
-          }
+        } else if (old) {
+          // The update failed: as it was, whichever of its operations failed.
+          EXPECT_PRED_FORMAT2(same_bytes, *old, now.value_or("<missing>")) << file.key;
         } else {
-          // Written whole; only making it durable or releasing it failed.
-          EXPECT_PRED_FORMAT2(same_bytes, done.value_or("<missing>"), now.value_or("<missing>"))
-              << file.key;
+          EXPECT_TRUE(!now || now->empty()) << file.key << " holds data it was never given";
         }
       }
     }
@@ -317,7 +313,7 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
               pairs.c_str());
 }
 
-TEST_F(FaultInjectionTest, EachMailerFileIsWrittenOnceAndSyncedBeforeItIsReleased) {
+TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsReleased) {
   for (bool existing_files : {true, false}) {
     SCOPED_TRACE(existing_files ? "existing files" : "first run");
     const Outcome clean = run(folder(existing_files));
@@ -329,17 +325,36 @@ TEST_F(FaultInjectionTest, EachMailerFileIsWrittenOnceAndSyncedBeforeItIsRelease
         {"C:\\OUTBOUND.HIS", {existing_files ? 204 : 0, 102}},
         {"C:\\FD.LOG", {existing_files ? 167 : 0, 35 + 54 + 55}},
     };
+    // Each file is locked as soon as it is open, before anything of it is
+    // read: the whole of OUTBOUND.HIS and of the log, record 1 of LASTCALL.
+    const std::map<std::string, std::pair<std::uint64_t, std::size_t>> expected_locks = {
+        {"C:\\LASTCALL.1", {0, 224}},
+        {"C:\\OUTBOUND.HIS", {0, 0}},
+        {"C:\\FD.LOG", {0, 0}},
+    };
+    std::map<std::string, std::pair<std::uint64_t, std::size_t>> locks;
     std::map<std::string, std::pair<std::uint64_t, std::size_t>> writes;
     // Per file: what happened since its last write, in order.
     std::map<std::string, std::string> since_write;
     std::set<std::string> written;
+    const Call* previous = nullptr;
     for (const Call& call : operations(clean.calls)) {
+      if (call.kind == Kind::kLock) {
+        EXPECT_TRUE(previous != nullptr && previous->kind == Kind::kOpen &&
+                    previous->key == call.key)
+            << call.key << " locked later than at once";
+        EXPECT_TRUE(locks.insert({call.key, {call.offset, call.size}}).second)
+            << call.key << " locked twice";
+      }
+      previous = &call;
       if (call.kind == Kind::kWrite) {
         EXPECT_TRUE(written.insert(call.key).second) << call.key << " written twice";
         writes[call.key] = {call.offset, call.size};
         since_write[call.key] = "write";
       } else if (call.kind == Kind::kSync && written.count(call.key)) {
         since_write[call.key] += " sync";
+      } else if (call.kind == Kind::kSyncFolder && written.count(call.key)) {
+        since_write[call.key] += " syncfolder";
       } else if (call.kind == Kind::kClose && written.count(call.key)) {
         since_write[call.key] += " close";
       } else if (call.kind == Kind::kOpen) {
@@ -347,10 +362,41 @@ TEST_F(FaultInjectionTest, EachMailerFileIsWrittenOnceAndSyncedBeforeItIsRelease
       }
     }
     EXPECT_EQ(writes, expected_writes);
+    EXPECT_EQ(locks, expected_locks);
+    // A file the run created has its name made durable too.
     for (const std::string& key : written) {
-      EXPECT_EQ(since_write[key], "write sync close") << key;
+      EXPECT_EQ(since_write[key],
+                existing_files ? "write sync close" : "write sync syncfolder close")
+          << key;
     }
   }
+}
+
+TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheReport) {
+  const FakeFileSystem before = folder(true);
+  const Outcome clean = run(before);
+  // OUTBOUND.HIS's sync fails, and so does the cut that would put its old
+  // length back, the first operation after it.
+  std::size_t sync = 0;
+  for (const Call& call : operations(clean.calls)) {
+    if (call.kind == Kind::kSync && call.key == "C:\\OUTBOUND.HIS") sync = call.number;
+  }
+  ASSERT_GT(sync, 0U);
+  FakeFileSystem files = before;
+  files.fail_operation(sync, HostError::kIoError);
+  files.fail_operation(sync + 1, HostError::kNoSpace);
+  const Outcome outcome = run(files);
+  EXPECT_EQ(outcome.status, kExitFailed);
+  EXPECT_TRUE(
+      outcome.console.ends_with("Other ERROR % 75  at  200 \r\n"
+                                "Fatal ERROR % 61 while ending the run\r\n"))
+      << outcome.console;
+  EXPECT_EQ(outcome.calls.back().kind, Kind::kClose);
+  EXPECT_EQ(outcome.open_handles, 0U);
+  // The one file that may hold part of its update.
+  EXPECT_EQ(outcome.files.contents("C:\\OUTBOUND.HIS"), clean.files.contents("C:\\OUTBOUND.HIS"));
+  EXPECT_EQ(outcome.files.contents("C:\\LASTCALL.1"), clean.files.contents("C:\\LASTCALL.1"));
+  EXPECT_EQ(outcome.files.contents("C:\\FD.LOG"), before.contents("C:\\FD.LOG"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "testing/fake_file_system.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "common/text.h"
@@ -102,9 +103,11 @@ void FakeFileSystem::set_read_only(const std::string& path, bool read_only) {
   if (it != files_.end()) it->second.read_only = read_only;
 }
 
-void FakeFileSystem::set_locked(const std::string& path, bool locked) {
+void FakeFileSystem::set_locked(const std::string& path, bool locked, std::size_t released_after) {
   auto it = files_.find(upper_case(path));
-  if (it != files_.end()) it->second.locked = locked;
+  if (it == files_.end()) return;
+  it->second.locked = locked;
+  it->second.released_after = released_after;
 }
 
 void FakeFileSystem::set_folder_capacity(std::size_t entries) { folder_capacity_ = entries; }
@@ -133,10 +136,41 @@ bool FakeFileSystem::injected_failure(HostError* error) {
   return true;
 }
 
+bool FakeFileSystem::outwaited(File& file) {
+  if (!file.locked) return true;
+  if (file.released_after > lock_wait_polls_) {
+    lock_polls_ += lock_wait_polls_;
+    return false;
+  }
+  lock_polls_ += file.released_after;
+  file.locked = false;
+  return true;
+}
+
+bool FakeFileSystem::held_by_another_handle(const std::string& key, FileHandle handle,
+                                            Range range) const {
+  const auto end_of = [](Range r) {
+    return r.length == 0 ? std::numeric_limits<std::uint64_t>::max() : r.offset + r.length;
+  };
+  for (const auto& [other, open] : open_) {
+    if (other == handle || open.key != key) continue;
+    for (const Range& held : open.locks) {
+      if (held.offset < end_of(range) && range.offset < end_of(held)) return true;
+    }
+  }
+  return false;
+}
+
 std::size_t FakeFileSystem::used_bytes() const {
   std::size_t used = 0;
-  for (const auto& entry : files_) used += entry.second.data.size();
+  for (const auto& entry : files_)
+    used += std::max(entry.second.data.size(), entry.second.reserved);
   return used;
+}
+
+std::size_t FakeFileSystem::room() const {
+  const std::size_t used = used_bytes();
+  return disk_capacity_ > used ? disk_capacity_ - used : 0;
 }
 
 bool FakeFileSystem::is_folder(const std::string& key) const {
@@ -178,10 +212,13 @@ HostError FakeFileSystem::open(const DosName& name, Access access, FileHandle* h
   if (is_folder(key)) return HostError::kAccessDenied;
   auto it = files_.find(key);
   if (it == files_.end()) return HostError::kFileNotFound;
-  if (it->second.locked) return HostError::kLockViolation;
   if (access == Access::kReadWrite && it->second.read_only) return HostError::kAccessDenied;
+  // This file system's own locks are all exclusive: in the way of any open.
+  if (!outwaited(it->second) || held_by_another_handle(key, -1, Range{0, 0})) {
+    return HostError::kLockViolation;
+  }
   *handle = next_handle_++;
-  open_[*handle] = Open{key, access};
+  open_[*handle] = Open{key, access, {}, false};
   return HostError::kNone;
 }
 
@@ -225,12 +262,10 @@ HostError FakeFileSystem::write(FileHandle handle, std::uint64_t offset, const c
   if (file->locked) return HostError::kLockViolation;
   if (size == 0) return HostError::kNone;
 
-  // The file may end no further than its free room allows; a write that would
-  // go beyond is cut short, and one that gets no byte at all reports the full
-  // disk, as a real write does.
-  const std::size_t used = used_bytes();
-  const std::size_t room = disk_capacity_ > used ? disk_capacity_ - used : 0;
-  const std::uint64_t limit = file->data.size() + room;
+  // The file may end no further than its free and reserved room allows; a
+  // write that would go beyond is cut short, and one that gets no byte at all
+  // reports the full disk, as a real write does.
+  const std::uint64_t limit = std::max(file->data.size(), file->reserved) + room();
   if (offset >= limit) return HostError::kNoSpace;
   const auto start = static_cast<std::size_t>(offset);
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset));
@@ -256,11 +291,9 @@ HostError FakeFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   if (file == nullptr) return error;
   if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
   if (file->locked) return HostError::kLockViolation;
-  if (length > file->data.size()) {
-    const std::size_t used = used_bytes();
-    const std::size_t room = disk_capacity_ > used ? disk_capacity_ - used : 0;
-    if (length - file->data.size() > room) return HostError::kNoSpace;
-  }
+  if (length > std::max(file->data.size(), file->reserved) + room()) return HostError::kNoSpace;
+  // Cutting a file frees the room reserved past its new end too.
+  if (length < file->data.size()) file->reserved = std::min<std::size_t>(file->reserved, length);
   file->data.resize(static_cast<std::size_t>(length), '\0');
   return HostError::kNone;
 }
@@ -276,11 +309,52 @@ HostError FakeFileSystem::sync(FileHandle handle) {
 HostError FakeFileSystem::close(FileHandle handle) {
   HostError error = HostError::kNone;
   const bool failed = injected_failure(&error);
-  if (open_.count(handle) == 0) return failed ? error : HostError::kAccessDenied;
-  // Like a real close, the handle is gone even when the close reports a
-  // failure, so that a caller cannot leak it by trusting the report.
-  open_.erase(handle);
+  auto it = open_.find(handle);
+  if (it == open_.end()) return failed ? error : HostError::kAccessDenied;
+  // A handle for reading and writing stays open, with its locks, over one
+  // failed close; any other is gone even when its close reports a failure.
+  if (failed && it->second.access == Access::kReadWrite && !it->second.close_failed) {
+    it->second.close_failed = true;
+    return error;
+  }
+  open_.erase(it);
   return failed ? error : HostError::kNone;
+}
+
+HostError FakeFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  const Range range{offset, length};
+  if (!outwaited(*file) || held_by_another_handle(open_[handle].key, handle, range)) {
+    return HostError::kLockViolation;
+  }
+  open_[handle].locks.push_back(range);
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
+  if (file->locked) return HostError::kLockViolation;
+  const std::uint64_t end = offset + length;
+  const std::size_t held = std::max(file->data.size(), file->reserved);
+  if (end <= held) return HostError::kNone;
+  if (end - held > room()) return HostError::kNoSpace;  // nothing reserved
+  file->reserved = static_cast<std::size_t>(end);
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::sync_folder(const DosName& name) {
+  HostError error = HostError::kNone;
+  if (injected_failure(&error)) return error;
+  if (!is_folder(parent_key(key_of(name)))) return HostError::kPathNotFound;
+  ++folder_syncs_;
+  return HostError::kNone;
 }
 
 }  // namespace telvix

@@ -7,6 +7,13 @@
 // its current directory the root, unless a test says otherwise. It answers as
 // a disk does: a missing folder on the way is kPathNotFound, a folder opened
 // as a file kAccessDenied, a create never replaces an existing entry.
+//
+// Locks: another program's lock on a whole file (set_locked) is in the way of
+// every open, lock, read and write of it. Waiting for it takes polls; a lock
+// that its program lets go after no more polls than a wait makes
+// (set_lock_wait_polls) is gone once waited for, any other one outlasts the
+// wait. The locks that handles of this file system take are in each other's
+// way where their ranges meet, and go with their handle.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +42,12 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::string> contents(const std::string& path) const;
   std::vector<std::string> file_paths() const;  // every file, sorted
   void set_read_only(const std::string& path, bool read_only);
-  void set_locked(const std::string& path, bool locked);  // another process's lock
+  // Another program's lock, let go after `released_after` polls of a wait.
+  static constexpr std::size_t kNeverReleased = static_cast<std::size_t>(-1);
+  void set_locked(const std::string& path, bool locked,
+                  std::size_t released_after = kNeverReleased);
+  void set_lock_wait_polls(std::size_t polls) { lock_wait_polls_ = polls; }
+  std::size_t lock_polls() const { return lock_polls_; }  // polls made so far
   void set_folder_capacity(std::size_t entries);  // files and folders per folder; full beyond
   void set_disk_capacity(std::size_t bytes);      // all files together; writes are cut short beyond
 
@@ -47,6 +59,7 @@ class FakeFileSystem : public FileSystem {
   std::size_t operation_count() const { return operations_; }
   std::size_t open_handle_count() const;
   std::size_t sync_count() const { return syncs_; }
+  std::size_t folder_sync_count() const { return folder_syncs_; }
 
   // FileSystem.
   char current_drive() const override;
@@ -61,6 +74,9 @@ class FakeFileSystem : public FileSystem {
   HostError truncate(FileHandle handle, std::uint64_t length) override;
   HostError sync(FileHandle handle) override;
   HostError close(FileHandle handle) override;
+  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError sync_folder(const DosName& name) override;
 
   // The key of a DosName: "C:\A\B".
   static std::string key_of(const DosName& name);
@@ -69,13 +85,26 @@ class FakeFileSystem : public FileSystem {
   struct File {
     std::string data;
     bool read_only = false;
-    bool locked = false;
+    bool locked = false;  // by another program
+    std::size_t released_after = kNeverReleased;
+    std::size_t reserved = 0;  // room held up to this length, past the data's end
+  };
+  struct Range {
+    std::uint64_t offset;
+    std::uint64_t length;  // 0: to the end and beyond
   };
   struct Open {
     std::string key;
     Access access;
+    std::vector<Range> locks;
+    bool close_failed = false;
   };
   bool injected_failure(HostError* error);
+  // Whether another program's lock on `file`, if any, is gone within a wait.
+  bool outwaited(File& file);
+  // Whether a lock of a handle other than `handle` on the file `key` meets the range.
+  bool held_by_another_handle(const std::string& key, FileHandle handle, Range range) const;
+  std::size_t room() const;  // bytes the disk can still take
   std::size_t used_bytes() const;
   bool is_folder(const std::string& key) const;
   std::size_t entries_in(const std::string& folder) const;  // files and folders directly in it
@@ -92,6 +121,9 @@ class FakeFileSystem : public FileSystem {
   std::size_t disk_capacity_ = std::size_t{1} << 40;
   std::size_t operations_ = 0;
   std::size_t syncs_ = 0;
+  std::size_t folder_syncs_ = 0;
+  std::size_t lock_wait_polls_ = 10;
+  std::size_t lock_polls_ = 0;
   std::map<std::size_t, HostError> failures_;
 };
 

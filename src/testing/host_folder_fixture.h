@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -73,10 +74,15 @@ class HostFolderFixture : public ::testing::Test {
     return fs;
   }
 
-  // Mounts a small tmpfs at `relative`; false (the test is then skipped) where
-  // mounting is not allowed.
+  // Mounts a small tmpfs at `relative`, in a mount namespace of the test
+  // process's own so that nothing stays mounted; false (the test is then
+  // skipped) where that is not allowed.
   bool mount_small_disk(const std::string& relative, const std::string& options) {
     make_folder(relative);
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!own_namespace) return false;
     if (::mount("tmpfs", at(relative).c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
     mounts_.push_back(at(relative));
     return true;

@@ -24,7 +24,20 @@ namespace telvix {
 
 class TracedFileSystem : public FileSystem {
  public:
-  enum class Kind { kLookUp, kOpen, kCreate, kRead, kWrite, kLength, kTruncate, kSync, kClose };
+  enum class Kind {
+    kLookUp,
+    kOpen,
+    kCreate,
+    kRead,
+    kWrite,
+    kLength,
+    kTruncate,
+    kSync,
+    kClose,
+    kLock,
+    kReserve,
+    kSyncFolder
+  };
 
   struct Call {
     std::size_t number = 0;  // 1-based operation number; 0 for a look-up
@@ -32,7 +45,7 @@ class TracedFileSystem : public FileSystem {
     std::string key;                // the file, as FakeFileSystem::key_of spells it; "" if unknown
     Access access = Access::kRead;  // open: the access asked for; others: the handle's
     std::uint64_t offset = 0;
-    std::size_t size = 0;         // bytes asked for
+    std::size_t size = 0;         // bytes asked for (lock, reserve: the range's length)
     std::size_t transferred = 0;  // bytes read or written
     HostError result = HostError::kNone;
     std::size_t open_before = 0;  // handles open when the call was made
@@ -109,7 +122,31 @@ class TracedFileSystem : public FileSystem {
   HostError close(FileHandle handle) override {
     Call& call = begin_on(Kind::kClose, handle, 0, 0);
     call.result = inner_.close(handle);
-    handles_.erase(handle);  // released whatever the close reports
+    // A handle for reading and writing outlives one failed close.
+    auto it = handles_.find(handle);
+    if (it != handles_.end()) {
+      if (call.result == HostError::kNone || it->second.access == Access::kRead ||
+          it->second.close_failed) {
+        handles_.erase(it);
+      } else {
+        it->second.close_failed = true;
+      }
+    }
+    return call.result;
+  }
+  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    Call& call = begin_on(Kind::kLock, handle, offset, static_cast<std::size_t>(length));
+    call.result = inner_.lock(handle, offset, length);
+    return call.result;
+  }
+  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    Call& call = begin_on(Kind::kReserve, handle, offset, static_cast<std::size_t>(length));
+    call.result = inner_.reserve(handle, offset, length);
+    return call.result;
+  }
+  HostError sync_folder(const DosName& name) override {
+    Call& call = begin(Kind::kSyncFolder, FakeFileSystem::key_of(name), Access::kReadWrite);
+    call.result = inner_.sync_folder(name);
     return call.result;
   }
 
@@ -117,6 +154,7 @@ class TracedFileSystem : public FileSystem {
   struct Opened {
     std::string key;
     Access access;
+    bool close_failed = false;
   };
 
   Call& begin(Kind kind, std::string key, Access access) {

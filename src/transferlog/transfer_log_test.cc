@@ -70,6 +70,13 @@ class ChangingFileSystem : public FileSystem {
   }
   HostError sync(FileHandle handle) override { return files_.sync(handle); }
   HostError close(FileHandle handle) override { return files_.close(handle); }
+  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    return files_.lock(handle, offset, length);
+  }
+  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    return files_.reserve(handle, offset, length);
+  }
+  HostError sync_folder(const DosName& name) override { return files_.sync_folder(name); }
 
  private:
   FakeFileSystem& files_;
