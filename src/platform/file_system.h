@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,19 @@ const char* host_error_name(HostError error);
 
 using FileHandle = int;
 
+// The bytes of an open file mapped into memory, privately: changing them
+// changes this copy only, never the file. They stay valid while the mapping
+// lives, whether or not the file is still open.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  virtual char* data() = 0;
+  virtual std::size_t size() const = 0;
+  // Whether some of the bytes could not be had from the file: it was cut
+  // short below them, or its device failed. Such bytes read as zeros.
+  virtual bool lost_bytes() const = 0;
+};
+
 class FileSystem {
  public:
   enum class Access { kRead, kReadWrite };
@@ -78,6 +92,11 @@ class FileSystem {
   // Makes what was written survive a power cut.
   virtual HostError sync(FileHandle handle) = 0;
   virtual HostError close(FileHandle handle) = 0;
+
+  // Maps the first `length` bytes (more than 0) of a file opened for reading;
+  // nullptr where this file system does not map files, or cannot map this
+  // one: the caller then reads it. This one maps none.
+  virtual std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length);
 };
 
 }  // namespace telvix

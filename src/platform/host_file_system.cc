@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/dos_component.h"
+#include "platform/host_mapping.h"
 #include "platform/system_call.h"
 
 namespace telvix {
@@ -499,6 +500,11 @@ HostError HostFileSystem::close(FileHandle handle) {
   // Linux releases the descriptor even when close fails, so it is never retried.
   if (::close(handle) == 0) return HostError::kNone;
   return host_error(HostCall::kClose, errno);
+}
+
+std::unique_ptr<FileMapping> HostFileSystem::map(FileHandle handle, std::uint64_t length) {
+  if (!owns(handle)) return nullptr;
+  return map_host_file(handle, length);
 }
 
 }  // namespace telvix

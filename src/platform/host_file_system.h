@@ -50,6 +50,8 @@ class HostFileSystem : public FileSystem {
   HostError truncate(FileHandle handle, std::uint64_t length) override;
   HostError sync(FileHandle handle) override;
   HostError close(FileHandle handle) override;
+  // A private mapping, guarded against the file being cut short while mapped.
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
 
  private:
   HostFileSystem() = default;
