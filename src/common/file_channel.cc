@@ -6,7 +6,9 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "common/file_name.h"
@@ -39,12 +41,18 @@ struct TextFile {
   DosName name;
   bool open = false;
   FileHandle handle = -1;
-  // Reading: the block last read, `valid` bytes of it, `next` the next to take.
-  // Appending: the bytes not yet written.
+  // Reading by blocks: the block last read. Appending: the bytes not yet
+  // written.
   std::string buffer;
+  // Reading: the bytes in hand, `valid` of them, `next` the next to take; the
+  // block in `buffer`, or the whole data once it is held.
+  char* data = nullptr;
   std::size_t valid = 0;
   std::size_t next = 0;
   bool more_data = false;
+  // The whole data is in hand (hold_whole): nothing more is read.
+  bool whole = false;
+  HeldText held;
   // The file position of the next block to read, or of the next byte to write.
   std::uint64_t position = 0;
   // Appending: the file's length when it was opened.
@@ -149,6 +157,10 @@ void require_open(bool open) {
 std::optional<char> peek(TextFile& file) {
   if (!file.more_data) return std::nullopt;
   if (file.next == file.valid) {
+    if (file.whole) {
+      file.more_data = false;
+      return std::nullopt;
+    }
     std::size_t got = 0;
     const HostError error = file.channel->file_system().read(
         file.handle, file.position, file.buffer.data(), file.buffer.size(), &got);
@@ -162,7 +174,7 @@ std::optional<char> peek(TextFile& file) {
       return std::nullopt;
     }
   }
-  const char c = file.buffer[file.next];
+  const char c = file.data[file.next];
   if (c == kEndOfData) {
     file.more_data = false;
     return std::nullopt;
@@ -212,9 +224,89 @@ const char* find_line_control(const char* from, const char* end) {
   return from;
 }
 
+// The first byte in [from, end) that is not a NUL, a word at a time.
+const char* skip_nuls(const char* from, const char* end) {
+  const auto word_at = [](const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  while (end - from >= 32 &&
+         (word_at(from) | word_at(from + 8) | word_at(from + 16) | word_at(from + 24)) == 0) {
+    from += 32;
+  }
+  while (end - from >= 8 && word_at(from) == 0) from += 8;
+  while (from < end && *from == '\0') ++from;
+  return from;
+}
+
 void require_input(const TextFile& file) {
   require_open(file.open);
   if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+}
+
+// A line taken where it stands in the held data. Bytes that stay in the line
+// move up over the NULs dropped before them; a line without NULs is not
+// written to at all, so that a mapped page is copied only when a line on it
+// holds a NUL.
+class LineInPlace {
+ public:
+  explicit LineInPlace(char* start) : start_(start), end_(start) {}
+  void append(const char* from, std::size_t count) {
+    if (from != end_) std::memmove(end_, from, count);
+    end_ += count;
+  }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - start_); }
+  std::string_view text() const { return {start_, size()}; }
+
+ private:
+  char* start_;
+  char* end_;
+};
+
+// The line rules, for read_line (the line goes into a Text) and take_line
+// (it stays in the held data): `line` is given each piece of the line in
+// order, as a pointer into the bytes in hand and a count.
+template <typename Line>
+void cut_line(TextFile& file, Line& line) {
+  std::optional<char> c = peek(file);
+  if (!c) raise_error(error::kInputPastEnd);
+  bool after_line_feed = false;
+  while (c) {
+    if (!is_line_control(*c)) {
+      // A run of ordinary bytes goes into the line in one piece.
+      const char* const from = file.data + file.next;
+      const char* const stop = find_line_control(from, file.data + file.valid);
+      const auto run = static_cast<std::size_t>(stop - from);
+      if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
+      line.append(from, run);
+      file.next += run;
+      // The usual line end, CR LF, with both bytes in hand.
+      if (file.valid - file.next >= 2 && stop[0] == kCarriageReturn && stop[1] == kLineFeed) {
+        file.next += 2;
+        break;
+      }
+      after_line_feed = false;
+      c = peek(file);
+      continue;
+    }
+    ++file.next;
+    if (*c == kCarriageReturn && !after_line_feed) {
+      const std::optional<char> following = peek(file);
+      if (following && *following == kLineFeed) ++file.next;
+      break;
+    }
+    after_line_feed = *c == kLineFeed;
+    if (*c == '\0') {
+      // The NULs in hand that follow are dropped with it.
+      file.next = static_cast<std::size_t>(
+          skip_nuls(file.data + file.next, file.data + file.valid) - file.data);
+    } else {
+      if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
+      line.append(file.data + file.next - 1, 1);
+    }
+    c = peek(file);
+  }
 }
 
 // --- Appending ---
@@ -367,6 +459,7 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
   made->mode = TextMode::kInput;
   made->name = normalise_file_name(name, channel.file_system());
   if (!made->name.null_device) made->buffer.resize(channel.read_block());
+  made->data = made->buffer.data();
   TextFile& file = channel.add(std::move(made));
   if (!file.name.null_device) {
     const HostError error =
@@ -380,47 +473,85 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
 
 Text read_line(TextFile& file) {
   require_input(file);
-  std::optional<char> c = peek(file);
-  if (!c) raise_error(error::kInputPastEnd);
   Text line;
-  bool after_line_feed = false;
-  while (c) {
-    if (!is_line_control(*c)) {
-      // A run of ordinary bytes goes into the line in one piece.
-      const char* const from = file.buffer.data() + file.next;
-      const char* const stop = find_line_control(from, file.buffer.data() + file.valid);
-      const auto run = static_cast<std::size_t>(stop - from);
-      if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
-      line.append(from, run);
-      file.next += run;
-      // The usual line end, CR LF, with both bytes in the buffer.
-      if (file.valid - file.next >= 2 && stop[0] == kCarriageReturn && stop[1] == kLineFeed) {
-        file.next += 2;
-        break;
-      }
-      after_line_feed = false;
-      c = peek(file);
-      continue;
-    }
-    ++file.next;
-    if (*c == kCarriageReturn && !after_line_feed) {
-      const std::optional<char> following = peek(file);
-      if (following && *following == kLineFeed) ++file.next;
-      break;
-    }
-    after_line_feed = *c == kLineFeed;
-    if (*c != '\0') {
-      if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
-      line.push_back(*c);
-    }
-    c = peek(file);
-  }
+  cut_line(file, line);
   return line;
 }
 
 bool at_end(TextFile& file) {
   require_input(file);
   return !peek(file).has_value();
+}
+
+HeldText::HeldText(std::unique_ptr<char[]> buffer)
+    : buffer_(std::move(buffer)), data_(buffer_.get()) {}
+
+HeldText::HeldText(std::unique_ptr<FileMapping> mapping)
+    : mapping_(std::move(mapping)), data_(mapping_->data()) {}
+
+void hold_whole(TextFile& file, bool may_map) {
+  require_input(file);
+  if (file.whole) return;
+  file.whole = true;
+  if (!file.more_data) return;  // the null device holds nothing
+  FileSystem& file_system = file.channel->file_system();
+  std::uint64_t length = 0;
+  HostError error = file_system.length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  if (may_map && length > 0) {
+    if (std::unique_ptr<FileMapping> mapping = file_system.map(file.handle, length)) {
+      file.valid = mapping->size();
+      file.held = HeldText(std::move(mapping));
+      file.data = file.held.data();
+      return;
+    }
+  }
+  // One read, one byte longer than the file, finds its end at once. A file
+  // that has grown meanwhile fills the buffer, which then grows.
+  if (length >= std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+  std::size_t capacity = static_cast<std::size_t>(length) + 1;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t have = 0;
+  for (;;) {
+    std::size_t got = 0;
+    error = file_system.read(file.handle, have, buffer.get() + have, capacity - have, &got);
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+    have += std::min(got, capacity - have);
+    if (have < capacity) break;
+    if (capacity >= std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+    std::memcpy(larger.get(), buffer.get(), have);
+    buffer = std::move(larger);
+    capacity *= 2;
+  }
+  file.valid = have;
+  file.held = HeldText(std::move(buffer));
+  file.data = file.held.data();
+}
+
+std::string_view take_line(TextFile& file) {
+  require_input(file);
+  if (!file.whole) raise_error(error::kBadFileMode);
+  LineInPlace line(file.data + file.next);
+  cut_line(file, line);
+  return line.text();
+}
+
+bool held_intact(TextFile& file) {
+  require_input(file);
+  const FileMapping* const mapping = file.held.mapping();
+  if (mapping == nullptr) return true;
+  if (mapping->lost_bytes()) return false;
+  std::uint64_t length = 0;
+  const HostError error = file.channel->file_system().length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  return length >= mapping->size();
+}
+
+HeldText release_held(TextFile& file) {
+  file.more_data = false;
+  file.next = file.valid;
+  return std::move(file.held);
 }
 
 TextFile& open_append(FileChannel& channel, const Text& name) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -23,12 +24,10 @@ struct RecordFile;
 
 class FileChannel {
  public:
-  // Text files are read in blocks of `read_block` bytes; writing always goes
-  // through a 512-byte buffer.
+  // Text files are read in blocks of `read_block` bytes, unless they are held
+  // whole (hold_whole); writing always goes through a 512-byte buffer.
   static constexpr std::size_t kWriteBlock = 512;
-  // Input files are read 64 KiB at a time: one read of the file system per
-  // 64 KiB of a transfer log rather than per 512 bytes.
-  static constexpr std::size_t kDefaultReadBlock = std::size_t{64} << 10;
+  static constexpr std::size_t kDefaultReadBlock = 512;
 
   explicit FileChannel(FileSystem& file_system, std::size_t read_block = kDefaultReadBlock);
   ~FileChannel();  // releases handles still held, without writing anything
@@ -58,6 +57,44 @@ class FileChannel {
 TextFile& open_input(FileChannel& channel, const Text& name);
 Text read_line(TextFile& file);
 bool at_end(TextFile& file);
+
+// A text file's bytes taken into memory whole (hold_whole): a private mapping
+// of the file, or one buffer read from it. Lines taken from it are views into
+// these bytes; moving it leaves them where they are.
+class HeldText {
+ public:
+  HeldText() = default;
+  // Bytes put together in memory, for instance lines made up by a test.
+  explicit HeldText(std::unique_ptr<char[]> buffer);
+  explicit HeldText(std::unique_ptr<FileMapping> mapping);
+
+  char* data() const { return data_; }
+  const FileMapping* mapping() const { return mapping_.get(); }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<FileMapping> mapping_;
+  char* data_ = nullptr;
+};
+
+// Takes the whole data of a file just opened for reading into memory at once:
+// mapped where the file system maps files and `may_map` allows, otherwise in
+// one read (and more only for a file that has grown since its length was
+// taken). From then on nothing more is read from the file; read_line, at_end
+// and take_line work on the bytes in memory.
+void hold_whole(TextFile& file, bool may_map = true);
+// The next line of a file held whole, as read_line gives it, but left where it
+// stands: its NULs are taken out in place, so that the line is a view into the
+// held bytes. The same RunErrors as read_line; RunError 54 for a file not held
+// whole.
+std::string_view take_line(TextFile& file);
+// Whether the held bytes are still the file's: false once a mapped file lost
+// bytes below the mapping (cut short, or a failing device), which then read as
+// zeros. Asked before the file is closed.
+bool held_intact(TextFile& file);
+// Hands the held bytes over, so that the lines taken stay valid after the
+// file is closed; the file then has no more data.
+HeldText release_held(TextFile& file);
 TextFile& open_append(FileChannel& channel, const Text& name);
 void write_line(TextFile& file, const Text& line);
 // Writes out what is buffered (synced to the disk) and releases the file; a
