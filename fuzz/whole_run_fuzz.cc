@@ -70,7 +70,6 @@ const LocalTime kNow{1995, 3, 14, 21, 4, 37};
 // The look-ups of a run, one per file name it completes, in step order.
 enum LookUp : std::size_t {
   kTableLookUp = 1,
-  kCountingLookUp,
   kLoadingLookUp,
   kLastCallLookUp,
   kHistoryLookUp,
@@ -390,7 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<TracedFileSystem::Call>& calls = traced.calls();
   const std::size_t look_ups = traced.look_ups();
   FUZZ_REQUIRE(look_ups <= kMailerLogLookUp, story);
-  const Part part_of_look_up[] = {kCommandTail, kTable,   kTransferLog, kTransferLog,
+  const Part part_of_look_up[] = {kCommandTail, kTable,   kTransferLog,
                                   kLastCall,    kHistory, kMailerLog};
   std::vector<std::vector<std::size_t>> steps(look_ups + 1);
   {

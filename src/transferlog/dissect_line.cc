@@ -77,10 +77,10 @@ Text byte_count(std::string_view token) {
 
 }  // namespace
 
-std::optional<TransferFieldViews> dissect_line_in_place(const Text& line) {
+std::optional<TransferFieldViews> dissect_line_in_place(std::string_view line) {
   // Every line, whatever its code letter, has its first two characters
   // dropped: a line shorter than that fails here.
-  const std::string_view code_letter = std::string_view(line).substr(0, 1);
+  const std::string_view code_letter = line.substr(0, 1);
   Rest rest(line);
   rest.drop(2);
   rest.trim();

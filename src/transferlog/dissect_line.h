@@ -22,15 +22,15 @@ struct TransferFields {
 std::optional<TransferFields> dissect_line(const Text& line);
 
 // The same cuts with the texts left where they stand: bps, cps and remainder
-// are views into `line`, valid while it is. The search cuts every line it
-// examines this way, so that no line is copied.
+// are views into `line`, valid while its bytes are. The search cuts every line
+// it examines this way, so that no line is copied.
 struct TransferFieldViews {
   Text bytes;
   std::string_view bps;
   std::string_view cps;
   std::string_view remainder;
 };
-std::optional<TransferFieldViews> dissect_line_in_place(const Text& line);
+std::optional<TransferFieldViews> dissect_line_in_place(std::string_view line);
 std::optional<TransferFieldViews> dissect_line_in_place(Text&& line) = delete;
 
 }  // namespace telvix

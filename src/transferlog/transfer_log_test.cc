@@ -4,14 +4,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/run_error.h"
 #include "testing/fake_file_system.h"
 #include "testing/test_support.h"
+#include "testing/traced_file_system.h"
 
 namespace telvix {
 namespace {
@@ -24,7 +27,9 @@ std::string dump(const std::vector<Text>& lines) {
   for (const Text& line : lines) out += quoted(line) + " ";
   return out;
 }
-
+std::string dump(const std::vector<std::string_view>& lines) {
+  return dump(std::vector<Text>(lines.begin(), lines.end()));
+}
 std::string repeated_lines(std::size_t count) {
   std::string text;
   text.reserve(count * 6);
@@ -32,26 +37,42 @@ std::string repeated_lines(std::size_t count) {
   return text;
 }
 
-// Forwards to a FakeFileSystem, and gives a file new contents just before it
-// is opened for the `open_number`th time: the log changing between the passes.
-class ChangingFileSystem : public FileSystem {
+// A mapping made by copying the file's bytes; `lost` is what lost_bytes says.
+class CopiedMapping : public FileMapping {
  public:
-  ChangingFileSystem(FakeFileSystem& files, std::string path, std::size_t open_number,
-                     std::string contents)
+  CopiedMapping(std::string bytes, bool lost) : bytes_(std::move(bytes)), lost_(lost) {}
+  char* data() override { return bytes_.data(); }
+  std::size_t size() const override { return bytes_.size(); }
+  bool lost_bytes() const override { return lost_; }
+
+ private:
+  std::string bytes_;
+  bool lost_;
+};
+
+// Forwards to a FakeFileSystem and maps the files it is asked to map. Just
+// after mapping one it can give the file new contents (a log changed while it
+// is read) and make the mapping report lost bytes.
+class MappingFileSystem : public FileSystem {
+ public:
+  MappingFileSystem(FakeFileSystem& files, std::optional<std::string> contents_after_map,
+                    bool lose_bytes)
       : files_(files),
-        path_(std::move(path)),
-        open_number_(open_number),
-        contents_(std::move(contents)) {}
+        contents_after_map_(std::move(contents_after_map)),
+        lose_bytes_(lose_bytes) {}
+
+  std::size_t maps() const { return maps_; }
+  std::size_t opens() const { return opens_; }
 
   char current_drive() const override { return files_.current_drive(); }
   std::optional<std::vector<std::string>> current_directory(char drive) const override {
     return files_.current_directory(drive);
   }
   HostError open(const DosName& name, Access access, FileHandle* handle) override {
-    if (FakeFileSystem::key_of(name) == path_ && ++opens_ == open_number_) {
-      files_.add_file(path_, contents_);
-    }
-    return files_.open(name, access, handle);
+    ++opens_;
+    const HostError error = files_.open(name, access, handle);
+    if (error == HostError::kNone) keys_[*handle] = FakeFileSystem::key_of(name);
+    return error;
   }
   HostError create(const DosName& name) override { return files_.create(name); }
   HostError read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
@@ -70,12 +91,20 @@ class ChangingFileSystem : public FileSystem {
   }
   HostError sync(FileHandle handle) override { return files_.sync(handle); }
   HostError close(FileHandle handle) override { return files_.close(handle); }
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override {
+    ++maps_;
+    const std::string& key = keys_.at(handle);
+    std::string bytes = files_.contents(key).value().substr(0, static_cast<std::size_t>(length));
+    if (contents_after_map_) files_.add_file(key, *contents_after_map_);
+    return std::make_unique<CopiedMapping>(std::move(bytes), lose_bytes_);
+  }
 
  private:
   FakeFileSystem& files_;
-  std::string path_;
-  std::size_t open_number_;
-  std::string contents_;
+  std::optional<std::string> contents_after_map_;
+  bool lose_bytes_;
+  std::map<FileHandle, std::string> keys_;
+  std::size_t maps_ = 0;
   std::size_t opens_ = 0;
 };
 
@@ -186,29 +215,75 @@ TEST_F(TransferLogTest, EveryLineTakesRoomInTheTextStore) {
   }
 }
 
-TEST_F(TransferLogTest, ReadingPassTakesExactlyTheCountedLines) {
+TEST_F(TransferLogTest, TheLogIsReadOnceWhole) {
+  std::string contents;
+  while (contents.size() < 100000) contents += "Z  46080 19200 bps 1750 cps   0 errors\r\n";
+  FakeFileSystem files;
+  files.add_file(kLogPath, contents);
+  TracedFileSystem traced(files);
+  FileChannel channel(traced);
+  TextStore store;
+  const TransferLog log = load_transfer_log(channel, store, kLogPath);
+  EXPECT_EQ(log.lines.size(), contents.size() / 40);
+  std::string kinds;
+  for (const TracedFileSystem::Call& call : traced.calls()) {
+    if (call.kind == TracedFileSystem::Kind::kLookUp) continue;
+    kinds += std::to_string(static_cast<int>(call.kind)) + " ";
+    if (call.kind == TracedFileSystem::Kind::kRead) {
+      EXPECT_EQ(call.offset, 0U);
+      EXPECT_EQ(call.size, contents.size() + 1);  // one byte more finds the end
+    }
+  }
+  using Kind = TracedFileSystem::Kind;
+  const std::string expected = std::to_string(static_cast<int>(Kind::kOpen)) + " " +
+                               std::to_string(static_cast<int>(Kind::kLength)) + " " +
+                               std::to_string(static_cast<int>(Kind::kRead)) + " " +
+                               std::to_string(static_cast<int>(Kind::kClose)) + " ";
+  EXPECT_EQ(kinds, expected) << "open, length, one read, close";
+}
+
+TEST_F(TransferLogTest, AMappedLogThatLostBytesIsReadAgain) {
   struct Case {
     const char* what;
-    std::string at_second_open;
+    std::optional<std::string> contents_after_map;
+    bool lose_bytes;
     std::int16_t error;
     std::vector<Text> lines;
+    std::size_t opens;
   };
   const Case cases[] = {
-      {"lost a line", "A\r\nB\r\n", error::kInputPastEnd, {}},
-      {"gained a line", "A\r\nB\r\nC\r\nD\r\n", -1, {"A", "B", "C"}},
-      {"changed, same count", "X\r\nY\r\nZ", -1, {"X", "Y", "Z"}},
+      {"unchanged", std::nullopt, false, -1, {"A", "B", "C"}, 1},
+      {"grown while mapped: the mapped bytes stand",
+       "A\r\nB\r\nC\r\nD\r\n",
+       false,
+       -1,
+       {"A", "B", "C"},
+       1},
+      {"cut short below the mapping", "A\r\nB\r\n", false, -1, {"A", "B"}, 2},
+      {"cut short, and its pages lost", "A\r\n", true, -1, {"A"}, 2},
+      {"pages lost, length unchanged (a failing device)",
+       std::nullopt,
+       true,
+       -1,
+       {"A", "B", "C"},
+       2},
+      {"emptied while mapped", "", false, error::kInputPastEnd, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFileSystem files;
     files.add_file(kLogPath, "A\r\nB\r\nC\r\n");
-    ChangingFileSystem changing(files, kLogPath, 2, c.at_second_open);
-    FileChannel channel(changing);
+    MappingFileSystem mapping(files, c.contents_after_map, c.lose_bytes);
+    FileChannel channel(mapping);
     TextStore store;
     TransferLog log;
     const std::int16_t error = error_of([&] { log = load_transfer_log(channel, store, kLogPath); });
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(dump(log.lines), dump(c.lines));
+    EXPECT_EQ(mapping.opens(), c.opens);
+    EXPECT_EQ(mapping.maps(), 1U) << "read again by plain reads";
+    channel.close_all();  // as the run's exit path does after a failure
+    EXPECT_EQ(files.open_handle_count(), 0U);
   }
 }
 
