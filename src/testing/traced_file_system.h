@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +112,10 @@ class TracedFileSystem : public FileSystem {
     call.result = inner_.close(handle);
     handles_.erase(handle);  // released whatever the close reports
     return call.result;
+  }
+  // Passed on untraced: a mapping cannot fail, only not be made.
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override {
+    return inner_.map(handle, length);
   }
 
  private:
