@@ -53,6 +53,8 @@ struct TextFile {
   // The whole data is in hand (hold_whole): nothing more is read.
   bool whole = false;
   HeldText held;
+  // Whole data: the bytes from `next` to `clean_end` hold no NUL and no 1Ah.
+  std::size_t clean_end = 0;
   // The file position of the next block to read, or of the next byte to write.
   std::uint64_t position = 0;
   // Appending: the file's length when it was opened.
@@ -243,6 +245,27 @@ const char* skip_nuls(const char* from, const char* end) {
 void require_input(const TextFile& file) {
   require_open(file.open);
   if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+}
+
+// Whole data: looks at the next stretch of bytes after `next` and
+// `clean_end` for NULs and the 1Ah mark, and moves clean_end up to the first
+// of them. The mark ends the data there. False when clean_end cannot move: a
+// NUL stands there, or the data ends.
+bool extend_clean(TextFile& file) {
+  constexpr std::size_t kStretch = std::size_t{64} << 10;
+  file.clean_end = std::max(file.clean_end, file.next);
+  if (file.clean_end >= file.valid) return false;
+  const char* const from = file.data + file.clean_end;
+  std::size_t clean = std::min(kStretch, file.valid - file.clean_end);
+  if (const void* mark = std::memchr(from, kEndOfData, clean)) {
+    clean = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    file.valid = file.clean_end + clean;
+  }
+  if (const void* nul = std::memchr(from, '\0', clean)) {
+    clean = static_cast<std::size_t>(static_cast<const char*>(nul) - from);
+  }
+  file.clean_end += clean;
+  return clean > 0;
 }
 
 // A line taken where it stands in the held data. Bytes that stay in the line
@@ -532,7 +555,32 @@ void hold_whole(TextFile& file, bool may_map) {
 std::string_view take_line(TextFile& file) {
   require_input(file);
   if (!file.whole) raise_error(error::kBadFileMode);
-  LineInPlace line(file.data + file.next);
+  const std::size_t start = file.next;
+  // A line without NUL and 1Ah ends at its first CR that does not follow an
+  // LF: found by looking for CRs alone.
+  std::size_t from = start;
+  while (file.more_data && (from < file.clean_end || extend_clean(file))) {
+    const std::size_t longest_end = start + kMaxLineLength + 1;
+    const std::size_t until = std::min(file.clean_end, longest_end);
+    const void* const found = std::memchr(file.data + from, kCarriageReturn, until - from);
+    if (found == nullptr) {
+      // The first 32,767 bytes hold no line end: a line too long for a text.
+      if (until == longest_end) raise_error(error::kIllegalFunctionCall);
+      from = until;
+      continue;
+    }
+    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - file.data);
+    if (cr > start && file.data[cr - 1] == kLineFeed) {
+      from = cr + 1;  // a CR right after an LF is part of the line
+      continue;
+    }
+    file.next = cr + 1;
+    if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
+    return {file.data + start, cr - start};
+  }
+  // Lines that hold a NUL, and the last line, which the end of the data ends.
+  file.next = start;
+  LineInPlace line(file.data + start);
   cut_line(file, line);
   return line.text();
 }
