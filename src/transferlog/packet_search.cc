@@ -91,18 +91,27 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     }
 
     // A capture that has not found its packet takes each Z line's figures,
-    // whether or not the name stands on that line.
+    // whether or not the name stands on that line. Only the figures of the
+    // line where it finds its packet, or of the line the search stops on,
+    // can last, so they are copied there and only there.
     received.wanted = captures.received.position == 0;
     sent.wanted = captures.sent.position == 0;
     find_names(fields->remainder, stem, received, sent);
     for (PacketHunt* hunt : {&received, &sent}) {
-      if (!hunt->wanted) continue;
+      if (!hunt->wanted || hunt->at == 0) continue;
       hunt->capture.position = hunt->at;
       hunt->capture.bytes = fields->bytes;
       hunt->capture.cps = fields->cps;
     }
 
-    if (satisfied(recorded, captures)) return captures;
+    if (satisfied(recorded, captures)) {
+      for (PacketCapture* capture : {&captures.received, &captures.sent}) {
+        if (capture->position != 0) continue;
+        capture->bytes = fields->bytes;
+        capture->cps = fields->cps;
+      }
+      return captures;
+    }
   }
   return std::nullopt;
 }
