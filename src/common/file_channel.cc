@@ -252,7 +252,8 @@ void require_input(const TextFile& file) {
 // of them. The mark ends the data there. False when clean_end cannot move: a
 // NUL stands there, or the data ends.
 bool extend_clean(TextFile& file) {
-  constexpr std::size_t kStretch = std::size_t{64} << 10;
+  // Small enough to stay in the first-level cache for the lines cut from it.
+  constexpr std::size_t kStretch = std::size_t{16} << 10;
   file.clean_end = std::max(file.clean_end, file.next);
   if (file.clean_end >= file.valid) return false;
   const char* const from = file.data + file.clean_end;
@@ -552,9 +553,10 @@ void hold_whole(TextFile& file, bool may_map) {
   file.data = file.held.data();
 }
 
-std::string_view take_line(TextFile& file) {
-  require_input(file);
-  if (!file.whole) raise_error(error::kBadFileMode);
+namespace {
+
+// take_line, on a file known to be held whole.
+std::string_view take_held_line(TextFile& file) {
   const std::size_t start = file.next;
   // A line without NUL and 1Ah ends at its first CR that does not follow an
   // LF: found by looking for CRs alone.
@@ -583,6 +585,29 @@ std::string_view take_line(TextFile& file) {
   LineInPlace line(file.data + start);
   cut_line(file, line);
   return line.text();
+}
+
+void require_held(const TextFile& file) {
+  require_input(file);
+  if (!file.whole) raise_error(error::kBadFileMode);
+}
+
+}  // namespace
+
+std::string_view take_line(TextFile& file) {
+  require_held(file);
+  return take_held_line(file);
+}
+
+std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
+                              std::size_t keep) {
+  require_held(file);
+  std::uint64_t count = 0;
+  do {
+    const std::string_view line = take_held_line(file);
+    if (++count <= keep) lines.push_back(line);
+  } while (peek(file).has_value());
+  return count;
 }
 
 bool held_intact(TextFile& file) {

@@ -88,6 +88,11 @@ void hold_whole(TextFile& file, bool may_map = true);
 // held bytes. The same RunErrors as read_line; RunError 54 for a file not held
 // whole.
 std::string_view take_line(TextFile& file);
+// take_line until at_end, the first line included whatever at_end says
+// before it: the first `keep` lines go into `lines`, and the count of all of
+// them comes back. The same RunErrors as take_line.
+std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
+                              std::size_t keep);
 // Whether the held bytes are still the file's: false once a mapped file lost
 // bytes below the mapping (cut short, or a failing device), which then read as
 // zeros. Asked before the file is closed.

@@ -25,18 +25,10 @@ std::optional<TransferLog> load_once(FileChannel& channel, TextStore& store,
 
   // Every line of the data is cut, also beyond the most the table holds, so
   // that a line too long for a text fails (RunError 5) wherever it stands. The
-  // count goes up before each line and the end is asked for only after one,
-  // so a log without data fails at its first line (RunError 62). The count is
-  // wide so that no log, however long, can wrap it.
-  std::uint64_t count = 0;
-  std::size_t text_bytes = 0;
-  do {
-    const std::string_view line = take_line(file);
-    if (++count <= static_cast<std::uint64_t>(kMaxTransferLogLines)) {
-      log.lines.push_back(line);
-      text_bytes += line.size();
-    }
-  } while (!at_end(file));
+  // end is asked for only after a line, so a log without data fails at its
+  // first line (RunError 62). The count is wide so that no log, however long,
+  // can wrap it.
+  const std::uint64_t count = take_every_line(file, log.lines, kMaxTransferLogLines);
   const bool intact = held_intact(file);
   log.bytes = release_held(file);
   close_file(file);
@@ -46,6 +38,8 @@ std::optional<TransferLog> load_once(FileChannel& channel, TextStore& store,
     raise_error(error::kSubscriptOutOfRange);
   }
   // The lines' texts, all held at once, take their room in the text store.
+  std::size_t text_bytes = 0;
+  for (const std::string_view line : log.lines) text_bytes += line.size();
   store.take(text_bytes);
   return log;
 }
