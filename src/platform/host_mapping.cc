@@ -29,15 +29,16 @@ struct sigaction previous_bus_action {};
 // A fault inside the guarded pages means that the file no longer has them.
 // From the faulting page to the end the mapping gets zero-filled pages
 // instead, so that the access, repeated on return, reads zeros; the loss is
-// noted. (mmap is a plain system call: safe to make here.) A fault anywhere
-// else is not ours: the action that was there before takes it when the
-// access repeats.
+// noted. (mmap is a plain system call: safe to make here.) Any other SIGBUS
+// is not ours: the action that was there before takes it, when a faulting
+// access repeats, or at once for a signal that was sent.
 void on_bus_error(int, siginfo_t* info, void*) {
   const int saved_errno = errno;
   GuardedRange* const range = guarded.load(std::memory_order_relaxed);
   char* const at = static_cast<char*>(info->si_addr);
+  const bool fault = info->si_code > 0;
   bool mended = false;
-  if (range != nullptr && at >= range->begin && at < range->end) {
+  if (fault && range != nullptr && at >= range->begin && at < range->end) {
     const auto offset = static_cast<std::size_t>(at - range->begin);
     char* const page = range->begin + offset / range->page_size * range->page_size;
     void* const zeros =
@@ -46,7 +47,10 @@ void on_bus_error(int, siginfo_t* info, void*) {
     mended = zeros != MAP_FAILED;
     if (mended) range->lost = 1;
   }
-  if (!mended) ::sigaction(SIGBUS, &previous_bus_action, nullptr);
+  if (!mended) {
+    ::sigaction(SIGBUS, &previous_bus_action, nullptr);
+    if (!fault) ::raise(SIGBUS);
+  }
   errno = saved_errno;
 }
 
