@@ -452,7 +452,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (look_ups == kLastCallLookUp) {
       expected = section::kLastCall;
     } else if (look_ups == kLoadingLookUp) {
-      if (report->number == error::kBadFileName || report->number == error::kDeviceUnavailable) {
+      // A name refused after its look-up: the log's own, or else the
+      // LASTCALL name, which is refused before its look-up.
+      if ((report->number == error::kBadFileName || report->number == error::kDeviceUnavailable) &&
+          dszlog_set && keys[kTransferLog]) {
         expected = section::kLastCall;
       }
       either = report->number == error::kIllegalFunctionCall && names.last_call_suffix &&
