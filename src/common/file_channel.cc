@@ -242,6 +242,27 @@ const char* skip_nuls(const char* from, const char* end) {
   return from;
 }
 
+// Takes the run of NULs in hand from `next` on. Held data is passed a
+// stretch at a time, and the memory of each stretch passed is given back at
+// once: a log of NULs keeps nothing of them.
+void skip_nul_run(TextFile& file) {
+  constexpr std::size_t kStretch = std::size_t{1} << 20;
+  const char* const end = file.data + file.valid;
+  const char* at = file.data + file.next;
+  for (;;) {
+    const char* const stretch_end =
+        end - at > static_cast<std::ptrdiff_t>(kStretch) ? at + kStretch : end;
+    const char* const stop = skip_nuls(at, stretch_end);
+    if (stop < stretch_end || stretch_end == end) {
+      at = stop;
+      break;
+    }
+    file.held.drop(static_cast<std::size_t>(at - file.data), kStretch);
+    at = stretch_end;
+  }
+  file.next = static_cast<std::size_t>(at - file.data);
+}
+
 void require_input(const TextFile& file) {
   require_open(file.open);
   if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
@@ -323,8 +344,7 @@ void cut_line(TextFile& file, Line& line) {
     after_line_feed = *c == kLineFeed;
     if (*c == '\0') {
       // The NULs in hand that follow are dropped with it.
-      file.next = static_cast<std::size_t>(
-          skip_nuls(file.data + file.next, file.data + file.valid) - file.data);
+      skip_nul_run(file);
     } else {
       if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
       line.append(file.data + file.next - 1, 1);

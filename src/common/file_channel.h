@@ -70,6 +70,10 @@ class HeldText {
 
   char* data() const { return data_; }
   const FileMapping* mapping() const { return mapping_.get(); }
+  // The bytes [offset, offset + length) will not be looked at again.
+  void drop(std::size_t offset, std::size_t length) {
+    if (mapping_ != nullptr) mapping_->drop(offset, length);
+  }
 
  private:
   std::unique_ptr<char[]> buffer_;

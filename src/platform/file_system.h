@@ -61,6 +61,9 @@ class FileMapping {
   // Whether some of the bytes could not be had from the file: it was cut
   // short below them, or its device failed. Such bytes read as zeros.
   virtual bool lost_bytes() const = 0;
+  // The bytes [offset, offset + length) are no longer needed: the whole pages
+  // among them may leave memory (reading them again gets the file's bytes).
+  virtual void drop(std::size_t /*offset*/, std::size_t /*length*/) {}
 };
 
 class FileSystem {

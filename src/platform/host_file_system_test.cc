@@ -255,6 +255,10 @@ TEST_F(HostFileSystemTest, MapsAFilePrivatelyAndOutlivesItsBeingCutShort) {
   mapping->data()[0] = '!';
   EXPECT_EQ(contents_of("log.txt"), bytes);
   EXPECT_FALSE(mapping->lost_bytes());
+  // Bytes no longer needed may leave memory; read again, they are the file's.
+  mapping->drop(1, 2 * page);
+  EXPECT_EQ(std::string(mapping->data() + 1, mapping->size() - 1), bytes.substr(1));
+  EXPECT_EQ(mapping->data()[0], '!') << "a page only partly dropped stays";
 
   // Cut short below the mapping, the file no longer has its last pages: they
   // read as zeros instead of ending the process, and the mapping says so.

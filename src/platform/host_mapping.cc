@@ -75,6 +75,14 @@ class HostMapping final : public FileMapping {
   char* data() override { return range_.begin; }
   std::size_t size() const override { return size_; }
   bool lost_bytes() const override { return range_.lost != 0; }
+  void drop(std::size_t offset, std::size_t length) override {
+    if (offset >= size_) return;
+    if (length > size_ - offset) length = size_ - offset;
+    const std::size_t page = range_.page_size;
+    const std::size_t first = (offset + page - 1) / page * page;
+    const std::size_t end = (offset + length) / page * page;
+    if (end > first) ::madvise(range_.begin + first, end - first, MADV_DONTNEED);
+  }
 
   // Starts answering for the mapping's faults.
   bool guard() {
