@@ -550,25 +550,18 @@ void hold_whole(TextFile& file, bool may_map) {
       return;
     }
   }
-  // One read, one byte longer than the file, finds its end at once. A file
-  // that has grown meanwhile fills the buffer, which then grows.
-  if (length >= std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-  std::size_t capacity = static_cast<std::size_t>(length) + 1;
-  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  std::size_t have = 0;
-  for (;;) {
-    std::size_t got = 0;
-    error = file_system.read(file.handle, have, buffer.get() + have, capacity - have, &got);
+  // One read of the length the file has now, as a mapping would take it:
+  // what the file gains meanwhile is not read, and a file that has no length
+  // (a pipe, a device) holds nothing.
+  if (length >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  const auto size = static_cast<std::size_t>(length);
+  auto buffer = std::make_unique_for_overwrite<char[]>(size > 0 ? size : 1);
+  std::size_t got = 0;
+  if (size > 0) {
+    error = file_system.read(file.handle, 0, buffer.get(), size, &got);
     if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
-    have += std::min(got, capacity - have);
-    if (have < capacity) break;
-    if (capacity >= std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-    std::memcpy(larger.get(), buffer.get(), have);
-    buffer = std::move(larger);
-    capacity *= 2;
   }
-  file.valid = have;
+  file.valid = std::min(got, size);
   file.held = HeldText(std::move(buffer));
   file.data = file.held.data();
 }

@@ -81,11 +81,10 @@ class HeldText {
   char* data_ = nullptr;
 };
 
-// Takes the whole data of a file just opened for reading into memory at once:
-// mapped where the file system maps files and `may_map` allows, otherwise in
-// one read (and more only for a file that has grown since its length was
-// taken). From then on nothing more is read from the file; read_line, at_end
-// and take_line work on the bytes in memory.
+// Takes the whole data of a file just opened for reading into memory at once,
+// as long as the file is now: mapped where the file system maps files and
+// `may_map` allows, otherwise in one read. From then on nothing more is read
+// from the file; read_line, at_end and take_line work on the bytes in memory.
 void hold_whole(TextFile& file, bool may_map = true);
 // The next line of a file held whole, as read_line gives it, but left where it
 // stands: its NULs are taken out in place, so that the line is a view into the

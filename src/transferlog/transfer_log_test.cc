@@ -163,7 +163,7 @@ TEST_F(TransferLogTest, TheLogIsReadOnceWhole) {
     kinds += std::to_string(static_cast<int>(call.kind)) + " ";
     if (call.kind == TracedFileSystem::Kind::kRead) {
       EXPECT_EQ(call.offset, 0U);
-      EXPECT_EQ(call.size, contents.size() + 1);  // one byte more finds the end
+      EXPECT_EQ(call.size, contents.size());
     }
   }
   using Kind = TracedFileSystem::Kind;
