@@ -67,14 +67,14 @@ dist: configure
 	$(CMAKE) --build $(BUILD) --target dist
 
 # Release build in build-bench: the microbenchmarks, then whole runs timed
-# against wc -l and /bin/true.
+# against the least-work program (bench/least_work.c), wc -l and /bin/true.
 bench:
 	@$(DEPS) build bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTELVIX_BENCH=ON -DTELVIX_TESTS=OFF >/dev/null
-	$(CMAKE) --build build-bench --target telvix telvix_read_line_bench telvix_dissect_line_bench -j $(JOBS)
+	$(CMAKE) --build build-bench --target telvix least_work telvix_read_line_bench telvix_dissect_line_bench -j $(JOBS)
 	build-bench/telvix_read_line_bench
 	build-bench/telvix_dissect_line_bench
-	python3 bench/run_bench.py build-bench/telvix
+	python3 bench/run_bench.py build-bench/telvix build-bench/least_work
 
 # Everything built with clang++ under AddressSanitizer and
 # UndefinedBehaviorSanitizer (no recovery) in build-check, and the whole test

@@ -10,9 +10,6 @@
 #include "bench/bench_logs.h"
 #include "common/direction.h"
 #include "common/text.h"
-#include "console/console.h"
-#include "platform/console_output.h"
-#include "testing/fake_console_output.h"
 #include "transferlog/dissect_line.h"
 #include "transferlog/packet_search.h"
 #include "transferlog/transfer_log.h"
@@ -78,14 +75,13 @@ BENCHMARK(BM_DissectInPlaceLongZLine);
 // is cut and its remainder searched for both names.
 void BM_SearchWholeLog(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  TransferLog log;
-  log.lines.push_back(bench::padded(bench::kPacketLine, length));
+  std::vector<Text> texts;
+  texts.push_back(bench::padded(bench::kPacketLine, length));
   for (std::size_t i = 2; i <= kMaxTransferLogLines; ++i)
-    log.lines.push_back(bench::traffic_line(i, length));
-  FakeConsoleOutput output;
-  Console console(output);
+    texts.push_back(bench::traffic_line(i, length));
+  const TransferLog log(texts);
   for (auto _ : state) {
-    auto found = search_packets(log, Direction::kDown, "HUB42", "HUB42NET", "RELAYNODE", console);
+    auto found = search_packets(log, Direction::kDown, "HUB42");
     if (!found || found->received.bytes != "46080") {
       state.SkipWithError("the search did not find the packet on the oldest line");
       break;

@@ -1,12 +1,16 @@
 // read_line throughput over a whole transfer log held by the in-memory file
-// system, against a plain memchr line splitter over the same bytes: how much the
-// line rules (CR LF, bare LF, NUL, 1Ah, the length limit) and the block buffer
-// cost over simply finding the line ends.
+// system, and the loader's way of taking the same lines (the log held whole,
+// its lines left where they stand), against a plain memchr line splitter over
+// the same bytes: how much the line rules (CR LF, bare LF, NUL, 1Ah, the
+// length limit) cost over simply finding the line ends.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/bench_logs.h"
 #include "common/file_channel.h"
@@ -58,6 +62,34 @@ BENCHMARK(BM_ReadLine)
     ->Args({0, 65536})
     ->Args({1998, 512})
     ->Args({1998, 65536});
+
+// The loader's way: every line taken as a view into the log held whole. The
+// in-memory file system copies the bytes when the log is held; that is not
+// timed.
+void BM_TakeEveryLine(benchmark::State& state) {
+  const std::string log = bench::transfer_log_text(kLines, line_length(state));
+  FakeFileSystem file_system;
+  file_system.add_file(kLogPath, log);
+  std::vector<std::string_view> lines;
+  lines.reserve(kLines);
+  std::uint64_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileChannel channel(file_system);
+    TextFile& file = open_input(channel, kLogPath);
+    hold_whole(file);
+    lines.clear();
+    state.ResumeTiming();
+    count = take_every_line(file, lines, kLines);
+    benchmark::DoNotOptimize(lines.data());
+    state.PauseTiming();
+    close_file(file);
+    state.ResumeTiming();
+  }
+  if (count != kLines) state.SkipWithError("take_every_line did not deliver every line");
+  report(state, log, kLines);
+}
+BENCHMARK(BM_TakeEveryLine)->ArgName("length")->Arg(0)->Arg(1998);
 
 // The floor: memchr for each LF over the bytes in memory, each line copied out
 // into a text of its own as read_line delivers it.

@@ -1,23 +1,33 @@
 #!/usr/bin/env python3
-"""Times telvix against the floor of what any run must cost.
+"""Times telvix against the least work its job takes on this machine.
 
-Generates transfer logs in a scratch folder, with the network's two packets on
-the two oldest lines so that a run with Direction B walks the whole log, then
-times, side by side and in alternating order, medians of repeated runs of:
+The yardstick is bench/least_work.c, a small static C program that records the
+same call the plain way: it reads TELVIX.DAT, reads the transfer log once,
+finds its line ends with memchr and the newest lines of the network's .QWK and
+.REP in one backward pass, and updates the mailer's three files the durable
+way (a lock, room reserved, the overwritten bytes read, one write and a sync
+each). It skips the rules for odd lines and every error report.
 
-  - telvix on the log, Direction B, console output to /dev/null, each run on
-    fresh copies of the mailer's files;
-  - wc -l on the same log: one plain read of it;
-  - /bin/true: a process that does nothing.
+Generates transfer logs in a scratch folder: 1,000, 8,191 and 16,383 typical
+lines and 8,191 and 16,383 lines of 2,000 bytes, each with the network's two
+packets on the oldest lines (the search walks the whole log) and on the newest
+(it stops at once), and 200 MB of NUL bytes followed by the example folder's
+lines. Before each run the mailer's files are put back as the example folder
+has them, so that every run does the same work. telvix and the yardstick run
+in turn, with wc -l on the same log and /bin/true as extra columns, the order
+turning from log to log; each figure is the median of the runs.
 
-It prints the ratios telvix / (2 x wc -l) and telvix / true per log, telvix's
-peak memory against the log's size, and PASS or MISS for each goal.
+It prints telvix / least work for each log (the median of the ratios of runs
+made one after the other), the growth of telvix's time when the log doubles,
+telvix's peak memory against the log's size, the syncs each run makes, and
+PASS or MISS for each goal.
 
-Usage: run_bench.py TELVIX [--runs N] [--markdown FILE] [--keep] [--strict]
+Usage: run_bench.py TELVIX LEAST_WORK [--runs N] [--markdown FILE] [--keep] [--strict]
 """
 
 import argparse
 import os
+import platform
 import shutil
 import statistics
 import subprocess
@@ -29,25 +39,42 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXAMPLE_MAILER = os.path.join(ROOT, "examples", "mailer")
 MAILER_FILES = ["LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"]
 HISTORY_RECORD = 102
+LAST_CALL_RECORD = 224
 
-NETWORK = "HUB42NET"
-TABLE = "1\r\nFD.LOG\r\n1\r\n" + NETWORK + "\r\nRelayNode\r\nHub42\r\n"
+# HUB42NET for the generated logs; HARBOUR, the example folder's network, for
+# the log of NUL bytes that ends with the example's lines.
+TABLE = ("1\r\nFD.LOG\r\n2\r\n"
+         "HUB42NET\r\nRelayNode\r\nHub42\r\n"
+         "HARBOUR\r\nRelayNode\r\nharb\r\n")
 
-# The two packets, received and sent, as the oldest lines of every log.
 RECEIVED_LINE = "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234"
 SENT_LINE = "z   2811 19200 bps 1405 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1235"
 FILLER = "Weekly nodelist segment and echomail archive for the regional hub. "
-
 SPEEDS = [9600, 14400, 19200, 28800, 33600]
 
-# (label, DOS file name, lines, line length with CR LF or 0 for typical lines)
+NUL_BYTES = 200 * 1000 * 1000
+
+# label, DOS file name, lines, line length with CR LF (0: typical), packets
+# on the oldest lines, network.
 LOGS = [
-    ("1,000 typical", "T1000.LOG", 1000, 0),
-    ("8,192 typical", "T8192.LOG", 8192, 0),
-    ("16,383 typical", "T16383.LOG", 16383, 0),
-    ("8,192 x 2,000 B", "L8192.LOG", 8192, 2000),
-    ("16,383 x 2,000 B", "L16383.LOG", 16383, 2000),
+    ("1,000 typical", "T1000.LOG", 1000, 0, True),
+    ("8,191 typical", "T8191.LOG", 8191, 0, True),
+    ("16,383 typical", "T16383.LOG", 16383, 0, True),
+    ("8,191 x 2,000 B", "L8191.LOG", 8191, 2000, True),
+    ("16,383 x 2,000 B", "L16383.LOG", 16383, 2000, True),
+    ("1,000 typical, newest", "N1000.LOG", 1000, 0, False),
+    ("16,383 typical, newest", "N16383.LOG", 16383, 0, False),
+    ("8,191 x 2,000 B, newest", "M8191.LOG", 8191, 2000, False),
+    ("16,383 x 2,000 B, newest", "M16383.LOG", 16383, 2000, False),
 ]
+NUL_LOG = ("200 MB of NULs, then the example", "NULS.LOG")
+
+# Goals: telvix / least work on every log, on the log of NULs; the growth when
+# the log doubles; peak memory over the log's size.
+RATIO_GOAL = 1.25
+NUL_RATIO_GOAL = 2.0
+DOUBLING_GOAL = 2.0
+MEMORY_ALLOWANCE = 4 * 1024 * 1024
 
 
 def other_line(i, length):
@@ -80,99 +107,154 @@ def pad(line, length):
     return line[:body]
 
 
-def write_log(path, lines, length):
+def write_log(path, lines, length, packets_oldest):
+    packets = [pad(RECEIVED_LINE, length), pad(SENT_LINE, length)]
+    traffic = [other_line(i, length) for i in range(3, lines + 1)]
+    out = packets + traffic if packets_oldest else traffic + packets
     with open(path, "wb") as f:
-        out = [pad(RECEIVED_LINE, length), pad(SENT_LINE, length)]
-        out += [other_line(i, length) for i in range(3, lines + 1)]
-        data = "\r\n".join(out) + "\r\n"
-        f.write(data.encode("ascii"))
+        f.write(("\r\n".join(out) + "\r\n").encode("ascii"))
+    return os.path.getsize(path)
+
+
+def write_nul_log(path):
+    with open(os.path.join(EXAMPLE_MAILER, "DSZ.LOG"), "rb") as example:
+        lines = example.read()
+    with open(path, "wb") as f:
+        block = b"\0" * (1 << 20)
+        left = NUL_BYTES
+        while left > 0:
+            f.write(block[:min(left, len(block))])
+            left -= len(block)
+        f.write(lines)
     return os.path.getsize(path)
 
 
 class Runner:
-    def __init__(self, scratch, telvix):
+    def __init__(self, scratch, telvix, least_work):
         self.scratch = scratch
-        self.telvix = telvix
+        self.programs = {"telvix": telvix, "least work": least_work}
         self.wc = shutil.which("wc")
-        self.true = "/bin/true"
         self.devnull = os.open(os.devnull, os.O_WRONLY)
         self.base_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C"}
-        self.history_length = os.path.getsize(os.path.join(EXAMPLE_MAILER, "OUTBOUND.HIS"))
+        self.originals = {}
+        for name in MAILER_FILES:
+            with open(os.path.join(EXAMPLE_MAILER, name), "rb") as f:
+                self.originals[name] = f.read()
 
     def fresh_mailer_files(self):
+        for name, data in self.originals.items():
+            with open(os.path.join(self.scratch, name), "wb") as f:
+                f.write(data)
+
+    def mailer_files(self):
+        result = {}
         for name in MAILER_FILES:
-            shutil.copyfile(os.path.join(EXAMPLE_MAILER, name), os.path.join(self.scratch, name))
+            with open(os.path.join(self.scratch, name), "rb") as f:
+                result[name] = f.read()
+        return result
 
     def spawn(self, argv, env):
-        """Wall time in seconds, exit status, child rusage."""
+        """Wall time in seconds and exit status."""
         start = time.perf_counter_ns()
         pid = os.posix_spawn(argv[0], argv, env,
                              file_actions=[(os.POSIX_SPAWN_DUP2, self.devnull, 1)])
-        _, status, usage = os.wait4(pid, 0)
+        _, status, _ = os.wait4(pid, 0)
         elapsed = (time.perf_counter_ns() - start) / 1e9
-        return elapsed, os.waitstatus_to_exitcode(status), usage
+        return elapsed, os.waitstatus_to_exitcode(status)
 
-    def telvix_env(self, log_name):
+    def call_env(self, log_name):
         env = dict(self.base_env)
         env["DSZLOG"] = log_name
         return env
 
-    def run_telvix(self, log_name):
+    def run_program(self, which, log_name, network):
         self.fresh_mailer_files()
-        elapsed, code, usage = self.spawn([self.telvix, NETWORK, "B"], self.telvix_env(log_name))
-        grown = os.path.getsize(os.path.join(self.scratch, "OUTBOUND.HIS")) - self.history_length
-        if code != 0 or grown != HISTORY_RECORD:
-            self.explain_failure(log_name, code, grown)
-        return elapsed, usage
+        elapsed, code = self.spawn([self.programs[which], network, "B"], self.call_env(log_name))
+        if code != 0:
+            self.explain_failure(which, log_name, network, code)
+        return elapsed
 
-    def explain_failure(self, log_name, code, grown):
+    def explain_failure(self, which, log_name, network, code):
         self.fresh_mailer_files()
-        screen = subprocess.run([self.telvix, NETWORK, "B"], env=self.telvix_env(log_name),
-                                capture_output=True).stdout.decode("latin-1")
-        sys.exit("telvix did not record the call on %s (exit status %d, OUTBOUND.HIS grew by "
-                 "%d bytes); its screen:\n%s" % (log_name, code, grown, screen))
+        result = subprocess.run([self.programs[which], network, "B"],
+                                env=self.call_env(log_name), capture_output=True)
+        sys.exit("%s did not record the call on %s (exit status %d):\n%s%s" %
+                 (which, log_name, code, result.stdout.decode("latin-1"),
+                  result.stderr.decode("latin-1")))
 
-    def check_whole_log_walked(self, log_name):
-        """The run must have found the received packet on the oldest line."""
-        self.fresh_mailer_files()
-        with open(os.path.join(self.scratch, "FD.LOG"), "rb") as f:
-            before = len(f.read())
-        self.run_telvix(log_name)
-        with open(os.path.join(self.scratch, "FD.LOG"), "rb") as f:
-            added = f.read()[before:].decode("latin-1")
-        if "HUB42.QWK" not in added or "46080" not in added or "2811" not in added:
-            sys.exit("telvix's log lines for %s do not show the oldest lines' packets:\n%s"
-                     % (log_name, added))
+    def check_same_work(self, log_name, network, received, sent):
+        """Both programs write the same bytes to the mailer's files, but for the
+        clock's fields, and record the packets of the lines meant."""
+        written = {}
+        for which in self.programs:
+            self.fresh_mailer_files()
+            self.run_program(which, log_name, network)
+            written[which] = self.mailer_files()
+        telvix, least = written["telvix"], written["least work"]
+        problems = []
+        if telvix["LASTCALL.1"] != least["LASTCALL.1"]:
+            problems.append("LASTCALL.1 differs")
+        history_at = len(self.originals["OUTBOUND.HIS"])
+        for which, files in written.items():
+            if len(files["OUTBOUND.HIS"]) != history_at + HISTORY_RECORD:
+                problems.append("%s: OUTBOUND.HIS did not grow by one record" % which)
+        # The record's first 12 bytes are the date and time.
+        if telvix["OUTBOUND.HIS"][history_at + 12:] != least["OUTBOUND.HIS"][history_at + 12:]:
+            problems.append("the history records differ")
+        log_at = len(self.originals["FD.LOG"])
+        lines = {}
+        for which, files in written.items():
+            added = files["FD.LOG"][log_at:].decode("latin-1").split("\r\n")
+            lines[which] = [added[0][:2] + added[0][10:]] + added[1:]  # without the time
+        if lines["telvix"] != lines["least work"]:
+            problems.append("the mailer log lines differ:\n  %s\n  %s" %
+                            (lines["telvix"], lines["least work"]))
+        added = "\n".join(lines["telvix"])
+        if received not in added or sent not in added:
+            problems.append("the log lines do not show %s and %s:\n%s" % (received, sent, added))
+        if len(telvix["LASTCALL.1"]) != LAST_CALL_RECORD:
+            problems.append("LASTCALL.1 is not one record")
+        if problems:
+            sys.exit("%s: %s" % (log_name, "; ".join(problems)))
 
     def run_wc(self, log_name):
-        elapsed, code, _ = self.spawn([self.wc, "-l", log_name], self.base_env)
+        elapsed, code = self.spawn([self.wc, "-l", log_name], self.base_env)
         if code != 0:
             sys.exit("wc -l %s failed" % log_name)
         return elapsed
 
     def run_true(self):
-        elapsed, _, _ = self.spawn([self.true], self.base_env)
+        elapsed, _ = self.spawn(["/bin/true"], self.base_env)
         return elapsed
 
-    def peak_memory_kib(self, log_name, tries=3):
-        """Largest resident set seen over a few runs, in KiB."""
+    def peak_memory_kib(self, log_name, network, tries=3):
+        """telvix's largest resident set over a few runs, in KiB, as GNU time
+        reports it; None without /usr/bin/time."""
         gnu_time = "/usr/bin/time"
+        if not os.access(gnu_time, os.X_OK):
+            return None
         peak = 0
         for _ in range(tries):
             self.fresh_mailer_files()
-            if os.access(gnu_time, os.X_OK):
-                result = subprocess.run([gnu_time, "-f", "%M", self.telvix, NETWORK, "B"],
-                                        env=self.telvix_env(log_name), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
-                kib = int(result.stderr.split()[-1])
-            else:
-                pid = os.fork()
-                if pid == 0:
-                    os.dup2(self.devnull, 1)
-                    os.execve(self.telvix, [self.telvix, NETWORK, "B"], self.telvix_env(log_name))
-                kib = os.wait4(pid, 0)[2].ru_maxrss
-            peak = max(peak, kib)
+            result = subprocess.run([gnu_time, "-f", "%M", self.programs["telvix"], network, "B"],
+                                    env=self.call_env(log_name), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+            peak = max(peak, int(result.stderr.split()[-1]))
         return peak
+
+    def syncs(self, which, log_name, network):
+        """The fsync and fdatasync calls of one run, counted by strace; None
+        without strace."""
+        strace = shutil.which("strace")
+        if strace is None:
+            return None
+        self.fresh_mailer_files()
+        trace = os.path.join(self.scratch, "trace.txt")
+        subprocess.run([strace, "-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs,sync",
+                        "-o", trace, self.programs[which], network, "B"],
+                       env=self.call_env(log_name), stdout=subprocess.DEVNULL, check=False)
+        with open(trace) as f:
+            return sum(1 for line in f if "sync" in line and "= 0" in line)
 
 
 def milliseconds(seconds):
@@ -182,19 +264,21 @@ def milliseconds(seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("telvix", help="the telvix executable")
+    parser.add_argument("least_work", help="the least-work executable (bench/least_work.c)")
     parser.add_argument("--runs", type=int, default=30, help="timed runs of each command per log")
     parser.add_argument("--markdown", help="also write the figures as a Markdown table here")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("--strict", action="store_true",
                         help="exit with status 1 when a goal is missed")
     args = parser.parse_args()
-    telvix = os.path.abspath(args.telvix)
-    if not os.access(telvix, os.X_OK):
-        sys.exit("no executable at %s: build it first (make bench)" % telvix)
+    programs = [os.path.abspath(args.telvix), os.path.abspath(args.least_work)]
+    for program in programs:
+        if not os.access(program, os.X_OK):
+            sys.exit("no executable at %s: build it first (make bench)" % program)
 
     scratch = tempfile.mkdtemp(prefix="telvix-bench-")
     try:
-        return measure(telvix, scratch, args)
+        return measure(programs, scratch, args)
     finally:
         if args.keep:
             print("scratch folder kept: %s" % scratch)
@@ -202,82 +286,99 @@ def main():
             shutil.rmtree(scratch, ignore_errors=True)
 
 
-def measure(telvix, scratch, args):
+def machine_line():
+    cpu = platform.processor() or platform.machine()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, %d CPUs, Linux %s" % (cpu, os.cpu_count() or 0, platform.release())
+
+
+def measure(programs, scratch, args):
     os.chdir(scratch)
     with open("TELVIX.DAT", "wb") as f:
         f.write(TABLE.encode("ascii"))
-    sizes = {}
-    for label, name, lines, length in LOGS:
-        sizes[name] = write_log(name, lines, length)
+    logs = []  # (label, name, bytes, network)
+    for label, name, lines, length, oldest in LOGS:
+        logs.append((label, name, write_log(name, lines, length, oldest), "HUB42NET"))
+    logs.append((NUL_LOG[0], NUL_LOG[1], write_nul_log(NUL_LOG[1]), "HARBOUR"))
 
-    runner = Runner(scratch, telvix)
-    for _, name, _, _ in LOGS:
-        runner.check_whole_log_walked(name)  # also warms the page cache
+    runner = Runner(scratch, *programs)
+    for label, name, _, network in logs:
+        if network == "HUB42NET":
+            runner.check_same_work(name, network, "46080", "2811")
+        else:
+            runner.check_same_work(name, network, "48213", "1843")  # also warms the page cache
 
-    wall = {(name, tool): [] for _, name, _, _ in LOGS for tool in ("telvix", "wc", "true")}
-    cpu = {name: [] for _, name, _, _ in LOGS}
-    tools = ["telvix", "wc", "true"]
+    tools = ["telvix", "least work", "wc", "true"]
+    wall = {(name, tool): [] for _, name, _, _ in logs for tool in tools}
     for run in range(args.runs):
-        for index, (_, name, _, _) in enumerate(LOGS):
+        for index, (_, name, _, network) in enumerate(logs):
             shift = (run + index) % len(tools)
             for tool in tools[shift:] + tools[:shift]:
-                if tool == "telvix":
-                    elapsed, usage = runner.run_telvix(name)
-                    cpu[name].append(usage.ru_utime + usage.ru_stime)
+                if tool in runner.programs:
+                    elapsed = runner.run_program(tool, name, network)
                 elif tool == "wc":
                     elapsed = runner.run_wc(name)
                 else:
                     elapsed = runner.run_true()
                 wall[(name, tool)].append(elapsed)
 
-    med = {key: statistics.median(values) for key, values in wall.items()}
     rows = []
-    for label, name, lines, length in LOGS:
-        t, w, z = med[(name, "telvix")], med[(name, "wc")], med[(name, "true")]
-        peak = runner.peak_memory_kib(name)
-        limit = (1.3 * sizes[name] + 4 * 1024 * 1024) / 1024
+    for label, name, size, network in logs:
+        times = {tool: statistics.median(wall[(name, tool)]) for tool in tools}
+        pairs = [t / w for t, w in zip(wall[(name, "telvix")], wall[(name, "least work")])]
+        peak = runner.peak_memory_kib(name, network)
         rows.append({
-            "label": label, "name": name, "lines": lines, "bytes": sizes[name],
-            "telvix": t, "wc": w, "true": z, "cpu": statistics.median(cpu[name]),
-            "per_wc": t / (2 * w), "per_true": t / z, "peak": peak, "limit": limit,
+            "label": label, "name": name, "bytes": size, "times": times,
+            "ratio": statistics.median(pairs), "peak": peak,
+            "limit": (size + MEMORY_ALLOWANCE) / 1024,
+            "goal": NUL_RATIO_GOAL if name == NUL_LOG[1] else RATIO_GOAL,
         })
     by_name = {row["name"]: row for row in rows}
+    syncs = {which: runner.syncs(which, "T1000.LOG", "HUB42NET") for which in runner.programs}
 
-    header = ("%-17s %10s %9s %9s %9s %9s %8s %8s %9s %9s" %
-              ("log", "bytes", "telvix ms", "cpu ms", "wc -l ms", "true ms", "t/2wc", "t/true",
-               "peak KiB", "limit KiB"))
-    print("medians of %d runs each, alternating; telvix with Direction B over the whole log"
-          % args.runs)
-    print(header)
+    print("%s; medians of %d runs each, in turn; Direction B" % (machine_line(), args.runs))
+    print("%-26s %10s %9s %9s %7s %9s %8s %9s %9s" %
+          ("log", "bytes", "telvix ms", "least ms", "t/least", "wc -l ms", "true ms",
+           "peak KiB", "limit KiB"))
     for r in rows:
-        print("%-17s %10d %9s %9s %9s %9s %8.2f %8.2f %9d %9d" %
-              (r["label"], r["bytes"], milliseconds(r["telvix"]), milliseconds(r["cpu"]),
-               milliseconds(r["wc"]), milliseconds(r["true"]), r["per_wc"], r["per_true"],
-               r["peak"], r["limit"]))
+        t = r["times"]
+        print("%-26s %10d %9s %9s %7.2f %9s %8s %9s %9d" %
+              (r["label"], r["bytes"], milliseconds(t["telvix"]), milliseconds(t["least work"]),
+               r["ratio"], milliseconds(t["wc"]), milliseconds(t["true"]),
+               "-" if r["peak"] is None else r["peak"], r["limit"]))
 
     goals = []
-    big = by_name["L16383.LOG"]
-    goals.append(("16,383 x 2,000 B within 2 x two wc -l passes", big["per_wc"] <= 2.0,
-                  "telvix / (2 x wc -l) = %.2f (goal <= 2.00)" % big["per_wc"]))
-    for name in ("T1000.LOG", "T16383.LOG"):
-        r = by_name[name]
-        goals.append(("%s within 2 x /bin/true" % r["label"], r["per_true"] <= 2.0,
-                      "telvix / true = %.2f (goal <= 2.00)" % r["per_true"]))
-    for half, whole in (("T8192.LOG", "T16383.LOG"), ("L8192.LOG", "L16383.LOG")):
-        h, w = by_name[half], by_name[whole]
-        ratio = w["telvix"] / h["telvix"]
-        floor = w["true"]
-        work = (w["telvix"] - floor) / max(h["telvix"] - floor, 1e-9)
-        goals.append(("doubling %s at most doubles the time" % h["label"], ratio <= 2.0,
-                      "%s / %s = %.2f (goal <= 2.00); less the start-up floor %.2f" %
-                      (w["label"], h["label"], ratio, work)))
     for r in rows:
+        goals.append(("%s within %.2f x least work" % (r["label"], r["goal"]),
+                      r["ratio"] <= r["goal"],
+                      "telvix / least work = %.2f" % r["ratio"]))
+    for half, whole in (("T8191.LOG", "T16383.LOG"), ("L8191.LOG", "L16383.LOG")):
+        h, w = by_name[half], by_name[whole]
+        growth = w["times"]["telvix"] / h["times"]["telvix"]
+        goals.append(("doubling %s at most doubles the time" % h["label"],
+                      growth <= DOUBLING_GOAL,
+                      "%s / %s = %.2f (least work %.2f)" %
+                      (w["label"], h["label"], growth,
+                       w["times"]["least work"] / h["times"]["least work"])))
+    for r in rows:
+        if r["peak"] is None:
+            continue
         goals.append(("peak memory on %s" % r["label"], r["peak"] <= r["limit"],
-                      "%d KiB (goal <= 1.3 x %d B + 4 MiB = %d KiB)" %
-                      (r["peak"], r["bytes"], r["limit"])))
+                      "%d KiB (log + 4 MiB = %d KiB)" % (r["peak"], r["limit"])))
+    if syncs["telvix"] is not None:
+        goals.append(("the three syncs stay", syncs["telvix"] >= 3,
+                      "telvix %d syncs a run, least work %d" %
+                      (syncs["telvix"], syncs["least work"])))
     print()
     for title, met, figures in goals:
-        print("%-4s %-48s %s" % ("PASS" if met else "MISS", title, figures))
+        print("%-4s %-52s %s" % ("PASS" if met else "MISS", title, figures))
 
     if args.markdown:
         write_markdown(args.markdown, rows, goals, args.runs)
@@ -286,16 +387,18 @@ def measure(telvix, scratch, args):
 
 
 def write_markdown(path, rows, goals, runs):
-    lines = ["| log | bytes | telvix ms | wc -l ms | /bin/true ms | telvix / (2 x wc -l) | "
-             "telvix / true | peak memory KiB | limit KiB |",
+    lines = ["| log | bytes | telvix ms | least work ms | telvix / least work | wc -l ms | "
+             "/bin/true ms | peak KiB | log + 4 MiB, KiB |",
              "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
-        lines.append("| %s | %d | %s | %s | %s | %.2f | %.2f | %d | %d |" %
-                     (r["label"], r["bytes"], milliseconds(r["telvix"]), milliseconds(r["wc"]),
-                      milliseconds(r["true"]), r["per_wc"], r["per_true"], r["peak"],
+        t = r["times"]
+        lines.append("| %s | %d | %s | %s | %.2f | %s | %s | %s | %d |" %
+                     (r["label"], r["bytes"], milliseconds(t["telvix"]),
+                      milliseconds(t["least work"]), r["ratio"], milliseconds(t["wc"]),
+                      milliseconds(t["true"]), "-" if r["peak"] is None else r["peak"],
                       r["limit"]))
     lines.append("")
-    lines.append("Medians of %d runs each, alternating." % runs)
+    lines.append("%s; medians of %d runs each, in turn." % (machine_line(), runs))
     lines.append("")
     for title, met, figures in goals:
         lines.append("- %s %s: %s" % ("PASS" if met else "MISS", title, figures))

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::optional<TransferFieldViews> views = dissect_line_in_place(line);
   FUZZ_REQUIRE(views.has_value(), quoted(line));
-  FUZZ_REQUIRE(views->bytes == fields->bytes && views->bps == fields->bps &&
+  FUZZ_REQUIRE(views->bytes() == fields->bytes && views->bps == fields->bps &&
                    views->cps == fields->cps && views->remainder == fields->remainder,
                quoted(line));
   // The views lie inside the line itself.

@@ -1,9 +1,10 @@
-// read_line and at_end over any bytes, read in blocks of several sizes. The
-// lines are those that the line rules make of the data before the first 1Ah,
-// computed here over the whole data at once; no line holds a NUL; at_end
-// never consumes anything and is true exactly when read_line raises
-// RunError 62; the only failures are RunError 5 and 62; the file is never
-// changed, and no block is read twice.
+// read_line and at_end over any bytes, read in blocks of several sizes, and
+// take_line over the same bytes held whole (mapped, and read in one piece).
+// The lines are those that the line rules make of the data before the first
+// 1Ah, taken one character at a time (testing/transfer_log_reference.h); no
+// line holds a NUL; at_end never consumes anything and is true exactly when
+// reading raises RunError 62; the only failures are RunError 5 and 62; the
+// file is never changed, and no block is read twice.
 //
 // Input: byte 0 picks the block size (bits 0-2) and whether the data is
 // repeated until it passes the longest line (bits 3 and 4); byte 1 says before
@@ -18,6 +19,7 @@
 #include "common/text.h"
 #include "fuzz_support.h"
 #include "testing/fake_file_system.h"
+#include "testing/transfer_log_reference.h"
 
 namespace telvix {
 namespace {
@@ -25,40 +27,7 @@ namespace {
 constexpr std::size_t kLongestLine = 32766;
 constexpr std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 511, 512, 65536};
 
-struct Reading {
-  std::vector<Text> lines;
-  int failure = -1;  // the RunError that ended the reading
-};
-
-// The line rules over the whole data: a CR ends a line (with the LF after it),
-// except directly after an LF, where it is an ordinary character; NULs are
-// dropped; the data ends at its first 1Ah.
-Reading lines_of(const std::string& file) {
-  const std::string data = file.substr(0, file.find('\x1A'));
-  Reading reading;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    Text line;
-    bool after_line_feed = false;
-    while (i < data.size()) {
-      const char c = data[i++];
-      if (c == '\r' && !after_line_feed) {
-        if (i < data.size() && data[i] == '\n') ++i;
-        break;
-      }
-      after_line_feed = c == '\n';
-      if (c == '\0') continue;
-      if (line.size() == kLongestLine) {
-        reading.failure = error::kIllegalFunctionCall;
-        return reading;
-      }
-      line += c;
-    }
-    reading.lines.push_back(line);
-  }
-  reading.failure = error::kInputPastEnd;
-  return reading;
-}
+using Reading = ReferenceReading;
 
 // Reads the file line by line until a RunError; before read number r, at_end
 // is asked (twice) when bit r % 8 of `asking` is set.
@@ -82,6 +51,29 @@ Reading read_all(FakeFileSystem& disk, std::size_t block, unsigned asking) {
     }
     if (reading.failure != -1) break;
     reading.lines.push_back(line);
+  }
+  close_file(file);
+  return reading;
+}
+
+// The same with the file held whole, mapped or read in one piece, and its
+// lines taken in place.
+Reading take_all(FakeFileSystem& disk, bool mapped, unsigned asking) {
+  disk.set_maps_files(mapped);
+  FileChannel channel(disk);
+  TextFile& file = open_input(channel, "LOG.TXT");
+  hold_whole(file);
+  Reading reading;
+  for (std::size_t r = 0;; ++r) {
+    std::optional<bool> end;
+    if ((asking >> (r % 8)) & 1U) end = at_end(file);
+    reading.failure = error_of([&] { reading.lines.emplace_back(take_line(file)); });
+    if (end) {
+      FUZZ_REQUIRE(*end == (reading.failure == error::kInputPastEnd),
+                   "held whole, at_end said " + std::to_string(*end) + " before RunError " +
+                       std::to_string(reading.failure));
+    }
+    if (reading.failure != -1) break;
   }
   close_file(file);
   return reading;
@@ -111,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeFileSystem disk;
   disk.add_file("C:\\LOG.TXT", file);
   const Reading reading = read_all(disk, block, asking);
-  const Reading expected = lines_of(file);
+  const Reading expected = reference_lines(file);
 
   FUZZ_REQUIRE(
       reading.failure == error::kInputPastEnd || reading.failure == error::kIllegalFunctionCall,
@@ -140,6 +132,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(disk.operation_count() <= blocks + 2, std::to_string(disk.operation_count()) +
                                                            " operations for " +
                                                            std::to_string(blocks) + " blocks");
+  }
+
+  // Held whole, the same lines and the same failure; the file unchanged.
+  for (bool mapped : {false, true}) {
+    FakeFileSystem whole_disk;
+    whole_disk.add_file("C:\\LOG.TXT", file);
+    const Reading held = take_all(whole_disk, mapped, asking);
+    FUZZ_REQUIRE(held.failure == expected.failure && held.lines == expected.lines,
+                 std::string(mapped ? "mapped" : "read whole") + ", data " +
+                     quoted(file.substr(0, 200)) + "\ntaken (RunError " +
+                     std::to_string(held.failure) + "):\n" + lines_text(held.lines) +
+                     "expected (RunError " + std::to_string(expected.failure) + "):\n" +
+                     lines_text(expected.lines));
+    FUZZ_REQUIRE(whole_disk.contents("C:\\LOG.TXT") == file, "the file changed");
+    FUZZ_REQUIRE(whole_disk.map_count() == (mapped && !file.empty() ? 1U : 0U), "not mapped");
   }
   return 0;
 }

@@ -76,7 +76,6 @@ const LocalTime kNow{1995, 3, 14, 21, 4, 37};
 // The look-ups of a run, one per file name it completes, in step order.
 enum LookUp : std::size_t {
   kTableLookUp = 1,
-  kCountingLookUp,
   kLoadingLookUp,
   kLastCallLookUp,
   kHistoryLookUp,
@@ -423,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<TracedFileSystem::Call>& calls = traced.calls();
   const std::size_t look_ups = traced.look_ups();
   FUZZ_REQUIRE(look_ups <= kMailerLogLookUp, story);
-  const Part part_of_look_up[] = {kCommandTail, kTable,   kTransferLog, kTransferLog,
+  const Part part_of_look_up[] = {kCommandTail, kTable,   kTransferLog,
                                   kLastCall,    kHistory, kMailerLog};
   std::vector<std::vector<std::size_t>> steps(look_ups + 1);
   {
@@ -489,7 +488,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (look_ups == kLastCallLookUp) {
       expected = section::kLastCall;
     } else if (look_ups == kLoadingLookUp) {
-      if (report->number == error::kBadFileName || report->number == error::kDeviceUnavailable) {
+      // A name refused after its look-up: the log's own, or else the
+      // LASTCALL name, which is refused before its look-up.
+      if ((report->number == error::kBadFileName || report->number == error::kDeviceUnavailable) &&
+          dszlog_set && keys[kTransferLog]) {
         expected = section::kLastCall;
       }
       either = report->number == error::kIllegalFunctionCall && names.last_call_suffix &&

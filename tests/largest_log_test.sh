@@ -5,7 +5,8 @@
 # machine; its peak memory is printed. Where memory runs out (an address-space
 # limit below what the log needs) it fails with RunError 7; a log with one byte
 # of line text more fails with RunError 14, and one of 16,384 lines with
-# RunError 9; none of them touches a mailer file.
+# RunError 9; none of them touches a mailer file. A log of 64 MiB of NULs
+# before its lines is recorded in a small part of that memory.
 #
 # Usage: bash tests/largest_log_test.sh <telvix executable> <source dir>
 set -euo pipefail
@@ -88,6 +89,21 @@ run_telvix unlimited
 [[ $(tail -n 1 <<<"$output") == "Other ERROR % 14  at  0 " ]] || fail "expected RunError 14"
 [[ ! -e $work/LASTCALL.1 && ! -e $work/OUTBOUND.HIS && ! -e $work/FD.LOG ]] ||
   fail "a mailer file was touched"
+
+# A log of 64 MiB of NULs before the example's lines: one line, the NULs
+# dropped, and their memory given back as the run passes them.
+{
+  head -c $((64 * 1024 * 1024)) /dev/zero
+  cat "$examples/DSZ.LOG"
+} >"$work/DSZ.LOG"
+rm -f "$work/LASTCALL.1" "$work/OUTBOUND.HIS" "$work/FD.LOG"
+run_telvix unlimited
+[[ $output == *"Adding 48213 bytes to outbound stats"* ]] || fail "the log of NULs was not recorded"
+nul_limit_kib=$((16 * 1024))
+$asan && nul_limit_kib=$limit_kib
+((peak_kib < nul_limit_kib)) || fail "peak memory ${peak_kib} KiB on 64 MiB of NULs"
+echo "64 MiB of NULs, then the example's lines: peak memory ${peak_kib} KiB"
+rm -f "$work/LASTCALL.1" "$work/OUTBOUND.HIS" "$work/FD.LOG"
 
 # One line more than the table takes.
 width=80

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "common/file_name.h"
@@ -49,12 +51,20 @@ struct TextFile {
   DosName name;
   bool open = false;
   FileHandle handle = -1;
-  // Reading: the block last read, `valid` bytes of it, `next` the next to take.
-  // Appending: the lines, all written at close.
+  // Reading by blocks: the block last read, `valid` bytes of it, `next` the
+  // next to take. Appending: the lines, all written at close.
   std::string buffer;
+  // Reading: the bytes in hand, `valid` of them, `next` the next to take; the
+  // block in `buffer`, or the whole data once it is held.
+  char* data = nullptr;
   std::size_t valid = 0;
   std::size_t next = 0;
   bool more_data = false;
+  // The whole data is in hand (hold_whole): nothing more is read.
+  bool whole = false;
+  HeldText held;
+  // Whole data: the bytes from `next` to `clean_end` hold no NUL and no 1Ah.
+  std::size_t clean_end = 0;
   // The file position of the next block to read, or where the lines go.
   std::uint64_t position = 0;
   Update update;
@@ -163,6 +173,10 @@ void require_open(bool open) {
 std::optional<char> peek(TextFile& file) {
   if (!file.more_data) return std::nullopt;
   if (file.next == file.valid) {
+    if (file.whole) {
+      file.more_data = false;
+      return std::nullopt;
+    }
     std::size_t got = 0;
     const HostError error = file.channel->file_system().read(
         file.handle, file.position, file.buffer.data(), file.buffer.size(), &got);
@@ -176,7 +190,7 @@ std::optional<char> peek(TextFile& file) {
       return std::nullopt;
     }
   }
-  const char c = file.buffer[file.next];
+  const char c = file.data[file.next];
   if (c == kEndOfData) {
     file.more_data = false;
     return std::nullopt;
@@ -226,9 +240,131 @@ const char* find_line_control(const char* from, const char* end) {
   return from;
 }
 
+// The first byte in [from, end) that is not a NUL, a word at a time.
+const char* skip_nuls(const char* from, const char* end) {
+  const auto word_at = [](const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  while (end - from >= 32 &&
+         (word_at(from) | word_at(from + 8) | word_at(from + 16) | word_at(from + 24)) == 0) {
+    from += 32;
+  }
+  while (end - from >= 8 && word_at(from) == 0) from += 8;
+  while (from < end && *from == '\0') ++from;
+  return from;
+}
+
+// Takes the run of NULs in hand from `next` on. Held data is passed a
+// stretch at a time, and the memory of each stretch passed is given back at
+// once: a log of NULs keeps nothing of them.
+void skip_nul_run(TextFile& file) {
+  constexpr std::size_t kStretch = std::size_t{1} << 20;
+  const char* const end = file.data + file.valid;
+  const char* at = file.data + file.next;
+  for (;;) {
+    const char* const stretch_end =
+        end - at > static_cast<std::ptrdiff_t>(kStretch) ? at + kStretch : end;
+    const char* const stop = skip_nuls(at, stretch_end);
+    if (stop < stretch_end || stretch_end == end) {
+      at = stop;
+      break;
+    }
+    file.held.drop(static_cast<std::size_t>(at - file.data), kStretch);
+    at = stretch_end;
+  }
+  file.next = static_cast<std::size_t>(at - file.data);
+}
+
 void require_input(const TextFile& file) {
   require_open(file.open);
   if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+}
+
+// Whole data: looks at the next stretch of bytes after `next` and
+// `clean_end` for NULs and the 1Ah mark, and moves clean_end up to the first
+// of them. The mark ends the data there. False when clean_end cannot move: a
+// NUL stands there, or the data ends.
+bool extend_clean(TextFile& file) {
+  // Small enough to stay in the first-level cache for the lines cut from it.
+  constexpr std::size_t kStretch = std::size_t{16} << 10;
+  file.clean_end = std::max(file.clean_end, file.next);
+  if (file.clean_end >= file.valid) return false;
+  const char* const from = file.data + file.clean_end;
+  std::size_t clean = std::min(kStretch, file.valid - file.clean_end);
+  if (const void* mark = std::memchr(from, kEndOfData, clean)) {
+    clean = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    file.valid = file.clean_end + clean;
+  }
+  if (const void* nul = std::memchr(from, '\0', clean)) {
+    clean = static_cast<std::size_t>(static_cast<const char*>(nul) - from);
+  }
+  file.clean_end += clean;
+  return clean > 0;
+}
+
+// A line taken where it stands in the held data. Bytes that stay in the line
+// move up over the NULs dropped before them; a line without NULs is not
+// written to at all, so that a mapped page is copied only when a line on it
+// holds a NUL.
+class LineInPlace {
+ public:
+  explicit LineInPlace(char* start) : start_(start), end_(start) {}
+  void append(const char* from, std::size_t count) {
+    if (from != end_) std::memmove(end_, from, count);
+    end_ += count;
+  }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - start_); }
+  std::string_view text() const { return {start_, size()}; }
+
+ private:
+  char* start_;
+  char* end_;
+};
+
+// The line rules, for read_line (the line goes into a Text) and take_line
+// (it stays in the held data): `line` is given each piece of the line in
+// order, as a pointer into the bytes in hand and a count.
+template <typename Line>
+void cut_line(TextFile& file, Line& line) {
+  std::optional<char> c = peek(file);
+  if (!c) raise_error(error::kInputPastEnd);
+  bool after_line_feed = false;
+  while (c) {
+    if (!is_line_control(*c)) {
+      // A run of ordinary bytes goes into the line in one piece.
+      const char* const from = file.data + file.next;
+      const char* const stop = find_line_control(from, file.data + file.valid);
+      const auto run = static_cast<std::size_t>(stop - from);
+      if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
+      line.append(from, run);
+      file.next += run;
+      // The usual line end, CR LF, with both bytes in hand.
+      if (file.valid - file.next >= 2 && stop[0] == kCarriageReturn && stop[1] == kLineFeed) {
+        file.next += 2;
+        break;
+      }
+      after_line_feed = false;
+      c = peek(file);
+      continue;
+    }
+    ++file.next;
+    if (*c == kCarriageReturn && !after_line_feed) {
+      const std::optional<char> following = peek(file);
+      if (following && *following == kLineFeed) ++file.next;
+      break;
+    }
+    after_line_feed = *c == kLineFeed;
+    if (*c == '\0') {
+      // The NULs in hand that follow are dropped with it.
+      skip_nul_run(file);
+    } else {
+      if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
+      line.append(file.data + file.next - 1, 1);
+    }
+    c = peek(file);
+  }
 }
 
 // --- Appending ---
@@ -454,6 +590,7 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
   made->mode = TextMode::kInput;
   made->name = normalise_file_name(name, channel.file_system());
   if (!made->name.null_device) made->buffer.resize(channel.read_block());
+  made->data = made->buffer.data();
   TextFile& file = channel.add(std::move(made));
   if (!file.name.null_device) {
     const HostError error =
@@ -467,47 +604,127 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
 
 Text read_line(TextFile& file) {
   require_input(file);
-  std::optional<char> c = peek(file);
-  if (!c) raise_error(error::kInputPastEnd);
   Text line;
-  bool after_line_feed = false;
-  while (c) {
-    if (!is_line_control(*c)) {
-      // A run of ordinary bytes goes into the line in one piece.
-      const char* const from = file.buffer.data() + file.next;
-      const char* const stop = find_line_control(from, file.buffer.data() + file.valid);
-      const auto run = static_cast<std::size_t>(stop - from);
-      if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
-      line.append(from, run);
-      file.next += run;
-      // The usual line end, CR LF, with both bytes in the buffer.
-      if (file.valid - file.next >= 2 && stop[0] == kCarriageReturn && stop[1] == kLineFeed) {
-        file.next += 2;
-        break;
-      }
-      after_line_feed = false;
-      c = peek(file);
-      continue;
-    }
-    ++file.next;
-    if (*c == kCarriageReturn && !after_line_feed) {
-      const std::optional<char> following = peek(file);
-      if (following && *following == kLineFeed) ++file.next;
-      break;
-    }
-    after_line_feed = *c == kLineFeed;
-    if (*c != '\0') {
-      if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
-      line.push_back(*c);
-    }
-    c = peek(file);
-  }
+  cut_line(file, line);
   return line;
 }
 
 bool at_end(TextFile& file) {
   require_input(file);
   return !peek(file).has_value();
+}
+
+HeldText::HeldText(std::unique_ptr<char[]> buffer)
+    : buffer_(std::move(buffer)), data_(buffer_.get()) {}
+
+HeldText::HeldText(std::unique_ptr<FileMapping> mapping)
+    : mapping_(std::move(mapping)), data_(mapping_->data()) {}
+
+void hold_whole(TextFile& file, bool may_map) {
+  require_input(file);
+  if (file.whole) return;
+  file.whole = true;
+  if (!file.more_data) return;  // the null device holds nothing
+  FileSystem& file_system = file.channel->file_system();
+  std::uint64_t length = 0;
+  HostError error = file_system.length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  if (may_map && length > 0) {
+    if (std::unique_ptr<FileMapping> mapping = file_system.map(file.handle, length)) {
+      file.valid = mapping->size();
+      file.held = HeldText(std::move(mapping));
+      file.data = file.held.data();
+      return;
+    }
+  }
+  // One read of the length the file has now, as a mapping would take it:
+  // what the file gains meanwhile is not read, and a file that has no length
+  // (a pipe, a device) holds nothing.
+  if (length >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  const auto size = static_cast<std::size_t>(length);
+  auto buffer = std::make_unique_for_overwrite<char[]>(size > 0 ? size : 1);
+  std::size_t got = 0;
+  if (size > 0) {
+    error = file_system.read(file.handle, 0, buffer.get(), size, &got);
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  }
+  file.valid = std::min(got, size);
+  file.held = HeldText(std::move(buffer));
+  file.data = file.held.data();
+}
+
+namespace {
+
+// take_line, on a file known to be held whole.
+std::string_view take_held_line(TextFile& file) {
+  const std::size_t start = file.next;
+  // A line without NUL and 1Ah ends at its first CR that does not follow an
+  // LF: found by looking for CRs alone.
+  std::size_t from = start;
+  while (file.more_data && (from < file.clean_end || extend_clean(file))) {
+    const std::size_t longest_end = start + kMaxLineLength + 1;
+    const std::size_t until = std::min(file.clean_end, longest_end);
+    const void* const found = std::memchr(file.data + from, kCarriageReturn, until - from);
+    if (found == nullptr) {
+      // The first 32,767 bytes hold no line end: a line too long for a text.
+      if (until == longest_end) raise_error(error::kIllegalFunctionCall);
+      from = until;
+      continue;
+    }
+    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - file.data);
+    if (cr > start && file.data[cr - 1] == kLineFeed) {
+      from = cr + 1;  // a CR right after an LF is part of the line
+      continue;
+    }
+    file.next = cr + 1;
+    if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
+    return {file.data + start, cr - start};
+  }
+  // Lines that hold a NUL, and the last line, which the end of the data ends.
+  file.next = start;
+  LineInPlace line(file.data + start);
+  cut_line(file, line);
+  return line.text();
+}
+
+void require_held(const TextFile& file) {
+  require_input(file);
+  if (!file.whole) raise_error(error::kBadFileMode);
+}
+
+}  // namespace
+
+std::string_view take_line(TextFile& file) {
+  require_held(file);
+  return take_held_line(file);
+}
+
+std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
+                              std::size_t keep) {
+  require_held(file);
+  std::uint64_t count = 0;
+  do {
+    const std::string_view line = take_held_line(file);
+    if (++count <= keep) lines.push_back(line);
+  } while (peek(file).has_value());
+  return count;
+}
+
+bool held_intact(TextFile& file) {
+  require_input(file);
+  const FileMapping* const mapping = file.held.mapping();
+  if (mapping == nullptr) return true;
+  if (mapping->lost_bytes()) return false;
+  std::uint64_t length = 0;
+  const HostError error = file.channel->file_system().length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  return length >= mapping->size();
+}
+
+HeldText release_held(TextFile& file) {
+  file.more_data = false;
+  file.next = file.valid;
+  return std::move(file.held);
 }
 
 TextFile& open_append(FileChannel& channel, const Text& name) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -29,11 +30,10 @@ struct RecordFile;
 
 class FileChannel {
  public:
-  // Text files are read in blocks of `read_block` bytes; the lines appended to
-  // a file go to it together, in one write, when it is closed.
-  // Input files are read 64 KiB at a time: one read of the file system per
-  // 64 KiB of a transfer log rather than per 512 bytes.
-  static constexpr std::size_t kDefaultReadBlock = std::size_t{64} << 10;
+  // Text files are read in blocks of `read_block` bytes, unless they are held
+  // whole (hold_whole); the lines appended to a file go to it together, in
+  // one write, when it is closed.
+  static constexpr std::size_t kDefaultReadBlock = 512;
 
   explicit FileChannel(FileSystem& file_system, std::size_t read_block = kDefaultReadBlock);
   ~FileChannel();  // releases handles still held, without writing anything
@@ -70,6 +70,52 @@ Text read_line(TextFile& file);
 bool at_end(TextFile& file);
 // Opens a file for appending and locks it whole until it is closed, so that
 // the end of its data found here is still the end when the lines go to it.
+
+// A text file's bytes taken into memory whole (hold_whole): a private mapping
+// of the file, or one buffer read from it. Lines taken from it are views into
+// these bytes; moving it leaves them where they are.
+class HeldText {
+ public:
+  HeldText() = default;
+  // Bytes put together in memory, for instance lines made up by a test.
+  explicit HeldText(std::unique_ptr<char[]> buffer);
+  explicit HeldText(std::unique_ptr<FileMapping> mapping);
+
+  char* data() const { return data_; }
+  const FileMapping* mapping() const { return mapping_.get(); }
+  // The bytes [offset, offset + length) will not be looked at again.
+  void drop(std::size_t offset, std::size_t length) {
+    if (mapping_ != nullptr) mapping_->drop(offset, length);
+  }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<FileMapping> mapping_;
+  char* data_ = nullptr;
+};
+
+// Takes the whole data of a file just opened for reading into memory at once,
+// as long as the file is now: mapped where the file system maps files and
+// `may_map` allows, otherwise in one read. From then on nothing more is read
+// from the file; read_line, at_end and take_line work on the bytes in memory.
+void hold_whole(TextFile& file, bool may_map = true);
+// The next line of a file held whole, as read_line gives it, but left where it
+// stands: its NULs are taken out in place, so that the line is a view into the
+// held bytes. The same RunErrors as read_line; RunError 54 for a file not held
+// whole.
+std::string_view take_line(TextFile& file);
+// take_line until at_end, the first line included whatever at_end says
+// before it: the first `keep` lines go into `lines`, and the count of all of
+// them comes back. The same RunErrors as take_line.
+std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
+                              std::size_t keep);
+// Whether the held bytes are still the file's: false once a mapped file lost
+// bytes below the mapping (cut short, or a failing device), which then read as
+// zeros. Asked before the file is closed.
+bool held_intact(TextFile& file);
+// Hands the held bytes over, so that the lines taken stay valid after the
+// file is closed; the file then has no more data.
+HeldText release_held(TextFile& file);
 TextFile& open_append(FileChannel& channel, const Text& name);
 void write_line(TextFile& file, const Text& line);
 // Writes the lines (a file cut at an end-of-data mark is cut there first),

@@ -26,4 +26,6 @@ const char* host_error_name(HostError error) {
   return "unknown error";
 }
 
+std::unique_ptr<FileMapping> FileSystem::map(FileHandle, std::uint64_t) { return nullptr; }
+
 }  // namespace telvix

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,22 @@ enum class HostError {
 const char* host_error_name(HostError error);
 
 using FileHandle = int;
+
+// The bytes of an open file mapped into memory, privately: changing them
+// changes this copy only, never the file. They stay valid while the mapping
+// lives, whether or not the file is still open.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  virtual char* data() = 0;
+  virtual std::size_t size() const = 0;
+  // Whether some of the bytes could not be had from the file: it was cut
+  // short below them, or its device failed. Such bytes read as zeros.
+  virtual bool lost_bytes() const = 0;
+  // The bytes [offset, offset + length) are no longer needed: the whole pages
+  // among them may leave memory (reading them again gets the file's bytes).
+  virtual void drop(std::size_t /*offset*/, std::size_t /*length*/) {}
+};
 
 class FileSystem {
  public:
@@ -100,6 +117,10 @@ class FileSystem {
   virtual HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) = 0;
   // Makes the folder entry of `name`, a file just created, survive a power cut.
   virtual HostError sync_folder(const DosName& name) = 0;
+  // Maps the first `length` bytes (more than 0) of a file opened for reading;
+  // nullptr where this file system does not map files, or cannot map this
+  // one: the caller then reads it. This one maps none.
+  virtual std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length);
 };
 
 }  // namespace telvix

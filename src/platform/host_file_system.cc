@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos_component.h"
+#include "platform/host_mapping.h"
 #include "platform/system_call.h"
 
 namespace telvix {
@@ -731,6 +732,11 @@ HostError HostFileSystem::sync_folder(const DosName& name) {
   if (::fsync(fd) != 0) result = host_error(HostCall::kSyncFolder, errno);
   ::close(fd);  // only read: nothing is lost when its release fails
   return result;
+}
+
+std::unique_ptr<FileMapping> HostFileSystem::map(FileHandle handle, std::uint64_t length) {
+  if (!owns(handle)) return nullptr;
+  return map_host_file(handle, length);
 }
 
 }  // namespace telvix

@@ -81,6 +81,8 @@ class HostFileSystem : public FileSystem {
   HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
+  // A private mapping, guarded against the file being cut short while mapped.
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
 
  private:
   struct Handle {

@@ -1,6 +1,7 @@
 #include "testing/fake_file_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -9,6 +10,25 @@
 namespace telvix {
 
 namespace {
+
+// A mapping that holds a copy of the bytes in a block of exactly their size.
+class CopiedMapping : public FileMapping {
+ public:
+  CopiedMapping(const std::string& bytes, bool lost)
+      : bytes_(std::make_unique_for_overwrite<char[]>(bytes.size())),
+        size_(bytes.size()),
+        lost_(lost) {
+    std::memcpy(bytes_.get(), bytes.data(), size_);
+  }
+  char* data() override { return bytes_.get(); }
+  std::size_t size() const override { return size_; }
+  bool lost_bytes() const override { return lost_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+  bool lost_;
+};
 
 // "C:\" for drive C, "\" for the host's own tree.
 std::string root_key(char drive) {
@@ -355,6 +375,28 @@ HostError FakeFileSystem::sync_folder(const DosName& name) {
   if (!is_folder(parent_key(key_of(name)))) return HostError::kPathNotFound;
   ++folder_syncs_;
   return HostError::kNone;
+}
+
+void FakeFileSystem::change_after_next_map(std::optional<std::string> contents, bool lose_bytes) {
+  change_after_map_ = true;
+  contents_after_map_ = std::move(contents);
+  lose_bytes_after_map_ = lose_bytes;
+}
+
+std::unique_ptr<FileMapping> FakeFileSystem::map(FileHandle handle, std::uint64_t length) {
+  if (!maps_files_) return nullptr;
+  HostError error = HostError::kNone;
+  File* file = file_of(handle, &error);
+  if (file == nullptr || length == 0 || length > file->data.size()) return nullptr;
+  ++maps_;
+  auto mapping =
+      std::make_unique<CopiedMapping>(file->data.substr(0, static_cast<std::size_t>(length)),
+                                      change_after_map_ && lose_bytes_after_map_);
+  if (change_after_map_) {
+    if (contents_after_map_) file->data = *contents_after_map_;
+    change_after_map_ = false;
+  }
+  return mapping;
 }
 
 }  // namespace telvix

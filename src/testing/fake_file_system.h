@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,6 +62,16 @@ class FakeFileSystem : public FileSystem {
   std::size_t sync_count() const { return syncs_; }
   std::size_t folder_sync_count() const { return folder_syncs_; }
 
+  // Mapping files, which this file system does only when asked to: map then
+  // gives a copy of the file's bytes in a block of exactly their size, so
+  // that the sanitizers catch a read past them. A mapping is not counted as
+  // an operation. Right after the next mapping, the file can be given new
+  // contents and the mapping made to report lost bytes: a file that changed
+  // while it was mapped.
+  void set_maps_files(bool maps) { maps_files_ = maps; }
+  void change_after_next_map(std::optional<std::string> contents, bool lose_bytes);
+  std::size_t map_count() const { return maps_; }
+
   // FileSystem.
   char current_drive() const override;
   std::optional<std::vector<std::string>> current_directory(char drive) const override;
@@ -77,6 +88,7 @@ class FakeFileSystem : public FileSystem {
   HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
 
   // The key of a DosName: "C:\A\B".
   static std::string key_of(const DosName& name);
@@ -125,6 +137,11 @@ class FakeFileSystem : public FileSystem {
   std::size_t lock_wait_polls_ = 10;
   std::size_t lock_polls_ = 0;
   std::map<std::size_t, HostError> failures_;
+  bool maps_files_ = false;
+  std::size_t maps_ = 0;
+  bool change_after_map_ = false;
+  std::optional<std::string> contents_after_map_;
+  bool lose_bytes_after_map_ = false;
 };
 
 }  // namespace telvix

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +149,10 @@ class TracedFileSystem : public FileSystem {
     Call& call = begin(Kind::kSyncFolder, FakeFileSystem::key_of(name), Access::kReadWrite);
     call.result = inner_.sync_folder(name);
     return call.result;
+  }
+  // Passed on untraced: a mapping cannot fail, only not be made.
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override {
+    return inner_.map(handle, length);
   }
 
  private:

@@ -1,10 +1,12 @@
 #include "transferlog/dissect_line.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "common/byte_scan.h"
 #include "common/number.h"
 #include "common/run_error.h"
 #include "common/text.h"
@@ -26,8 +28,17 @@ class Rest {
   // find_text(rest, marker) for a marker that is not empty: the 1-based
   // position of its first occurrence, 0 when there is none.
   std::int32_t find(std::string_view marker) const {
-    const std::size_t at = text_.find(marker);
-    return at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at) + 1;
+    if (text_.size() < marker.size()) return 0;
+    const char* const begin = text_.data();
+    // One past the last place where the marker can begin.
+    const char* const places_end = begin + (text_.size() - marker.size() + 1);
+    for (const char* at = begin;; ++at) {
+      at = find_byte(at, places_end, marker[0]);
+      if (at == places_end) return 0;
+      if (std::equal(marker.begin() + 1, marker.end(), at + 1)) {
+        return static_cast<std::int32_t>(at - begin) + 1;
+      }
+    }
   }
 
   // left_part(rest, n).
@@ -46,8 +57,8 @@ class Rest {
 
   // rest := trim_leading_blanks(rest); only code 32 is a blank.
   void trim() {
-    const std::size_t first = text_.find_first_not_of(' ');
-    text_.remove_prefix(first == std::string_view::npos ? text_.size() : first);
+    const char* const end = text_.data() + text_.size();
+    text_ = std::string_view(skip_byte(text_.data(), end, ' '), end);
   }
 
   // rest := trim_leading_blanks(right_part(rest, length(rest) - length(cut))).
@@ -62,25 +73,28 @@ class Rest {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// trim_leading_blanks(number_text(text_to_number(token))). A token of plain
-// digits without a leading zero, short enough to be a whole number that a real
-// holds exactly, comes back from that as those very digits, so they are
-// taken as they stand.
-Text byte_count(std::string_view token) {
+// The byte count, trim_leading_blanks(number_text(text_to_number(token))). A
+// token of plain digits without a leading zero, short enough to be a whole
+// number that a real holds exactly, comes back from that as those very
+// digits, so they are taken where they stand.
+void set_byte_count(TransferFieldViews& fields, std::string_view token) {
   std::string_view digits = token;
   if (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
   bool plain = !digits.empty() && digits.size() <= 15 && (digits[0] != '0' || digits.size() == 1);
   for (std::size_t i = 0; plain && i < digits.size(); ++i) plain = is_digit(digits[i]);
-  if (plain) return Text(digits);
-  return trim_leading_blanks(number_text(text_to_number(Text(token))));
+  if (plain) {
+    fields.line_bytes = digits;
+  } else {
+    fields.made_bytes = trim_leading_blanks(number_text(text_to_number(Text(token))));
+  }
 }
 
 }  // namespace
 
-std::optional<TransferFieldViews> dissect_line_in_place(const Text& line) {
+std::optional<TransferFieldViews> dissect_line_in_place(std::string_view line) {
   // Every line, whatever its code letter, has its first two characters
   // dropped: a line shorter than that fails here.
-  const std::string_view code_letter = std::string_view(line).substr(0, 1);
+  const std::string_view code_letter = line.substr(0, 1);
   Rest rest(line);
   rest.drop(2);
   rest.trim();
@@ -90,8 +104,8 @@ std::optional<TransferFieldViews> dissect_line_in_place(const Text& line) {
 
   // The byte count runs to the first blank, but what is dropped from rest is
   // as long as the count's digits, not as long as what was read.
-  fields.bytes = byte_count(rest.left(rest.find(" ")));
-  rest.drop_and_trim(fields.bytes);
+  set_byte_count(fields, rest.left(rest.find(" ")));
+  rest.drop_and_trim(fields.bytes());
 
   // Speed and throughput end with the "bps" and "cps" of the first "bps " and
   // "cps "; without such a marker they are the first two characters of rest.
@@ -120,7 +134,7 @@ std::optional<TransferFieldViews> dissect_line_in_place(const Text& line) {
 std::optional<TransferFields> dissect_line(const Text& line) {
   std::optional<TransferFieldViews> views = dissect_line_in_place(line);
   if (!views) return std::nullopt;
-  return TransferFields{std::move(views->bytes), Text(views->bps), Text(views->cps),
+  return TransferFields{Text(views->bytes()), Text(views->bps), Text(views->cps),
                         Text(views->remainder)};
 }
 

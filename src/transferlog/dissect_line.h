@@ -22,15 +22,21 @@ struct TransferFields {
 std::optional<TransferFields> dissect_line(const Text& line);
 
 // The same cuts with the texts left where they stand: bps, cps and remainder
-// are views into `line`, valid while it is. The search cuts every line it
-// examines this way, so that no line is copied.
+// are views into `line`, valid while its bytes are. The search cuts every line
+// it examines this way, so that no line is copied.
 struct TransferFieldViews {
-  Text bytes;
+  // The byte count: its digits where they stand in the line, or for a count
+  // written otherwise the text made from its value.
+  std::string_view bytes() const {
+    return made_bytes.empty() ? line_bytes : std::string_view(made_bytes);
+  }
+  std::string_view line_bytes;
+  Text made_bytes;
   std::string_view bps;
   std::string_view cps;
   std::string_view remainder;
 };
-std::optional<TransferFieldViews> dissect_line_in_place(const Text& line);
+std::optional<TransferFieldViews> dissect_line_in_place(std::string_view line);
 std::optional<TransferFieldViews> dissect_line_in_place(Text&& line) = delete;
 
 }  // namespace telvix

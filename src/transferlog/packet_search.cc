@@ -1,8 +1,10 @@
 #include "transferlog/packet_search.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
+#include "common/byte_scan.h"
 #include "transferlog/dissect_line.h"
 
 namespace telvix {
@@ -41,8 +43,10 @@ void find_names(std::string_view remainder, const Text& packet_name_stem, Packet
     hunt->at = 0;
     if (hunt->wanted) ++still_wanted;
   }
-  for (std::size_t at = remainder.find('.', dot); at != std::string_view::npos && still_wanted > 0;
-       at = remainder.find('.', at + 1)) {
+  const char* const end = remainder.data() + remainder.size();
+  for (const char* dot_at = find_byte(remainder.data() + std::min(dot, remainder.size()), end, '.');
+       dot_at != end && still_wanted > 0; dot_at = find_byte(dot_at + 1, end, '.')) {
+    const auto at = static_cast<std::size_t>(dot_at - remainder.data());
     const std::size_t start = at - dot;
     if (remainder.size() - start < name_length) break;
     const std::string_view candidate = remainder.substr(start, name_length);
@@ -91,18 +95,27 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     }
 
     // A capture that has not found its packet takes each Z line's figures,
-    // whether or not the name stands on that line.
+    // whether or not the name stands on that line. Only the figures of the
+    // line where it finds its packet, or of the line the search stops on,
+    // can last, so they are copied there and only there.
     received.wanted = captures.received.position == 0;
     sent.wanted = captures.sent.position == 0;
     find_names(fields->remainder, stem, received, sent);
     for (PacketHunt* hunt : {&received, &sent}) {
-      if (!hunt->wanted) continue;
+      if (!hunt->wanted || hunt->at == 0) continue;
       hunt->capture.position = hunt->at;
-      hunt->capture.bytes = fields->bytes;
+      hunt->capture.bytes = fields->bytes();
       hunt->capture.cps = fields->cps;
     }
 
-    if (satisfied(recorded, captures)) return captures;
+    if (satisfied(recorded, captures)) {
+      for (PacketCapture* capture : {&captures.received, &captures.sent}) {
+        if (capture->position != 0) continue;
+        capture->bytes = fields->bytes();
+        capture->cps = fields->cps;
+      }
+      return captures;
+    }
   }
   return std::nullopt;
 }

@@ -1,46 +1,72 @@
 #include "transferlog/transfer_log.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "common/run_error.h"
 
 namespace telvix {
+namespace {
 
-TransferLog load_transfer_log(FileChannel& channel, TextStore& store,
-                              const Text& transfer_log_name) {
-  // Counting pass: one line held at a time. The count goes up before each
-  // read and the end is asked for only after one, so a log without data fails
-  // at its first read. The count is wide so that no log, however long, can
-  // wrap it before the limit is checked.
-  std::uint64_t count = 0;
-  TextFile& counting = open_input(channel, transfer_log_name);
-  do {
-    ++count;
-    read_line(counting);
-  } while (!at_end(counting));
-  close_file(counting);
+// One loading of the log; nullopt when its bytes turned out not to be the
+// file's any more (a mapped log cut short while it was read).
+std::optional<TransferLog> load_once(FileChannel& channel, TextStore& store,
+                                     const Text& transfer_log_name, bool may_map) {
+  TextFile& file = open_input(channel, transfer_log_name);
+  hold_whole(file, may_map);
 
-  // The table is made once, at its final size.
+  // The table is made once, for the most lines a log may have, and never
+  // grown or copied; only the part that lines fill is ever touched.
+  TransferLog log;
+  log.lines.reserve(kMaxTransferLogLines);
+
+  // Every line of the data is cut, also beyond the most the table holds, so
+  // that a line too long for a text fails (RunError 5) wherever it stands. The
+  // end is asked for only after a line, so a log without data fails at its
+  // first line (RunError 62). The count is wide so that no log, however long,
+  // can wrap it.
+  const std::uint64_t count = take_every_line(file, log.lines, kMaxTransferLogLines);
+  const bool intact = held_intact(file);
+  log.bytes = release_held(file);
+  close_file(file);
+  if (!intact) return std::nullopt;
+
   if (count > static_cast<std::uint64_t>(kMaxTransferLogLines)) {
     raise_error(error::kSubscriptOutOfRange);
   }
-  // A table the memory cannot hold fails with RunError 7 at the error trap.
-  TransferLog log;
-  log.lines.resize(static_cast<std::size_t>(count));
-
-  // Reading pass: exactly as many lines as were counted. A log that has lost
-  // lines since the count fails in read_line; what it may have gained since is
-  // not read.
-  TextFile& reading = open_input(channel, transfer_log_name);
-  for (Text& line : log.lines) {
-    line = read_line(reading);
-    store.take(line.size());
-    // The table holds every line for the whole search: a line that reading
-    // left with much more room than it fills is kept at its own size.
-    if (line.capacity() - line.size() > line.size() / 4) line.shrink_to_fit();
-  }
-  close_file(reading);
+  // The lines' texts, all held at once, take their room in the text store.
+  std::size_t text_bytes = 0;
+  for (const std::string_view line : log.lines) text_bytes += line.size();
+  store.take(text_bytes);
   return log;
+}
+
+}  // namespace
+
+TransferLog::TransferLog(const std::vector<Text>& texts) {
+  std::size_t size = 0;
+  for (const Text& text : texts) size += text.size();
+  auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+  char* at = buffer.get();
+  lines.reserve(texts.size());
+  for (const Text& text : texts) {
+    std::memcpy(at, text.data(), text.size());
+    lines.emplace_back(at, text.size());
+    at += text.size();
+  }
+  bytes = HeldText(std::move(buffer));
+}
+
+TransferLog load_transfer_log(FileChannel& channel, TextStore& store,
+                              const Text& transfer_log_name) {
+  std::optional<TransferLog> log = load_once(channel, store, transfer_log_name, true);
+  // A log cut short while it was mapped is read again, by plain reads, as it
+  // now stands.
+  if (!log) log = load_once(channel, store, transfer_log_name, false);
+  return std::move(*log);
 }
 
 }  // namespace telvix

@@ -1,7 +1,9 @@
-// The transfer log named by DSZLOG, read whole into memory in two passes: one
-// counts the lines, the other fills a table made once at that size.
+// The transfer log named by DSZLOG, taken into memory whole in one read (or
+// one mapping) and cut into lines where they stand: each line is a view into
+// the log's bytes, which the TransferLog keeps.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "common/file_channel.h"
@@ -13,7 +15,12 @@ namespace telvix {
 inline constexpr int kMaxTransferLogLines = 16383;
 
 struct TransferLog {
-  std::vector<Text> lines;  // line n (1 = oldest, size() = newest) is lines[n - 1]
+  TransferLog() = default;
+  // A log of the given lines, oldest first, copied into bytes of its own.
+  explicit TransferLog(const std::vector<Text>& texts);
+
+  std::vector<std::string_view> lines;  // line n (1 = oldest, size() = newest) is lines[n - 1]
+  HeldText bytes;                       // what the lines are views into
 };
 
 TransferLog load_transfer_log(FileChannel& channel, TextStore& store,

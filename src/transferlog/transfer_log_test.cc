@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/run_error.h"
 #include "testing/fake_file_system.h"
 #include "testing/test_support.h"
+#include "testing/traced_file_system.h"
+#include "testing/transfer_log_reference.h"
 
 namespace telvix {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr char kLogPath[] = "C:\\DSZ.LOG";
 
@@ -24,67 +30,15 @@ std::string dump(const std::vector<Text>& lines) {
   for (const Text& line : lines) out += quoted(line) + " ";
   return out;
 }
-
+std::string dump(const std::vector<std::string_view>& lines) {
+  return dump(std::vector<Text>(lines.begin(), lines.end()));
+}
 std::string repeated_lines(std::size_t count) {
   std::string text;
   text.reserve(count * 6);
   for (std::size_t i = 0; i < count; ++i) text += "Z  1\r\n";
   return text;
 }
-
-// Forwards to a FakeFileSystem, and gives a file new contents just before it
-// is opened for the `open_number`th time: the log changing between the passes.
-class ChangingFileSystem : public FileSystem {
- public:
-  ChangingFileSystem(FakeFileSystem& files, std::string path, std::size_t open_number,
-                     std::string contents)
-      : files_(files),
-        path_(std::move(path)),
-        open_number_(open_number),
-        contents_(std::move(contents)) {}
-
-  char current_drive() const override { return files_.current_drive(); }
-  std::optional<std::vector<std::string>> current_directory(char drive) const override {
-    return files_.current_directory(drive);
-  }
-  HostError open(const DosName& name, Access access, FileHandle* handle) override {
-    if (FakeFileSystem::key_of(name) == path_ && ++opens_ == open_number_) {
-      files_.add_file(path_, contents_);
-    }
-    return files_.open(name, access, handle);
-  }
-  HostError create(const DosName& name) override { return files_.create(name); }
-  HostError read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
-                 std::size_t* got) override {
-    return files_.read(handle, offset, buffer, size, got);
-  }
-  HostError write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size,
-                  std::size_t* written) override {
-    return files_.write(handle, offset, data, size, written);
-  }
-  HostError length(FileHandle handle, std::uint64_t* length) override {
-    return files_.length(handle, length);
-  }
-  HostError truncate(FileHandle handle, std::uint64_t length) override {
-    return files_.truncate(handle, length);
-  }
-  HostError sync(FileHandle handle) override { return files_.sync(handle); }
-  HostError close(FileHandle handle) override { return files_.close(handle); }
-  HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
-    return files_.lock(handle, offset, length);
-  }
-  HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
-    return files_.reserve(handle, offset, length);
-  }
-  HostError sync_folder(const DosName& name) override { return files_.sync_folder(name); }
-
- private:
-  FakeFileSystem& files_;
-  std::string path_;
-  std::size_t open_number_;
-  std::string contents_;
-  std::size_t opens_ = 0;
-};
 
 class TransferLogTest : public ::testing::Test {
  protected:
@@ -193,29 +147,164 @@ TEST_F(TransferLogTest, EveryLineTakesRoomInTheTextStore) {
   }
 }
 
-TEST_F(TransferLogTest, ReadingPassTakesExactlyTheCountedLines) {
+TEST_F(TransferLogTest, TheLogIsReadOnceWhole) {
+  std::string contents;
+  while (contents.size() < 100000) contents += "Z  46080 19200 bps 1750 cps   0 errors\r\n";
+  FakeFileSystem files;
+  files.add_file(kLogPath, contents);
+  TracedFileSystem traced(files);
+  FileChannel channel(traced);
+  TextStore store;
+  const TransferLog log = load_transfer_log(channel, store, kLogPath);
+  EXPECT_EQ(log.lines.size(), contents.size() / 40);
+  std::string kinds;
+  for (const TracedFileSystem::Call& call : traced.calls()) {
+    if (call.kind == TracedFileSystem::Kind::kLookUp) continue;
+    kinds += std::to_string(static_cast<int>(call.kind)) + " ";
+    if (call.kind == TracedFileSystem::Kind::kRead) {
+      EXPECT_EQ(call.offset, 0U);
+      EXPECT_EQ(call.size, contents.size());
+    }
+  }
+  using Kind = TracedFileSystem::Kind;
+  const std::string expected = std::to_string(static_cast<int>(Kind::kOpen)) + " " +
+                               std::to_string(static_cast<int>(Kind::kLength)) + " " +
+                               std::to_string(static_cast<int>(Kind::kRead)) + " " +
+                               std::to_string(static_cast<int>(Kind::kClose)) + " ";
+  EXPECT_EQ(kinds, expected) << "open, length, one read, close";
+}
+
+TEST_F(TransferLogTest, AMappedLogThatLostBytesIsReadAgain) {
   struct Case {
     const char* what;
-    std::string at_second_open;
+    std::optional<std::string> contents_after_map;
+    bool lose_bytes;
     std::int16_t error;
     std::vector<Text> lines;
+    std::size_t opens;
   };
   const Case cases[] = {
-      {"lost a line", "A\r\nB\r\n", error::kInputPastEnd, {}},
-      {"gained a line", "A\r\nB\r\nC\r\nD\r\n", -1, {"A", "B", "C"}},
-      {"changed, same count", "X\r\nY\r\nZ", -1, {"X", "Y", "Z"}},
+      {"unchanged", std::nullopt, false, -1, {"A", "B", "C"}, 1},
+      {"grown while mapped: the mapped bytes stand",
+       "A\r\nB\r\nC\r\nD\r\n",
+       false,
+       -1,
+       {"A", "B", "C"},
+       1},
+      {"cut short below the mapping", "A\r\nB\r\n", false, -1, {"A", "B"}, 2},
+      {"cut short, and its pages lost", "A\r\n", true, -1, {"A"}, 2},
+      {"pages lost, length unchanged (a failing device)",
+       std::nullopt,
+       true,
+       -1,
+       {"A", "B", "C"},
+       2},
+      {"emptied while mapped", "", false, error::kInputPastEnd, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeFileSystem files;
     files.add_file(kLogPath, "A\r\nB\r\nC\r\n");
-    ChangingFileSystem changing(files, kLogPath, 2, c.at_second_open);
-    FileChannel channel(changing);
+    files.set_maps_files(true);
+    files.change_after_next_map(c.contents_after_map, c.lose_bytes);
+    TracedFileSystem traced(files);
+    FileChannel channel(traced);
     TextStore store;
     TransferLog log;
     const std::int16_t error = error_of([&] { log = load_transfer_log(channel, store, kLogPath); });
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(dump(log.lines), dump(c.lines));
+    std::size_t opens = 0;
+    for (const TracedFileSystem::Call& call : traced.calls()) {
+      if (call.kind == TracedFileSystem::Kind::kOpen) ++opens;
+    }
+    EXPECT_EQ(opens, c.opens);
+    EXPECT_EQ(files.map_count(), 1U) << "read again by plain reads";
+    channel.close_all();  // as the run's exit path does after a failure
+    EXPECT_EQ(files.open_handle_count(), 0U);
+  }
+}
+
+// Logs made of the bytes that the line rules treat apart, logs at the limits,
+// and logs of any bytes: loading them, read whole or mapped, gives the lines
+// and the RunError of the step-by-step reading in two passes.
+TEST_F(TransferLogTest, LoadsAsTheStepByStepReadingDoes) {
+  struct Log {
+    std::string what;
+    std::string bytes;
+    std::size_t store_room = TextStore::kDefaultCapacity;
+  };
+  std::vector<Log> logs;
+  const std::string longest(32766, 'L');
+  const std::string lines_16383 = repeated_lines(16383);
+  for (const std::string& end : {""s, "\r\n"s, "\r"s, "\n"s, "\x1A"s, "\0"s}) {
+    logs.push_back({"a line of 32,766, then " + quoted(end), longest + end});
+    logs.push_back({"a line of 32,767, then " + quoted(end), longest + "L" + end});
+    logs.push_back({"32,766 and NULs, then " + quoted(end), "\0" + longest + "\0\0"s + end});
+    logs.push_back({"32,767 with an LF, then " + quoted(end), longest.substr(1) + "\n\r" + end});
+    logs.push_back({"16,383 lines, then " + quoted(end), lines_16383 + end});
+    logs.push_back({"16,383 lines, one more, then " + quoted(end), lines_16383 + "Z" + end});
+  }
+  logs.push_back({"16,384 lines, then a line of 32,767", lines_16383 + "Z\r\n" + longest + "L"});
+  logs.push_back({"16,383 lines, the mark, then more", lines_16383 + "\x1A" + lines_16383});
+  logs.push_back({"70,000 lines", repeated_lines(70000)});
+  logs.push_back({"a line of 32,767 NULs and one byte", std::string(32767, '\0') + "A"});
+  logs.push_back({"store exactly full", "ABC\r\n\r\nDEFGH\r\n", 8});
+  logs.push_back({"store one byte short", "ABC\r\n\r\nDEFGH\r\n", 7});
+
+  // Pieces of the line rules, strung together at random.
+  const std::string pieces[] = {"\r",
+                                "\n",
+                                "\r\n",
+                                "\n\r",
+                                "\n\n",
+                                "\0",
+                                "\0\0\0",
+                                "\x1A",
+                                "A",
+                                " ",
+                                "Z  1",
+                                "\t",
+                                std::string(600, 'x')};
+  std::mt19937 random(13);
+  for (int n = 0; n < 3000; ++n) {
+    std::string bytes;
+    const int count = static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) {
+      const std::string& piece = pieces[random() % std::size(pieces)];
+      // The mark ends the data: most logs get none, so that what follows counts.
+      if (piece == "\x1A" && random() % 4 != 0) continue;
+      bytes += piece;
+    }
+    logs.push_back({"pieces #" + std::to_string(n), bytes});
+  }
+  // Any bytes; and any bytes but the mark.
+  for (int n = 0; n < 1000; ++n) {
+    std::string bytes(random() % 300, '\0');
+    for (char& c : bytes) {
+      c = static_cast<char>(random() % 256);
+      if (n % 2 == 1 && c == '\x1A') c = '\r';
+    }
+    logs.push_back({"bytes #" + std::to_string(n), bytes});
+  }
+
+  for (const Log& log : logs) {
+    const ReferenceLoad expected = reference_load(log.bytes, log.store_room);
+    for (bool mapped : {false, true}) {
+      Loading loading(log.bytes, log.store_room);
+      loading.files.set_maps_files(mapped);
+      TransferLog loaded;
+      const std::int16_t error = error_of([&] { loaded = loading.load(); });
+      if (error != expected.error || dump(loaded.lines) != dump(expected.lines)) {
+        ADD_FAILURE() << log.what << (mapped ? ", mapped" : ", read whole") << ": RunError "
+                      << error << " and " << loaded.lines.size() << " lines, expected RunError "
+                      << expected.error << " and " << expected.lines.size()
+                      << " lines\nlog: " << quoted(log.bytes.substr(0, 300))
+                      << "\nloaded:   " << dump(loaded.lines).substr(0, 600)
+                      << "\nexpected: " << dump(expected.lines).substr(0, 600);
+      }
+      EXPECT_EQ(loading.files.contents(kLogPath), log.bytes) << log.what << ": the log changed";
+    }
   }
 }
 
