@@ -51,8 +51,8 @@ struct TextFile {
   DosName name;
   bool open = false;
   FileHandle handle = -1;
-  // Reading by blocks: the block last read, `valid` bytes of it, `next` the
-  // next to take. Appending: the lines, all written at close.
+  // Reading by blocks: the block last read. Appending: the lines, all written
+  // at close.
   std::string buffer;
   // Reading: the bytes in hand, `valid` of them, `next` the next to take; the
   // block in `buffer`, or the whole data once it is held.
