@@ -23,7 +23,8 @@ std::optional<TransferFields> dissect_line(const Text& line);
 
 // The same cuts with the texts left where they stand: bps, cps and remainder
 // are views into `line`, valid while its bytes are. The search cuts every line
-// it examines this way, so that no line is copied.
+// it examines this way, into the same fields each time, so that no line is
+// copied and nothing is made anew for a line.
 struct TransferFieldViews {
   // The byte count: its digits where they stand in the line, or for a count
   // written otherwise the text made from its value.
@@ -36,7 +37,8 @@ struct TransferFieldViews {
   std::string_view cps;
   std::string_view remainder;
 };
-std::optional<TransferFieldViews> dissect_line_in_place(std::string_view line);
-std::optional<TransferFieldViews> dissect_line_in_place(Text&& line) = delete;
+// False for a line that is not a Z line (`fields` are then left as they were).
+bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields);
+bool dissect_line_in_place(Text&& line, TransferFieldViews& fields) = delete;
 
 }  // namespace telvix

@@ -81,9 +81,10 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
   bool names_made = false;
 
   // Newest line first.
+  TransferFieldViews fields;
   for (std::size_t number = log.lines.size(); number >= 1; --number) {
-    const std::optional<TransferFieldViews> fields = dissect_line_in_place(log.lines[number - 1]);
-    if (!fields) continue;  // not a Z line: nothing changes, nothing is tested
+    // Not a Z line: nothing changes, nothing is tested.
+    if (!dissect_line_in_place(log.lines[number - 1], fields)) continue;
 
     // The names are made on the first Z line, where they are first needed, so
     // that a packet id too long to join fails there and only there.
@@ -100,19 +101,19 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     // can last, so they are copied there and only there.
     received.wanted = captures.received.position == 0;
     sent.wanted = captures.sent.position == 0;
-    find_names(fields->remainder, stem, received, sent);
+    find_names(fields.remainder, stem, received, sent);
     for (PacketHunt* hunt : {&received, &sent}) {
       if (!hunt->wanted || hunt->at == 0) continue;
       hunt->capture.position = hunt->at;
-      hunt->capture.bytes = fields->bytes();
-      hunt->capture.cps = fields->cps;
+      hunt->capture.bytes = fields.bytes();
+      hunt->capture.cps = fields.cps;
     }
 
     if (satisfied(recorded, captures)) {
       for (PacketCapture* capture : {&captures.received, &captures.sent}) {
         if (capture->position != 0) continue;
-        capture->bytes = fields->bytes();
-        capture->cps = fields->cps;
+        capture->bytes = fields.bytes();
+        capture->cps = fields.cps;
       }
       return captures;
     }
