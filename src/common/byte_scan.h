@@ -1,7 +1,8 @@
-// Scans over bytes in memory that take eight bytes at a time where they can.
-// The line cuts, the dissection and the search make several of them on every
-// line, mostly over a few bytes: a byte loop of varying length then costs
-// more than the bytes themselves, and a library call more than the loop.
+// Scans over bytes in memory that take many bytes at a time where they can.
+// The loading of a log and the search of its lines make one or more of them
+// on every line, mostly over a few dozen bytes: a byte loop of varying length
+// then costs more than the bytes themselves, and a library call more than a
+// word at a time.
 #pragma once
 
 #include <bit>
@@ -13,7 +14,6 @@ namespace telvix {
 
 namespace byte_scan_detail {
 inline constexpr std::uint64_t kOnes = 0x0101010101010101;
-inline constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
 inline std::uint64_t word_at(const char* at) {
@@ -40,20 +40,21 @@ inline const char* find_byte(const char* from, const char* end, char c) {
   return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
-// The first byte in [from, end) that is not c, or end.
-inline const char* skip_byte(const char* from, const char* end, char c) {
-  using namespace byte_scan_detail;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - from >= 8) {
-      const std::uint64_t x = word_at(from) ^ (kOnes * static_cast<unsigned char>(c));
-      // Bytes of x that are not zero get their high bit set, exactly.
-      const std::uint64_t flags = (((x & kLow7) + kLow7) | x) & kHighBits;
-      if (flags != 0) return from + std::countr_zero(flags) / 8;
-      from += 8;
-    }
+// The first control character (a byte below 20h) in [from, end), or end: with
+// the widest vector instructions the machine has, and never reading outside
+// the range.
+const char* find_control_byte(const char* from, const char* end);
+// The same, eight bytes at a time on any machine: the form the vector ones
+// are checked against.
+const char* find_control_byte_by_words(const char* from, const char* end);
+
+// The first control character in [from, end) for which `wanted` holds, or end.
+template <typename Wanted>
+const char* find_control_byte_if(const char* from, const char* end, Wanted wanted) {
+  for (;; ++from) {
+    from = find_control_byte(from, end);
+    if (from == end || wanted(*from)) return from;
   }
-  while (from < end && *from == c) ++from;
-  return from;
 }
 
 }  // namespace telvix

@@ -1,0 +1,105 @@
+#include "common/byte_scan.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TELVIX_VECTOR_SCANS 1
+#endif
+
+namespace telvix {
+namespace {
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+const char* control_byte_one_by_one(const char* from, const char* end) {
+  while (from < end && !is_control(*from)) ++from;
+  return from;
+}
+
+// Flags the bytes below 20h among the eight bytes at `at`. The lowest flag
+// marks the first such byte; flags above it may be false, and without such a
+// byte there is no flag.
+std::uint64_t words_below_20h(const char* at) {
+  using namespace byte_scan_detail;
+  const std::uint64_t word = word_at(at);
+  return (word - 0x20 * kOnes) & ~word & kHighBits;
+}
+
+}  // namespace
+
+const char* find_control_byte_by_words(const char* from, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - from >= 8) {
+      const std::uint64_t flags = words_below_20h(from);
+      if (flags != 0) return from + std::countr_zero(flags) / 8;
+      from += 8;
+    }
+  }
+  return control_byte_one_by_one(from, end);
+}
+
+#if defined(TELVIX_VECTOR_SCANS)
+
+namespace {
+
+// Which of the 16 (or 32) bytes at `at` are below 20h, one bit each: those
+// that the unsigned minimum with 1Fh leaves as they are.
+std::uint32_t below_20h_16(const char* at) {
+  __m128i bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  const __m128i low = _mm_min_epu8(bytes, _mm_set1_epi8(0x1F));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, bytes)));
+}
+
+[[gnu::target("avx2")]] std::uint32_t below_20h_32(const char* at) {
+  __m256i bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  const __m256i low = _mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bytes)));
+}
+
+// A vector at a time; the last part of a range at least a vector long is
+// taken by one vector that ends with it, overlapping what was looked at.
+template <std::ptrdiff_t kWidth, std::uint32_t (*below_20h)(const char*)>
+[[gnu::always_inline]] inline const char* control_byte_by_vectors(const char* from,
+                                                                  const char* end) {
+  if (end - from < kWidth) return find_control_byte_by_words(from, end);
+  for (; end - from >= kWidth; from += kWidth) {
+    const std::uint32_t flags = below_20h(from);
+    if (flags != 0) return from + std::countr_zero(flags);
+  }
+  if (from == end) return end;
+  const char* const last = end - kWidth;
+  const std::uint32_t flags = below_20h(last) >> (from - last);
+  return flags != 0 ? from + std::countr_zero(flags) : end;
+}
+
+const char* control_byte_sse2(const char* from, const char* end) {
+  return control_byte_by_vectors<16, below_20h_16>(from, end);
+}
+
+[[gnu::target("avx2")]] const char* control_byte_avx2(const char* from, const char* end) {
+  return control_byte_by_vectors<32, below_20h_32>(from, end);
+}
+
+using Scan = const char* (*)(const char*, const char*);
+Scan widest_scan() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? control_byte_avx2 : control_byte_sse2;
+}
+const Scan control_byte_scan = widest_scan();
+
+}  // namespace
+
+const char* find_control_byte(const char* from, const char* end) {
+  return control_byte_scan(from, end);
+}
+
+#else
+
+const char* find_control_byte(const char* from, const char* end) {
+  return find_control_byte_by_words(from, end);
+}
+
+#endif
+
+}  // namespace telvix
