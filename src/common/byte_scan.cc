@@ -37,6 +37,14 @@ const char* find_control_byte_by_words(const char* from, const char* end) {
   return control_byte_one_by_one(from, end);
 }
 
+const char* find_byte_pair_bytewise(const char* from, const char* end, char first, char first_too,
+                                    std::size_t distance, char then) {
+  for (; from < end; ++from) {
+    if ((*from == first || *from == first_too) && from[distance] == then) return from;
+  }
+  return end;
+}
+
 #if defined(TELVIX_VECTOR_SCANS)
 
 namespace {
@@ -81,12 +89,72 @@ const char* control_byte_sse2(const char* from, const char* end) {
   return control_byte_by_vectors<32, below_20h_32>(from, end);
 }
 
-using Scan = const char* (*)(const char*, const char*);
-Scan widest_scan() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? control_byte_avx2 : control_byte_sse2;
+// Which of the 16 (or 32) places from `at` begin the pair.
+std::uint32_t pairs_16(const char* at, char first, char first_too, std::size_t distance,
+                       char then) {
+  __m128i firsts;
+  __m128i thens;
+  std::memcpy(&firsts, at, sizeof firsts);
+  std::memcpy(&thens, at + distance, sizeof thens);
+  const __m128i first_matches = _mm_or_si128(_mm_cmpeq_epi8(firsts, _mm_set1_epi8(first)),
+                                             _mm_cmpeq_epi8(firsts, _mm_set1_epi8(first_too)));
+  const __m128i pairs = _mm_and_si128(first_matches, _mm_cmpeq_epi8(thens, _mm_set1_epi8(then)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(pairs));
 }
-const Scan control_byte_scan = widest_scan();
+
+[[gnu::target("avx2")]] std::uint32_t pairs_32(const char* at, char first, char first_too,
+                                               std::size_t distance, char then) {
+  __m256i firsts;
+  __m256i thens;
+  std::memcpy(&firsts, at, sizeof firsts);
+  std::memcpy(&thens, at + distance, sizeof thens);
+  const __m256i first_matches =
+      _mm256_or_si256(_mm256_cmpeq_epi8(firsts, _mm256_set1_epi8(first)),
+                      _mm256_cmpeq_epi8(firsts, _mm256_set1_epi8(first_too)));
+  const __m256i pairs =
+      _mm256_and_si256(first_matches, _mm256_cmpeq_epi8(thens, _mm256_set1_epi8(then)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(pairs));
+}
+
+// As control_byte_by_vectors, for pairs.
+template <std::ptrdiff_t kWidth, std::uint32_t (*pairs)(const char*, char, char, std::size_t, char)>
+[[gnu::always_inline]] inline const char* byte_pair_by_vectors(const char* from, const char* end,
+                                                               char first, char first_too,
+                                                               std::size_t distance, char then) {
+  if (end - from < kWidth) {
+    return find_byte_pair_bytewise(from, end, first, first_too, distance, then);
+  }
+  for (; end - from >= kWidth; from += kWidth) {
+    const std::uint32_t found = pairs(from, first, first_too, distance, then);
+    if (found != 0) return from + std::countr_zero(found);
+  }
+  if (from == end) return end;
+  const char* const last = end - kWidth;
+  const std::uint32_t found = pairs(last, first, first_too, distance, then) >> (from - last);
+  return found != 0 ? from + std::countr_zero(found) : end;
+}
+
+const char* byte_pair_sse2(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then) {
+  return byte_pair_by_vectors<16, pairs_16>(from, end, first, first_too, distance, then);
+}
+
+[[gnu::target("avx2")]] const char* byte_pair_avx2(const char* from, const char* end, char first,
+                                                   char first_too, std::size_t distance,
+                                                   char then) {
+  return byte_pair_by_vectors<32, pairs_32>(from, end, first, first_too, distance, then);
+}
+
+bool has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool avx2 = has_avx2();
+
+using Scan = const char* (*)(const char*, const char*);
+const Scan control_byte_scan = avx2 ? control_byte_avx2 : control_byte_sse2;
+using PairScan = const char* (*)(const char*, const char*, char, char, std::size_t, char);
+const PairScan byte_pair_scan = avx2 ? byte_pair_avx2 : byte_pair_sse2;
 
 }  // namespace
 
@@ -94,10 +162,20 @@ const char* find_control_byte(const char* from, const char* end) {
   return control_byte_scan(from, end);
 }
 
+const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then) {
+  return byte_pair_scan(from, end, first, first_too, distance, then);
+}
+
 #else
 
 const char* find_control_byte(const char* from, const char* end) {
   return find_control_byte_by_words(from, end);
+}
+
+const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then) {
+  return find_byte_pair_bytewise(from, end, first, first_too, distance, then);
 }
 
 #endif

@@ -48,6 +48,29 @@ const char* find_control_byte(const char* from, const char* end);
 // are checked against.
 const char* find_control_byte_by_words(const char* from, const char* end);
 
+// The first p in [from, end) where *p is `first` or `first_too` and
+// p[distance] is `then`, or end: a pair of bytes at a fixed distance. Reads
+// the bytes [from, end + distance), which must all be there.
+const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then);
+// The same for a short range, inline: the bytes `then` found eight at a time,
+// each tried for the first byte of the pair. A long range is taken a vector
+// at a time where the machine has vector instructions.
+inline const char* find_byte_pair_near(const char* from, const char* end, char first,
+                                       char first_too, std::size_t distance, char then) {
+  if (end - from >= 32) return find_byte_pair(from, end, first, first_too, distance, then);
+  const char* const thens_end = end + distance;
+  for (const char* at = find_byte(from + distance, thens_end, then); at != thens_end;
+       at = find_byte(at + 1, thens_end, then)) {
+    const char* const pair = at - distance;
+    if (*pair == first || *pair == first_too) return pair;
+  }
+  return end;
+}
+// The same, a byte at a time: the form the others are checked against.
+const char* find_byte_pair_bytewise(const char* from, const char* end, char first, char first_too,
+                                    std::size_t distance, char then);
+
 // The first control character in [from, end) for which `wanted` holds, or end.
 template <typename Wanted>
 const char* find_control_byte_if(const char* from, const char* end, Wanted wanted) {

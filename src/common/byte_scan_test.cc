@@ -56,5 +56,30 @@ TEST(ByteScanTest, FindsTheFirstControlByteOfEveryRange) {
   }
 }
 
+// Pairs at every distance a packet name can put between its first byte and
+// its dot, in ranges of every length up to a few vectors and of random bytes,
+// the range and the bytes after it that the pair may reach cut out of a
+// buffer of their own size.
+TEST(ByteScanTest, FindsTheFirstPairOfBytesAtADistance) {
+  std::mt19937 random(21);
+  const char alphabet[] = {'H', 'h', '.', 'x', 'U'};
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t length = random() % 90;
+    const std::size_t distance = random() % 12;
+    const auto buffer = std::make_unique<char[]>(length + distance + 1);
+    for (std::size_t i = 0; i < length + distance; ++i) {
+      buffer[i] = alphabet[random() % (round % 2 == 0 ? 5 : 3)];
+    }
+    const char* const end = buffer.get() + length;
+    const std::size_t from = length > 0 ? random() % (length + 1) : 0;
+    const char* const start = buffer.get() + from;
+    const char* const expected = find_byte_pair_bytewise(start, end, 'H', 'h', distance, '.');
+    EXPECT_EQ(find_byte_pair(start, end, 'H', 'h', distance, '.'), expected)
+        << "round " << round << ": length " << length << ", distance " << distance;
+    EXPECT_EQ(find_byte_pair_near(start, end, 'H', 'h', distance, '.'), expected)
+        << "round " << round << ": length " << length << ", distance " << distance;
+  }
+}
+
 }  // namespace
 }  // namespace telvix

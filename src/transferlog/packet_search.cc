@@ -31,8 +31,9 @@ struct PacketHunt {
 // For each wanted hunt, find_text(upper_case(remainder), name), without
 // making the upper-cased copy of the remainder. Both names are the packet id
 // followed by "." and a three-letter extension, so every occurrence of either
-// has that "." at the same offset: the dots of the remainder, taken in order,
-// lead to the occurrences of both names in order, in one pass.
+// has that "." at the same offset and begins with the packet id's first
+// character (in either case): the places where those two stand, taken in
+// order, lead to the occurrences of both names in order, in one pass.
 void find_names(std::string_view remainder, const Text& packet_name_stem, PacketHunt& received,
                 PacketHunt& sent) {
   const std::size_t dot = packet_name_stem.size();
@@ -43,18 +44,23 @@ void find_names(std::string_view remainder, const Text& packet_name_stem, Packet
     hunt->at = 0;
     if (hunt->wanted) ++still_wanted;
   }
-  const char* const end = remainder.data() + remainder.size();
-  for (const char* dot_at = find_byte(remainder.data() + std::min(dot, remainder.size()), end, '.');
-       dot_at != end && still_wanted > 0; dot_at = find_byte(dot_at + 1, end, '.')) {
-    const auto at = static_cast<std::size_t>(dot_at - remainder.data());
-    const std::size_t start = at - dot;
-    if (remainder.size() - start < name_length) break;
-    const std::string_view candidate = remainder.substr(start, name_length);
+  if (still_wanted == 0 || remainder.size() < name_length) return;
+  // Without a packet id the names begin with their dot.
+  const char first = dot > 0 ? packet_name_stem[0] : '.';
+  const char first_too =
+      first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  const char* const begin = remainder.data();
+  // One past the last place where a name can begin.
+  const char* const end = begin + (remainder.size() - name_length + 1);
+  for (const char* at = find_byte_pair_near(begin, end, first, first_too, dot, '.');
+       at != end && still_wanted > 0;
+       at = find_byte_pair_near(at + 1, end, first, first_too, dot, '.')) {
+    const std::string_view candidate(at, name_length);
     if (!same_folded(candidate, packet_name_stem)) continue;
     for (PacketHunt* hunt : hunts) {
       if (hunt->wanted && hunt->at == 0 &&
           same_folded(candidate.substr(dot), std::string_view(hunt->name).substr(dot))) {
-        hunt->at = static_cast<std::int16_t>(start + 1);
+        hunt->at = static_cast<std::int16_t>(at - begin + 1);
         --still_wanted;
       }
     }

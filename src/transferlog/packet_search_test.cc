@@ -224,6 +224,10 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
       "HUB42.QWKA.B.REP",
       "h.qwkh.rep",
       "zaZA.qwk `{@[.REP",
+      // Remainders long enough to be searched a vector at a time.
+      std::string(40, 'x') + "HUB42.QWK " + std::string(40, '.') + "hub42.rep",
+      std::string(70, 'h') + ".QWK" + std::string(31, 'H') + "HUB42.REP",
+      "HUB42.QW" + std::string(33, '.') + "A.B.QWK",
   };
   const Text packet_ids[] = {"HUB42",    "hub42",     "",   "B42",  "A.B", "A",    ".",
                              "HUBHUB42", "HUB42.QWK", "42", "\x84", "h",   "ZAza", "`{@["};
