@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TransferFieldViews views;
   FUZZ_REQUIRE(dissect_line_in_place(line, views), quoted(line));
-  FUZZ_REQUIRE(views.bytes() == fields->bytes && views.bps == fields->bps &&
-                   views.cps == fields->cps && views.remainder == fields->remainder,
+  FUZZ_REQUIRE(views.bytes() == fields->bytes && views.bps() == fields->bps &&
+                   views.cps() == fields->cps && views.remainder == fields->remainder,
                quoted(line));
   // The views lie inside the line itself.
-  for (std::string_view view : {views.bps, views.cps, views.remainder}) {
+  for (std::string_view view : {views.bps(), views.cps(), views.remainder}) {
     FUZZ_REQUIRE(view.empty() || (view.data() >= line.data() &&
                                   view.data() + view.size() <= line.data() + line.size()),
                  quoted(line));

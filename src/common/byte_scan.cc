@@ -1,11 +1,17 @@
 #include "common/byte_scan.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define TELVIX_VECTOR_SCANS 1
-#endif
+#include "platform/host_cpu.h"
 
 namespace telvix {
+
+namespace {
+const bool host_avx2 = host_has_avx2();
+}  // namespace
+
+// Set when the program starts; until then the scans use the narrower vectors.
+bool byte_scan_detail::use_avx2 = host_avx2;
+
+void use_baseline_vectors_only(bool only) { byte_scan_detail::use_avx2 = host_avx2 && !only; }
 namespace {
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
@@ -49,44 +55,29 @@ const char* find_byte_pair_bytewise(const char* from, const char* end, char firs
 
 namespace {
 
-// Which of the 16 (or 32) bytes at `at` are below 20h, one bit each: those
-// that the unsigned minimum with 1Fh leaves as they are.
-std::uint32_t below_20h_16(const char* at) {
-  __m128i bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  const __m128i low = _mm_min_epu8(bytes, _mm_set1_epi8(0x1F));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, bytes)));
-}
-
-[[gnu::target("avx2")]] std::uint32_t below_20h_32(const char* at) {
-  __m256i bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  const __m256i low = _mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bytes)));
-}
-
 // A vector at a time; the last part of a range at least a vector long is
 // taken by one vector that ends with it, overlapping what was looked at.
-template <std::ptrdiff_t kWidth, std::uint32_t (*below_20h)(const char*)>
+template <typename Lanes>
 [[gnu::always_inline]] inline const char* control_byte_by_vectors(const char* from,
                                                                   const char* end) {
+  constexpr auto kWidth = static_cast<std::ptrdiff_t>(Lanes::kWidth);
   if (end - from < kWidth) return find_control_byte_by_words(from, end);
   for (; end - from >= kWidth; from += kWidth) {
-    const std::uint32_t flags = below_20h(from);
+    const std::uint32_t flags = Lanes::below_20h(from);
     if (flags != 0) return from + std::countr_zero(flags);
   }
   if (from == end) return end;
   const char* const last = end - kWidth;
-  const std::uint32_t flags = below_20h(last) >> (from - last);
+  const std::uint32_t flags = Lanes::below_20h(last) >> (from - last);
   return flags != 0 ? from + std::countr_zero(flags) : end;
 }
 
 const char* control_byte_sse2(const char* from, const char* end) {
-  return control_byte_by_vectors<16, below_20h_16>(from, end);
+  return control_byte_by_vectors<Sse2ControlBytes>(from, end);
 }
 
 [[gnu::target("avx2")]] const char* control_byte_avx2(const char* from, const char* end) {
-  return control_byte_by_vectors<32, below_20h_32>(from, end);
+  return control_byte_by_vectors<Avx2ControlBytes>(from, end);
 }
 
 // Which of the 16 (or 32) places from `at` begin the pair.
@@ -145,26 +136,16 @@ const char* byte_pair_sse2(const char* from, const char* end, char first, char f
   return byte_pair_by_vectors<32, pairs_32>(from, end, first, first_too, distance, then);
 }
 
-bool has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-const bool avx2 = has_avx2();
-
-using Scan = const char* (*)(const char*, const char*);
-const Scan control_byte_scan = avx2 ? control_byte_avx2 : control_byte_sse2;
-using PairScan = const char* (*)(const char*, const char*, char, char, std::size_t, char);
-const PairScan byte_pair_scan = avx2 ? byte_pair_avx2 : byte_pair_sse2;
-
 }  // namespace
 
 const char* find_control_byte(const char* from, const char* end) {
-  return control_byte_scan(from, end);
+  return machine_has_avx2() ? control_byte_avx2(from, end) : control_byte_sse2(from, end);
 }
 
 const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
                            std::size_t distance, char then) {
-  return byte_pair_scan(from, end, first, first_too, distance, then);
+  return machine_has_avx2() ? byte_pair_avx2(from, end, first, first_too, distance, then)
+                            : byte_pair_sse2(from, end, first, first_too, distance, then);
 }
 
 #else

@@ -10,7 +10,47 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TELVIX_VECTOR_SCANS 1
+#endif
+
 namespace telvix {
+
+// Whether the scans use the widest vectors they know (AVX2, with the bit
+// operations of BMI1 and BMI2): where the machine has them, unless a test has
+// asked for the vectors every machine of its kind has, so that the code for
+// both is checked on a machine that runs both.
+namespace byte_scan_detail {
+extern bool use_avx2;
+}  // namespace byte_scan_detail
+inline bool machine_has_avx2() { return byte_scan_detail::use_avx2; }
+void use_baseline_vectors_only(bool only);
+
+#if defined(TELVIX_VECTOR_SCANS)
+// The control characters (the bytes below 20h) among the kWidth bytes at
+// `at`, one bit each: those that the unsigned minimum with 1Fh leaves as they
+// are. Sixteen bytes at a time on every x86-64, 32 where there is AVX2; the
+// latter is to be called only from code compiled for it.
+struct Sse2ControlBytes {
+  static constexpr std::size_t kWidth = 16;
+  static std::uint32_t below_20h(const char* at) {
+    __m128i bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const __m128i low = _mm_min_epu8(bytes, _mm_set1_epi8(0x1F));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, bytes)));
+  }
+};
+struct Avx2ControlBytes {
+  static constexpr std::size_t kWidth = 32;
+  [[gnu::target("avx2")]] static std::uint32_t below_20h(const char* at) {
+    __m256i bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const __m256i low = _mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bytes)));
+  }
+};
+#endif
 
 namespace byte_scan_detail {
 inline constexpr std::uint64_t kOnes = 0x0101010101010101;

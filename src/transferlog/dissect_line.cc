@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/byte_scan.h"
 #include "common/number.h"
 #include "common/run_error.h"
 #include "common/text.h"
@@ -18,25 +19,37 @@ namespace {
 
 using Mask = std::uint64_t MarkerMasks::*;
 
+// Everything below is made for each way of classifying (line_markers.h): the
+// one every machine has, and where the machine has them, wider vectors.
+
 // The masks of the block of `line` that starts at `base`. Near the end of the
 // line the block is classified from a copy padded with NULs, which are none
 // of the bytes looked for: nothing is read past the line, and a search for
 // what is not a blank or a digit stops at the line's end.
-MarkerMasks masks_of_block(std::string_view line, std::size_t base) {
+template <typename Markers>
+[[gnu::always_inline]] inline MarkerMasks masks_of_block(std::string_view line, std::size_t base) {
   const std::size_t left = line.size() - base;
-  if (left >= kMarkerBlock) return classify_markers(line.data() + base);
-  char padded[kMarkerBlock] = {};
-  std::memcpy(padded, line.data() + base, left);
-  return classify_markers(padded);
+  MarkerMasks masks;
+  if (left >= kMarkerBlock) {
+    masks = Markers::classify(line.data() + base);
+  } else {
+    char padded[kMarkerBlock] = {};
+    std::memcpy(padded, line.data() + base, left);
+    masks = Markers::classify(padded);
+  }
+  // Before the line there is taken to be a blank.
+  const std::uint64_t blank_before = base == 0 || line[base - 1] == ' ' ? 1 : 0;
+  masks.word_end = masks.blank & ~((masks.blank << 1) | blank_before);
+  return masks;
 }
 
 // The first position from `from` on where the mask chosen by `which` has its
 // bit (with `inverted`, has none), or the end of the line: the search beyond
 // the first block, classifying each block it comes to.
-template <bool inverted>
+template <typename Markers, bool inverted>
 [[gnu::noinline]] std::size_t find_further(std::string_view line, Mask which, std::size_t from) {
   for (std::size_t base = from - from % kMarkerBlock; base < line.size(); base += kMarkerBlock) {
-    const MarkerMasks masks = masks_of_block(line, base);
+    const MarkerMasks masks = masks_of_block<Markers>(line, base);
     const std::uint64_t bits = (inverted ? ~(masks.*which) : masks.*which) >> (from - base)
                                                                                   << (from - base);
     if (bits != 0) return base + static_cast<unsigned>(std::countr_zero(bits));
@@ -48,9 +61,11 @@ template <bool inverted>
 // The line as the cuts see it: the places of the bytes they look for. The
 // first block is classified at once and kept, since the cuts of a usual line
 // all end in it; a search that goes further classifies the blocks it comes to.
+template <typename Markers>
 class MarkedLine {
  public:
-  explicit MarkedLine(std::string_view line) : line_(line), first_(masks_of_block(line, 0)) {}
+  [[gnu::always_inline]] explicit MarkedLine(std::string_view line)
+      : line_(line), first_(masks_of_block<Markers>(line, 0)) {}
 
   // The first position from `from` on where the mask chosen by `which` has its
   // bit, or the end of the line when there is none.
@@ -109,12 +124,19 @@ class MarkedLine {
       if (bits != 0) return static_cast<unsigned>(std::countr_zero(bits));
       from = kMarkerBlock;
     }
-    return find_further<inverted>(line_, which, from);
+    return find_further<Markers, inverted>(line_, which, from);
   }
 
   std::string_view line_;
   MarkerMasks first_;
 };
+
+// A byte count written otherwise than in plain digits: the text made from its
+// value. Gives its length.
+[[gnu::noinline]] std::size_t make_byte_count(TransferFieldViews& fields, std::string_view token) {
+  fields.made_bytes = trim_leading_blanks(number_text(text_to_number(Text(token))));
+  return fields.made_bytes.size();
+}
 
 // The byte count, trim_leading_blanks(number_text(text_to_number(token))),
 // for the token from `at` up to and including the blank at `blank` (the
@@ -123,8 +145,9 @@ class MarkedLine {
 // comes back from that as those very digits, so they are taken where they
 // stand.
 // Gives the length of the byte count's text.
+template <typename Markers>
 std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
-                           const MarkedLine& marked, std::size_t at, std::size_t blank) {
+                           const MarkedLine<Markers>& marked, std::size_t at, std::size_t blank) {
   const std::size_t digits = blank - at;
   const bool plain = blank < line.size() && digits >= 1 && digits <= 15 &&
                      (line[at] != '0' || digits == 1) && marked.skip_digits(at) == blank;
@@ -133,21 +156,14 @@ std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
     fields.made_bytes.clear();
     return digits;
   }
-  const std::size_t token = blank < line.size() ? digits + 1 : 0;
-  fields.made_bytes =
-      trim_leading_blanks(number_text(text_to_number(Text(line.substr(at, token)))));
-  return fields.made_bytes.size();
+  return make_byte_count(fields, line.substr(at, blank < line.size() ? digits + 1 : 0));
 }
 
-}  // namespace
-
-bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
-  // Every line, whatever its code letter, has its first two characters
-  // dropped: a line shorter than that fails here.
+// The cuts of a Z line of at least two characters.
+template <typename Markers>
+[[gnu::always_inline]] inline void cut_z_line(std::string_view line, TransferFieldViews& fields) {
   const std::size_t size = line.size();
-  if (size < 2) raise_error(error::kIllegalFunctionCall);
-  if (line[0] != 'Z' && line[0] != 'z') return false;
-  const MarkedLine marked(line);
+  const MarkedLine<Markers> marked(line);
   const std::size_t bps_in_line = marked.find_marker(&MarkerMasks::b, "bps ", 0);
   const std::size_t cps_in_line = marked.find_marker(&MarkerMasks::c, "cps ", 0);
   const std::size_t errors_in_line = marked.find_marker(&MarkerMasks::e, "errors", 0);
@@ -165,12 +181,12 @@ bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
   // Speed and throughput end with the "bps" and "cps" of the first "bps " and
   // "cps "; without such a marker they are the first two characters of rest.
   std::size_t cut_end = at + count_length;
-  at = marked.skip_blanks(cut_end);
+  at = cut_end;
   cut_end = marked.cut_end(&MarkerMasks::b, "bps ", bps_in_line, cut_end, 3, 2);
-  fields.bps = piece(at, cut_end);
-  at = marked.skip_blanks(cut_end);
+  fields.bps_cut = piece(at, cut_end);
+  at = cut_end;
   cut_end = marked.cut_end(&MarkerMasks::c, "cps ", cps_in_line, cut_end, 3, 2);
-  fields.cps = piece(at, cut_end);
+  fields.cps_cut = piece(at, cut_end);
 
   // The error count, up to and including "errors"; without it, five characters.
   cut_end = marked.cut_end(&MarkerMasks::e, "errors", errors_in_line, cut_end, 6, 5);
@@ -179,20 +195,51 @@ bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
   cut_end = marked.cut_end(&MarkerMasks::zero, "0", cut_end, 1, 0);
 
   // The token before the next blank; a rest without one fails (RunError 5).
-  const std::size_t token_end = marked.find(&MarkerMasks::blank, marked.skip_blanks(cut_end));
+  // Rest begins at the first character from the cut's end on that is not a
+  // blank, and the token runs to the blank after it: the first blank that
+  // ends a word and stands after the cut's end.
+  const std::size_t token_end = marked.find(&MarkerMasks::word_end, cut_end + 1);
   if (token_end == size) raise_error(error::kIllegalFunctionCall);
   at = marked.skip_blanks(token_end);
 
   // Two characters (the drive of the file's name), with no trimming after.
   if (size - at < 2) raise_error(error::kIllegalFunctionCall);
   fields.remainder = piece(at + 2, size);
+}
+
+void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
+  cut_z_line<BaselineMarkers>(line, fields);
+}
+
+#if defined(TELVIX_AVX2_MARKERS)
+[[gnu::target("avx2,bmi,bmi2")]] void cut_z_line_avx2(std::string_view line,
+                                                      TransferFieldViews& fields) {
+  cut_z_line<Avx2Markers>(line, fields);
+}
+
+#endif
+
+}  // namespace
+
+bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
+  // Every line, whatever its code letter, has its first two characters
+  // dropped: a line shorter than that fails here.
+  if (line.size() < 2) raise_error(error::kIllegalFunctionCall);
+  if (line[0] != 'Z' && line[0] != 'z') return false;
+#if defined(TELVIX_AVX2_MARKERS)
+  if (machine_has_avx2()) {
+    cut_z_line_avx2(line, fields);
+    return true;
+  }
+#endif
+  cut_z_line_baseline(line, fields);
   return true;
 }
 
 std::optional<TransferFields> dissect_line(const Text& line) {
   TransferFieldViews views;
   if (!dissect_line_in_place(line, views)) return std::nullopt;
-  return TransferFields{Text(views.bytes()), Text(views.bps), Text(views.cps),
+  return TransferFields{Text(views.bytes()), Text(views.bps()), Text(views.cps()),
                         Text(views.remainder)};
 }
 

@@ -31,10 +31,21 @@ struct TransferFieldViews {
   std::string_view bytes() const {
     return made_bytes.empty() ? line_bytes : std::string_view(made_bytes);
   }
+  // Speed and throughput, from the cuts that took them, which begin with the
+  // blanks the cut before left: they are passed over only when the text is
+  // asked for, which the search does on few lines.
+  std::string_view bps() const { return without_leading_blanks(bps_cut); }
+  std::string_view cps() const { return without_leading_blanks(cps_cut); }
+
+  static std::string_view without_leading_blanks(std::string_view cut) {
+    while (!cut.empty() && cut.front() == ' ') cut.remove_prefix(1);
+    return cut;
+  }
+
   std::string_view line_bytes;
   Text made_bytes;
-  std::string_view bps;
-  std::string_view cps;
+  std::string_view bps_cut;
+  std::string_view cps_cut;
   std::string_view remainder;
 };
 // False for a line that is not a Z line (`fields` are then left as they were).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_scan.h"
 #include "common/number.h"
 #include "common/run_error.h"
 #include "common/text.h"
@@ -56,7 +57,14 @@ Outcome outcome_of(Dissect dissect, const Text& line) {
 
 class DissectLineTest : public ::testing::Test {
  protected:
-  static Outcome dissect(const Text& line) { return outcome_of(dissect_line, line); }
+  // The outcome with the widest vectors, which the narrower ones must give too.
+  static Outcome dissect(const Text& line) {
+    const Outcome widest = outcome_of(dissect_line, line);
+    with_each_vector_width([&] {
+      EXPECT_EQ(describe(outcome_of(dissect_line, line)), describe(widest)) << quoted(line);
+    });
+    return widest;
+  }
 };
 
 TEST_F(DissectLineTest, CutsEachLineAtItsMarkers) {
@@ -225,16 +233,23 @@ TEST_F(DissectLineTest, AgreesWithTheStepsWhereTheCutsCrossBlocks) {
   }
 }
 
-// The vector form of the classification against the form byte by byte: every
-// kind of byte looked for at every place of a block, beside every other, and
-// blocks of random bytes.
+// The vector forms of the classification against the form byte by byte:
+// every kind of byte looked for at every place of a block, beside every
+// other, and blocks of random bytes. The wider form is checked where the
+// machine has it.
 TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
   const auto same = [](const char* block) {
-    const MarkerMasks vector = classify_markers(block);
     const MarkerMasks bytewise = classify_markers_bytewise(block);
-    return vector.blank == bytewise.blank && vector.zero == bytewise.zero &&
-           vector.digit == bytewise.digit && vector.b == bytewise.b && vector.c == bytewise.c &&
-           vector.e == bytewise.e;
+    const auto equal = [&](const MarkerMasks& other) {
+      return other.blank == bytewise.blank && other.zero == bytewise.zero &&
+             other.digit == bytewise.digit && other.b == bytewise.b && other.c == bytewise.c &&
+             other.e == bytewise.e;
+    };
+    bool agree = equal(BaselineMarkers::classify(block));
+#if defined(TELVIX_AVX2_MARKERS)
+    if (machine_has_avx2()) agree = agree && equal(Avx2Markers::classify(block));
+#endif
+    return agree;
   };
   const char kinds[] = {' ', '0', '9',  '5',    'b',    'c',    'e',
                         '/', ':', '\0', '\x80', '\xB0', '\xFF', 'B'};

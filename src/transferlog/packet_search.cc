@@ -112,14 +112,14 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
       if (!hunt->wanted || hunt->at == 0) continue;
       hunt->capture.position = hunt->at;
       hunt->capture.bytes = fields.bytes();
-      hunt->capture.cps = fields.cps;
+      hunt->capture.cps = fields.cps();
     }
 
     if (satisfied(recorded, captures)) {
       for (PacketCapture* capture : {&captures.received, &captures.sent}) {
         if (capture->position != 0) continue;
         capture->bytes = fields.bytes();
-        capture->cps = fields.cps;
+        capture->cps = fields.cps();
       }
       return captures;
     }

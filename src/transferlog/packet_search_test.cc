@@ -241,6 +241,12 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
           find_text(upper_case(remainder), upper_case(join(packet_id, ".REP")));
       const Search down = search({line}, Direction::kDown, packet_id);
       const Search up = search({line}, Direction::kUp, packet_id);
+      with_each_vector_width([&] {
+        EXPECT_EQ(describe(search({line}, Direction::kDown, packet_id).outcome),
+                  describe(down.outcome));
+        EXPECT_EQ(describe(search({line}, Direction::kUp, packet_id).outcome),
+                  describe(up.outcome));
+      });
       EXPECT_EQ(
           describe(down.outcome),
           describe(received_at == 0 ? no_stats()
