@@ -656,11 +656,83 @@ std::string_view take_line(TextFile& file) {
   return take_held_line(file);
 }
 
+namespace {
+
+// Takes the held lines from `next` on that end at a CR and hold no NUL and no
+// 1Ah, for as long as they come, from one scan of the data for control
+// characters a vector at a time: `count` counts them, the first `keep` go
+// into `lines`. Stops at the first line that the line rules must look at more
+// closely (a NUL or the mark in it, too long, or too near the end of the data
+// to be scanned this way), which then begins at `next`, or where the data
+// ends after a line. Whether it took any line.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool take_plain_lines(TextFile& file,
+                                                    std::vector<std::string_view>& lines,
+                                                    std::size_t keep, std::uint64_t& count) {
+  if (!file.more_data) return false;
+  const char* const data = file.data;
+  const std::size_t valid = file.valid;
+  std::uint64_t taken = count;
+  std::size_t start = file.next;  // of the line being cut
+  const auto stop = [&] {
+    file.next = start;
+    const bool took = taken != count;
+    count = taken;
+    return took;
+  };
+  for (std::size_t chunk = start; valid - chunk >= Lanes::kWidth; chunk += Lanes::kWidth) {
+    // A line too long for a text is left to the line rules, which fail on it.
+    if (chunk - start > kMaxLineLength) return stop();
+    for (std::uint32_t flags = Lanes::below_20h(data + chunk); flags != 0; flags &= flags - 1) {
+      const std::size_t at = chunk + static_cast<unsigned>(std::countr_zero(flags));
+      // Before `start` there can only be the LF of the CR LF that ended a line.
+      if (at < start) continue;
+      const char c = data[at];
+      if (c == '\0' || c == kEndOfData) return stop();
+      // Other control characters go into the line, and so does a CR right
+      // after an LF.
+      if (c != kCarriageReturn || (at > start && data[at - 1] == kLineFeed)) continue;
+      if (at - start > kMaxLineLength) return stop();
+      if (++taken <= keep) lines.emplace_back(data + start, at - start);
+      start = at + 1;
+      if (start < valid && data[start] == kLineFeed) ++start;
+      if (start == valid || data[start] == kEndOfData) return stop();
+    }
+  }
+  return stop();
+}
+
+#if defined(TELVIX_VECTOR_SCANS)
+bool take_plain_lines_sse2(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
+                           std::uint64_t& count) {
+  return take_plain_lines<Sse2ControlBytes>(file, lines, keep, count);
+}
+[[gnu::target("avx2")]] bool take_plain_lines_avx2(TextFile& file,
+                                                   std::vector<std::string_view>& lines,
+                                                   std::size_t keep, std::uint64_t& count) {
+  return take_plain_lines<Avx2ControlBytes>(file, lines, keep, count);
+}
+bool take_plain_lines_here(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
+                           std::uint64_t& count) {
+  return machine_has_avx2() ? take_plain_lines_avx2(file, lines, keep, count)
+                            : take_plain_lines_sse2(file, lines, keep, count);
+}
+#else
+// Elsewhere every line is cut by itself.
+bool take_plain_lines_here(TextFile&, std::vector<std::string_view>&, std::size_t, std::uint64_t&) {
+  return false;
+}
+#endif
+
+}  // namespace
+
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep) {
   require_held(file);
   std::uint64_t count = 0;
   do {
+    // When the lines taken together end with the data, there is no more.
+    if (take_plain_lines_here(file, lines, keep, count) && !peek(file).has_value()) break;
     const std::string_view line = take_held_line(file);
     if (++count <= keep) lines.push_back(line);
   } while (peek(file).has_value());
