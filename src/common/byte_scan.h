@@ -63,21 +63,33 @@ inline std::uint64_t word_at(const char* at) {
 }
 }  // namespace byte_scan_detail
 
-// The first byte c in [from, end), or end.
+// The first byte c in [from, end), or end: a word at a time, for the short
+// ranges it is used on.
 inline const char* find_byte(const char* from, const char* end, char c) {
   using namespace byte_scan_detail;
   if constexpr (std::endian::native == std::endian::little) {
     if (end - from >= 8) {
-      const std::uint64_t x = word_at(from) ^ (kOnes * static_cast<unsigned char>(c));
+      const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
       // Bytes of x that are zero get their high bit set; the lowest such flag
-      // is exact (flags above it may be false).
-      const std::uint64_t flags = (x - kOnes) & ~x & kHighBits;
-      if (flags != 0) return from + std::countr_zero(flags) / 8;
-      from += 8;
+      // is exact (flags above it may be false, never below).
+      const auto flags_at = [&](const char* at) {
+        const std::uint64_t x = word_at(at) ^ pattern;
+        return (x - kOnes) & ~x & kHighBits;
+      };
+      for (; end - from >= 8; from += 8) {
+        const std::uint64_t flags = flags_at(from);
+        if (flags != 0) return from + std::countr_zero(flags) / 8;
+      }
+      if (from == end) return end;
+      // The last bytes, in the word that ends with them; those before `from`
+      // in it hold no c.
+      const char* const last = end - 8;
+      const std::uint64_t flags = flags_at(last) >> ((from - last) * 8);
+      return flags != 0 ? from + std::countr_zero(flags) / 8 : end;
     }
   }
-  const void* const found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return found != nullptr ? static_cast<const char*>(found) : end;
+  while (from < end && *from != c) ++from;
+  return from;
 }
 
 // The first control character (a byte below 20h) in [from, end), or end: with

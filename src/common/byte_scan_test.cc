@@ -87,5 +87,26 @@ TEST(ByteScanTest, FindsTheFirstPairOfBytesAtADistance) {
   });
 }
 
+// The byte looked for at every place of every short range, or nowhere, in a
+// buffer of the range's own size.
+TEST(ByteScanTest, FindsTheFirstByteOfEveryShortRange) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      const auto buffer = std::make_unique<char[]>(length > 0 ? length : 1);
+      for (std::size_t i = 0; i < length; ++i) buffer[i] = i % 3 == 0 ? '\x01' : '-';
+      if (at < length) buffer[at] = '.';
+      if (at + 5 < length) buffer[at + 5] = '.';
+      for (std::size_t from = 0; from <= length; ++from) {
+        const char* const start = buffer.get() + from;
+        const char* const end = buffer.get() + length;
+        const char* expected = start;
+        while (expected < end && *expected != '.') ++expected;
+        EXPECT_EQ(find_byte(start, end, '.') - start, expected - start)
+            << "length " << length << ", '.' at " << at << ", from " << from;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace telvix
