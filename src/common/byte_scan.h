@@ -50,6 +50,16 @@ struct Avx2ControlBytes {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bytes)));
   }
 };
+
+// The control characters among the 64 bytes at `at`, one bit each.
+template <typename Lanes>
+[[gnu::always_inline]] inline std::uint64_t control_bytes_of_64(const char* at) {
+  std::uint64_t flags = 0;
+  for (std::size_t part = 0; part < 64; part += Lanes::kWidth) {
+    flags |= std::uint64_t{Lanes::below_20h(at + part)} << part;
+  }
+  return flags;
+}
 #endif
 
 namespace byte_scan_detail {

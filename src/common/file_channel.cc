@@ -660,7 +660,7 @@ namespace {
 
 // Takes the held lines from `next` on that end at a CR and hold no NUL and no
 // 1Ah, for as long as they come, from one scan of the data for control
-// characters a vector at a time: `count` counts them, the first `keep` go
+// characters 64 bytes at a time: `count` counts them, the first `keep` go
 // into `lines`. Stops at the first line that the line rules must look at more
 // closely (a NUL or the mark in it, too long, or too near the end of the data
 // to be scanned this way), which then begins at `next`, or where the data
@@ -680,10 +680,12 @@ template <typename Lanes>
     count = taken;
     return took;
   };
-  for (std::size_t chunk = start; valid - chunk >= Lanes::kWidth; chunk += Lanes::kWidth) {
+  constexpr std::size_t kChunk = 64;
+  for (std::size_t chunk = start; valid - chunk >= kChunk; chunk += kChunk) {
     // A line too long for a text is left to the line rules, which fail on it.
     if (chunk - start > kMaxLineLength) return stop();
-    for (std::uint32_t flags = Lanes::below_20h(data + chunk); flags != 0; flags &= flags - 1) {
+    for (std::uint64_t flags = control_bytes_of_64<Lanes>(data + chunk); flags != 0;
+         flags &= flags - 1) {
       const std::size_t at = chunk + static_cast<unsigned>(std::countr_zero(flags));
       // Before `start` there can only be the LF of the CR LF that ended a line.
       if (at < start) continue;
