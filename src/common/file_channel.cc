@@ -697,7 +697,12 @@ template <typename Lanes>
       if (at - start > kMaxLineLength) return stop();
       if (++taken <= keep) lines.emplace_back(data + start, at - start);
       start = at + 1;
-      if (start < valid && data[start] == kLineFeed) ++start;
+      if (start < valid && data[start] == kLineFeed) {
+        // The LF that the CR takes with it is the next control character
+        // here, unless it begins the next 64 bytes.
+        ++start;
+        flags &= flags - 1;
+      }
       if (start == valid || data[start] == kEndOfData) return stop();
     }
   }

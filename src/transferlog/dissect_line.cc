@@ -153,13 +153,14 @@ std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
                      (line[at] != '0' || digits == 1) && marked.skip_digits(at) == blank;
   if (plain) {
     fields.line_bytes = std::string_view(line.data() + at, digits);
-    fields.made_bytes.clear();
+    if (!fields.made_bytes.empty()) fields.made_bytes.clear();
     return digits;
   }
   return make_byte_count(fields, line.substr(at, blank < line.size() ? digits + 1 : 0));
 }
 
-// The cuts of a Z line of at least two characters.
+// The cuts of a Z line of at least two characters, for each way of
+// classifying.
 template <typename Markers>
 [[gnu::always_inline]] inline void cut_z_line(std::string_view line, TransferFieldViews& fields) {
   const std::size_t size = line.size();
@@ -221,19 +222,11 @@ void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
 
 }  // namespace
 
-bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
-  // Every line, whatever its code letter, has its first two characters
-  // dropped: a line shorter than that fails here.
-  if (line.size() < 2) raise_error(error::kIllegalFunctionCall);
-  if (line[0] != 'Z' && line[0] != 'z') return false;
+void cut_z_line(std::string_view line, TransferFieldViews& fields) {
 #if defined(TELVIX_AVX2_MARKERS)
-  if (machine_has_avx2()) {
-    cut_z_line_avx2(line, fields);
-    return true;
-  }
+  if (machine_has_avx2()) return cut_z_line_avx2(line, fields);
 #endif
   cut_z_line_baseline(line, fields);
-  return true;
 }
 
 std::optional<TransferFields> dissect_line(const Text& line) {

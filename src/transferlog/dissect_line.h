@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/run_error.h"
 #include "common/text.h"
 
 namespace telvix {
@@ -48,8 +49,20 @@ struct TransferFieldViews {
   std::string_view cps_cut;
   std::string_view remainder;
 };
+// The cuts of a Z line of at least two characters, made with the widest
+// vectors the scans use.
+void cut_z_line(std::string_view line, TransferFieldViews& fields);
+
 // False for a line that is not a Z line (`fields` are then left as they were).
-bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields);
+// Every line, whatever its code letter, has its first two characters dropped:
+// a line shorter than that fails (RunError 5). Inline, for the search calls it
+// on every line it examines.
+inline bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
+  if (line.size() < 2) raise_error(error::kIllegalFunctionCall);
+  if (line[0] != 'Z' && line[0] != 'z') return false;
+  cut_z_line(line, fields);
+  return true;
+}
 bool dissect_line_in_place(Text&& line, TransferFieldViews& fields) = delete;
 
 }  // namespace telvix
