@@ -69,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(views.bytes() == fields->bytes && views.bps() == fields->bps &&
                    views.cps() == fields->cps && views.remainder == fields->remainder,
                quoted(line));
+  // The dots the cuts report are the remainder's own, as far as they looked.
+  FUZZ_REQUIRE(views.remainder_dots_span <= views.remainder.size(), quoted(line));
+  for (std::size_t i = 0; i < 64; ++i) {
+    const bool dot = i < views.remainder_dots_span && views.remainder[i] == '.';
+    FUZZ_REQUIRE(((views.remainder_dots >> i) & 1) == (dot ? 1u : 0u), quoted(line));
+  }
   // The views lie inside the line itself.
   for (std::string_view view : {views.bps(), views.cps(), views.remainder}) {
     FUZZ_REQUIRE(view.empty() || (view.data() >= line.data() &&

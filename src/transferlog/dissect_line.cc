@@ -74,6 +74,8 @@ class MarkedLine {
   std::size_t skip_blanks(std::size_t from) const {
     return find_bit<true>(&MarkerMasks::blank, from);
   }
+  // The masks of the first block.
+  const MarkerMasks& first_block() const { return first_; }
   // The first position from `from` on that is not a digit, or the end.
   std::size_t skip_digits(std::size_t from) const {
     return find_bit<true>(&MarkerMasks::digit, from);
@@ -205,7 +207,12 @@ template <typename Markers>
 
   // Two characters (the drive of the file's name), with no trimming after.
   if (size - at < 2) raise_error(error::kIllegalFunctionCall);
-  fields.remainder = piece(at + 2, size);
+  const std::size_t remainder_at = at + 2;
+  fields.remainder = piece(remainder_at, size);
+  const std::size_t first_block_end = std::min(size, kMarkerBlock);
+  fields.remainder_dots_span = remainder_at < first_block_end ? first_block_end - remainder_at : 0;
+  fields.remainder_dots =
+      fields.remainder_dots_span > 0 ? marked.first_block().dot >> remainder_at : 0;
 }
 
 void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {

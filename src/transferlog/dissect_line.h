@@ -3,6 +3,8 @@
 // texts; lines they take apart wrongly come out wrong in exactly their way.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -48,6 +50,11 @@ struct TransferFieldViews {
   std::string_view bps_cut;
   std::string_view cps_cut;
   std::string_view remainder;
+  // Where the remainder's dots stand among its first `remainder_dots_span`
+  // bytes (bit i: its byte i), as the cuts found them: the search for the
+  // packet names starts from them.
+  std::uint64_t remainder_dots = 0;
+  std::size_t remainder_dots_span = 0;
 };
 // The cuts of a Z line of at least two characters, made with the widest
 // vectors the scans use.

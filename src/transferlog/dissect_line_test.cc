@@ -243,7 +243,7 @@ TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
     const auto equal = [&](const MarkerMasks& other) {
       return other.blank == bytewise.blank && other.zero == bytewise.zero &&
              other.digit == bytewise.digit && other.b == bytewise.b && other.c == bytewise.c &&
-             other.e == bytewise.e;
+             other.e == bytewise.e && other.dot == bytewise.dot;
     };
     bool agree = equal(BaselineMarkers::classify(block));
 #if defined(TELVIX_AVX2_MARKERS)
@@ -251,7 +251,7 @@ TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
 #endif
     return agree;
   };
-  const char kinds[] = {' ', '0', '9',  '5',    'b',    'c',    'e',
+  const char kinds[] = {' ', '0', '9',  '.',    '5',    'b',    'c', 'e',
                         '/', ':', '\0', '\x80', '\xB0', '\xFF', 'B'};
   for (char filler : kinds) {
     for (char kind : kinds) {

@@ -29,6 +29,7 @@ struct MarkerMasks {
   std::uint64_t b;
   std::uint64_t c;
   std::uint64_t e;
+  std::uint64_t dot;  // '.'
   // The blanks that end a word: that follow a character other than a blank.
   // Made from `blank` and the byte before the block by the cuts, not by the
   // classifications, which leave it 0.
@@ -48,6 +49,7 @@ inline MarkerMasks classify_markers_bytewise(const char* at) {
     if (byte == 'b') masks.b |= bit;
     if (byte == 'c') masks.c |= bit;
     if (byte == 'e') masks.e |= bit;
+    if (byte == '.') masks.dot |= bit;
   }
   return masks;
 }
@@ -87,6 +89,7 @@ struct Sse2Markers {
       masks.b |= bits_of(equal('b'), part);
       masks.c |= bits_of(equal('c'), part);
       masks.e |= bits_of(equal('e'), part);
+      masks.dot |= bits_of(equal('.'), part);
     }
     return masks;
   }
@@ -119,6 +122,7 @@ struct Avx2Markers {
       masks.b |= bits_of(equal(bytes, 'b'), part);
       masks.c |= bits_of(equal(bytes, 'c'), part);
       masks.e |= bits_of(equal(bytes, 'e'), part);
+      masks.dot |= bits_of(equal(bytes, '.'), part);
     }
     return masks;
   }

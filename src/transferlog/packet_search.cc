@@ -1,7 +1,9 @@
 #include "transferlog/packet_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/byte_scan.h"
@@ -37,21 +39,24 @@ class PacketNames {
   // For each name asked for, find_text(upper_case(remainder), name), without
   // making the upper-cased copy of the remainder (0 when it is not there):
   // the places where the first character and the dot stand, taken in order,
-  // lead to the occurrences of both names in order, in one pass.
-  void find(std::string_view remainder, bool want_received, bool want_sent,
+  // lead to the occurrences of both names in order, in one pass. The dots the
+  // cuts found among the remainder's first bytes lead the way there.
+  void find(const TransferFieldViews& fields, bool want_received, bool want_sent,
             std::int16_t* received_at, std::int16_t* sent_at) const {
+    const std::string_view remainder = fields.remainder;
     const std::size_t dot = stem_.size();
     const std::size_t name_length = dot + 4;
     if (remainder.size() < name_length) return;
     const char* const begin = remainder.data();
-    // One past the last place where a name can begin.
-    const char* const end = begin + (remainder.size() - name_length + 1);
-    for (const char* at = find_byte_pair_near(begin, end, first_, first_too_, dot, '.'); at != end;
-         at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, '.')) {
-      const std::string_view candidate(at, name_length);
-      if (!same_folded(candidate, stem_)) continue;
+    const std::size_t starts = remainder.size() - name_length + 1;
+    // Whether the name at `start` is one asked for; true once none is left.
+    const auto try_at = [&](std::size_t start) {
+      const char first = begin[start];
+      if (first != first_ && first != first_too_) return false;
+      const std::string_view candidate(begin + start, name_length);
+      if (!same_folded(candidate, stem_)) return false;
       const std::string_view extension = candidate.substr(dot);
-      const auto position = static_cast<std::int16_t>(at - begin + 1);
+      const auto position = static_cast<std::int16_t>(start + 1);
       if (want_received && same_folded(extension, std::string_view(received_).substr(dot))) {
         *received_at = position;
         want_received = false;
@@ -60,7 +65,24 @@ class PacketNames {
         *sent_at = position;
         want_sent = false;
       }
-      if (!want_received && !want_sent) return;
+      return !want_received && !want_sent;
+    };
+    // The names whose dot stands where the cuts looked.
+    std::size_t start = 0;
+    if (dot < fields.remainder_dots_span) {
+      for (std::uint64_t dots = fields.remainder_dots >> dot; dots != 0; dots &= dots - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(dots));
+        if (at >= starts) return;
+        if (try_at(at)) return;
+      }
+      start = fields.remainder_dots_span - dot;
+    }
+    // Those further on.
+    const char* const end = begin + starts;
+    for (const char* at = find_byte_pair_near(begin + std::min(start, starts), end, first_,
+                                              first_too_, dot, '.');
+         at != end; at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, '.')) {
+      if (try_at(static_cast<std::size_t>(at - begin))) return;
     }
   }
 
@@ -111,8 +133,8 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     // where a packet is found can meet the Direction.
     std::int16_t received_at = 0;
     std::int16_t sent_at = 0;
-    names->find(fields.remainder, captures.received.position == 0, captures.sent.position == 0,
-                &received_at, &sent_at);
+    names->find(fields, captures.received.position == 0, captures.sent.position == 0, &received_at,
+                &sent_at);
     if (received_at == 0 && sent_at == 0) continue;
     if (received_at != 0) {
       captures.received.position = received_at;
