@@ -33,10 +33,11 @@ void dissect_each(benchmark::State& state, const Text& line, bool z_line) {
 
 // The search's own cut: the same fields, left in the line as views.
 void dissect_each_in_place(benchmark::State& state, const Text& line) {
+  TransferFieldViews fields;
   for (auto _ : state) {
-    auto fields = dissect_line_in_place(line);
+    const bool z_line = dissect_line_in_place(line, fields);
     benchmark::DoNotOptimize(fields);
-    if (!fields) {
+    if (!z_line) {
       state.SkipWithError("the Z line was not cut");
       break;
     }

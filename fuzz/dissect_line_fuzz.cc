@@ -64,13 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(line.ends_with(fields->remainder), quoted(line));
   FUZZ_REQUIRE(fields->bytes.empty() || fields->bytes[0] != ' ', quoted(fields->bytes));
 
-  const std::optional<TransferFieldViews> views = dissect_line_in_place(line);
-  FUZZ_REQUIRE(views.has_value(), quoted(line));
-  FUZZ_REQUIRE(views->bytes() == fields->bytes && views->bps == fields->bps &&
-                   views->cps == fields->cps && views->remainder == fields->remainder,
+  TransferFieldViews views;
+  FUZZ_REQUIRE(dissect_line_in_place(line, views), quoted(line));
+  FUZZ_REQUIRE(views.bytes() == fields->bytes && views.bps() == fields->bps &&
+                   views.cps() == fields->cps && views.remainder == fields->remainder,
                quoted(line));
+  // The dots the cuts report are the remainder's own, as far as they looked.
+  FUZZ_REQUIRE(views.remainder_dots_span <= views.remainder.size(), quoted(line));
+  for (std::size_t i = 0; i < 64; ++i) {
+    const bool dot = i < views.remainder_dots_span && views.remainder[i] == '.';
+    FUZZ_REQUIRE(((views.remainder_dots >> i) & 1) == (dot ? 1u : 0u), quoted(line));
+  }
   // The views lie inside the line itself.
-  for (std::string_view view : {views->bps, views->cps, views->remainder}) {
+  for (std::string_view view : {views.bps(), views.cps(), views.remainder}) {
     FUZZ_REQUIRE(view.empty() || (view.data() >= line.data() &&
                                   view.data() + view.size() <= line.data() + line.size()),
                  quoted(line));

@@ -1,7 +1,8 @@
-// Scans over bytes in memory that take eight bytes at a time where they can.
-// The line cuts, the dissection and the search make several of them on every
-// line, mostly over a few bytes: a byte loop of varying length then costs
-// more than the bytes themselves, and a library call more than the loop.
+// Scans over bytes in memory that take many bytes at a time where they can.
+// The loading of a log and the search of its lines make one or more of them
+// on every line, mostly over a few dozen bytes: a byte loop of varying length
+// then costs more than the bytes themselves, and a library call more than a
+// word at a time.
 #pragma once
 
 #include <bit>
@@ -9,11 +10,60 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TELVIX_VECTOR_SCANS 1
+#endif
+
 namespace telvix {
+
+// Whether the scans use the widest vectors they know (AVX2, with the bit
+// operations of BMI1 and BMI2): where the machine has them, unless a test has
+// asked for the vectors every machine of its kind has, so that the code for
+// both is checked on a machine that runs both.
+namespace byte_scan_detail {
+extern bool use_avx2;
+}  // namespace byte_scan_detail
+inline bool machine_has_avx2() { return byte_scan_detail::use_avx2; }
+void use_baseline_vectors_only(bool only);
+
+#if defined(TELVIX_VECTOR_SCANS)
+// The control characters (the bytes below 20h) among the kWidth bytes at
+// `at`, one bit each: those that the unsigned minimum with 1Fh leaves as they
+// are. Sixteen bytes at a time on every x86-64, 32 where there is AVX2; the
+// latter is to be called only from code compiled for it.
+struct Sse2ControlBytes {
+  static constexpr std::size_t kWidth = 16;
+  static std::uint32_t below_20h(const char* at) {
+    __m128i bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const __m128i low = _mm_min_epu8(bytes, _mm_set1_epi8(0x1F));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, bytes)));
+  }
+};
+struct Avx2ControlBytes {
+  static constexpr std::size_t kWidth = 32;
+  [[gnu::target("avx2")]] static std::uint32_t below_20h(const char* at) {
+    __m256i bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const __m256i low = _mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bytes)));
+  }
+};
+
+// The control characters among the 64 bytes at `at`, one bit each.
+template <typename Lanes>
+[[gnu::always_inline]] inline std::uint64_t control_bytes_of_64(const char* at) {
+  std::uint64_t flags = 0;
+  for (std::size_t part = 0; part < 64; part += Lanes::kWidth) {
+    flags |= std::uint64_t{Lanes::below_20h(at + part)} << part;
+  }
+  return flags;
+}
+#endif
 
 namespace byte_scan_detail {
 inline constexpr std::uint64_t kOnes = 0x0101010101010101;
-inline constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
 inline std::uint64_t word_at(const char* at) {
@@ -23,37 +73,73 @@ inline std::uint64_t word_at(const char* at) {
 }
 }  // namespace byte_scan_detail
 
-// The first byte c in [from, end), or end.
+// The first byte c in [from, end), or end: a word at a time, for the short
+// ranges it is used on.
 inline const char* find_byte(const char* from, const char* end, char c) {
   using namespace byte_scan_detail;
   if constexpr (std::endian::native == std::endian::little) {
     if (end - from >= 8) {
-      const std::uint64_t x = word_at(from) ^ (kOnes * static_cast<unsigned char>(c));
+      const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
       // Bytes of x that are zero get their high bit set; the lowest such flag
-      // is exact (flags above it may be false).
-      const std::uint64_t flags = (x - kOnes) & ~x & kHighBits;
-      if (flags != 0) return from + std::countr_zero(flags) / 8;
-      from += 8;
+      // is exact (flags above it may be false, never below).
+      const auto flags_at = [&](const char* at) {
+        const std::uint64_t x = word_at(at) ^ pattern;
+        return (x - kOnes) & ~x & kHighBits;
+      };
+      for (; end - from >= 8; from += 8) {
+        const std::uint64_t flags = flags_at(from);
+        if (flags != 0) return from + std::countr_zero(flags) / 8;
+      }
+      if (from == end) return end;
+      // The last bytes, in the word that ends with them; those before `from`
+      // in it hold no c.
+      const char* const last = end - 8;
+      const std::uint64_t flags = flags_at(last) >> ((from - last) * 8);
+      return flags != 0 ? from + std::countr_zero(flags) / 8 : end;
     }
   }
-  const void* const found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return found != nullptr ? static_cast<const char*>(found) : end;
+  while (from < end && *from != c) ++from;
+  return from;
 }
 
-// The first byte in [from, end) that is not c, or end.
-inline const char* skip_byte(const char* from, const char* end, char c) {
-  using namespace byte_scan_detail;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - from >= 8) {
-      const std::uint64_t x = word_at(from) ^ (kOnes * static_cast<unsigned char>(c));
-      // Bytes of x that are not zero get their high bit set, exactly.
-      const std::uint64_t flags = (((x & kLow7) + kLow7) | x) & kHighBits;
-      if (flags != 0) return from + std::countr_zero(flags) / 8;
-      from += 8;
-    }
+// The first control character (a byte below 20h) in [from, end), or end: with
+// the widest vector instructions the machine has, and never reading outside
+// the range.
+const char* find_control_byte(const char* from, const char* end);
+// The same, eight bytes at a time on any machine: the form the vector ones
+// are checked against.
+const char* find_control_byte_by_words(const char* from, const char* end);
+
+// The first p in [from, end) where *p is `first` or `first_too` and
+// p[distance] is `then`, or end: a pair of bytes at a fixed distance. Reads
+// the bytes [from, end + distance), which must all be there.
+const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then);
+// The same for a short range, inline: the bytes `then` found eight at a time,
+// each tried for the first byte of the pair. A long range is taken a vector
+// at a time where the machine has vector instructions.
+inline const char* find_byte_pair_near(const char* from, const char* end, char first,
+                                       char first_too, std::size_t distance, char then) {
+  if (end - from >= 32) return find_byte_pair(from, end, first, first_too, distance, then);
+  const char* const thens_end = end + distance;
+  for (const char* at = find_byte(from + distance, thens_end, then); at != thens_end;
+       at = find_byte(at + 1, thens_end, then)) {
+    const char* const pair = at - distance;
+    if (*pair == first || *pair == first_too) return pair;
   }
-  while (from < end && *from == c) ++from;
-  return from;
+  return end;
+}
+// The same, a byte at a time: the form the others are checked against.
+const char* find_byte_pair_bytewise(const char* from, const char* end, char first, char first_too,
+                                    std::size_t distance, char then);
+
+// The first control character in [from, end) for which `wanted` holds, or end.
+template <typename Wanted>
+const char* find_control_byte_if(const char* from, const char* end, Wanted wanted) {
+  for (;; ++from) {
+    from = find_control_byte(from, end);
+    if (from == end || wanted(*from)) return from;
+  }
 }
 
 }  // namespace telvix

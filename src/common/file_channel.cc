@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/byte_scan.h"
 #include "common/file_name.h"
 #include "common/run_error.h"
 
@@ -63,8 +64,6 @@ struct TextFile {
   // The whole data is in hand (hold_whole): nothing more is read.
   bool whole = false;
   HeldText held;
-  // Whole data: the bytes from `next` to `clean_end` hold no NUL and no 1Ah.
-  std::size_t clean_end = 0;
   // The file position of the next block to read, or where the lines go.
   std::uint64_t position = 0;
   Update update;
@@ -204,40 +203,10 @@ bool is_line_control(char c) {
   return c == kCarriageReturn || c == kLineFeed || c == '\0' || c == kEndOfData;
 }
 
-// Flags the bytes below 20h among the eight bytes at `at`. The lowest flag
-// marks the first such byte; flags above it may be false, and without such a
-// byte there is no flag.
-std::uint64_t bytes_below_20h(const char* at) {
-  constexpr std::uint64_t kEach20h = 0x2020202020202020;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return (word - kEach20h) & ~word & kHighBits;
-}
-
 // The first byte in [from, end) that read_line must look at by itself. All
-// four such bytes lie below 20h, so words none of whose bytes does are passed
-// over whole, four at a time while they last.
+// four such bytes are control characters.
 const char* find_line_control(const char* from, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (;;) {
-      while (end - from >= 32 && (bytes_below_20h(from) | bytes_below_20h(from + 8) |
-                                  bytes_below_20h(from + 16) | bytes_below_20h(from + 24)) == 0) {
-        from += 32;
-      }
-      if (end - from < 8) break;
-      const std::uint64_t flags = bytes_below_20h(from);
-      if (flags == 0) {
-        from += 8;
-        continue;
-      }
-      from += std::countr_zero(flags) / 8;
-      if (is_line_control(*from)) return from;
-      ++from;  // a tab or another control character: an ordinary byte
-    }
-  }
-  while (from < end && !is_line_control(*from)) ++from;
-  return from;
+  return find_control_byte_if(from, end, is_line_control);
 }
 
 // The first byte in [from, end) that is not a NUL, a word at a time.
@@ -280,28 +249,6 @@ void skip_nul_run(TextFile& file) {
 void require_input(const TextFile& file) {
   require_open(file.open);
   if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
-}
-
-// Whole data: looks at the next stretch of bytes after `next` and
-// `clean_end` for NULs and the 1Ah mark, and moves clean_end up to the first
-// of them. The mark ends the data there. False when clean_end cannot move: a
-// NUL stands there, or the data ends.
-bool extend_clean(TextFile& file) {
-  // Small enough to stay in the first-level cache for the lines cut from it.
-  constexpr std::size_t kStretch = std::size_t{16} << 10;
-  file.clean_end = std::max(file.clean_end, file.next);
-  if (file.clean_end >= file.valid) return false;
-  const char* const from = file.data + file.clean_end;
-  std::size_t clean = std::min(kStretch, file.valid - file.clean_end);
-  if (const void* mark = std::memchr(from, kEndOfData, clean)) {
-    clean = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
-    file.valid = file.clean_end + clean;
-  }
-  if (const void* nul = std::memchr(from, '\0', clean)) {
-    clean = static_cast<std::size_t>(static_cast<const char*>(nul) - from);
-  }
-  file.clean_end += clean;
-  return clean > 0;
 }
 
 // A line taken where it stands in the held data. Bytes that stay in the line
@@ -655,32 +602,42 @@ void hold_whole(TextFile& file, bool may_map) {
 
 namespace {
 
+// The first byte in [from, end) at which a line that holds no NUL may end:
+// a carriage return (unless it follows a line feed), a NUL, or the mark.
+const char* find_line_stop(const char* from, const char* end) {
+  return find_control_byte_if(
+      from, end, [](char c) { return c == kCarriageReturn || c == '\0' || c == kEndOfData; });
+}
+
 // take_line, on a file known to be held whole.
 std::string_view take_held_line(TextFile& file) {
   const std::size_t start = file.next;
   // A line without NUL and 1Ah ends at its first CR that does not follow an
-  // LF: found by looking for CRs alone.
-  std::size_t from = start;
-  while (file.more_data && (from < file.clean_end || extend_clean(file))) {
-    const std::size_t longest_end = start + kMaxLineLength + 1;
-    const std::size_t until = std::min(file.clean_end, longest_end);
-    const void* const found = std::memchr(file.data + from, kCarriageReturn, until - from);
-    if (found == nullptr) {
-      // The first 32,767 bytes hold no line end: a line too long for a text.
-      if (until == longest_end) raise_error(error::kIllegalFunctionCall);
-      from = until;
-      continue;
+  // LF: found in one scan of its bytes.
+  if (file.more_data) {
+    const char* const begin = file.data + start;
+    const char* const limit = file.data + std::min(file.valid, start + kMaxLineLength + 1);
+    for (const char* from = begin;;) {
+      const char* const stop = find_line_stop(from, limit);
+      if (stop == limit) {
+        // The first 32,767 bytes hold no line end: a line too long for a text.
+        if (static_cast<std::size_t>(limit - begin) > kMaxLineLength) {
+          raise_error(error::kIllegalFunctionCall);
+        }
+        break;
+      }
+      if (*stop != kCarriageReturn) break;
+      if (stop > begin && stop[-1] == kLineFeed) {
+        from = stop + 1;  // a CR right after an LF is part of the line
+        continue;
+      }
+      file.next = static_cast<std::size_t>(stop - file.data) + 1;
+      if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
+      return {begin, static_cast<std::size_t>(stop - begin)};
     }
-    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - file.data);
-    if (cr > start && file.data[cr - 1] == kLineFeed) {
-      from = cr + 1;  // a CR right after an LF is part of the line
-      continue;
-    }
-    file.next = cr + 1;
-    if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
-    return {file.data + start, cr - start};
   }
-  // Lines that hold a NUL, and the last line, which the end of the data ends.
+  // Lines that hold a NUL or end at the mark, and the last line, which the
+  // end of the data ends.
   file.next = start;
   LineInPlace line(file.data + start);
   cut_line(file, line);
@@ -699,11 +656,90 @@ std::string_view take_line(TextFile& file) {
   return take_held_line(file);
 }
 
+namespace {
+
+// Takes the held lines from `next` on that end at a CR and hold no NUL and no
+// 1Ah, for as long as they come, from one scan of the data for control
+// characters 64 bytes at a time: `count` counts them, the first `keep` go
+// into `lines`. Stops at the first line that the line rules must look at more
+// closely (a NUL or the mark in it, too long, or too near the end of the data
+// to be scanned this way), which then begins at `next`, or where the data
+// ends after a line. Whether it took any line.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool take_plain_lines(TextFile& file,
+                                                    std::vector<std::string_view>& lines,
+                                                    std::size_t keep, std::uint64_t& count) {
+  if (!file.more_data) return false;
+  const char* const data = file.data;
+  const std::size_t valid = file.valid;
+  std::uint64_t taken = count;
+  std::size_t start = file.next;  // of the line being cut
+  const auto stop = [&] {
+    file.next = start;
+    const bool took = taken != count;
+    count = taken;
+    return took;
+  };
+  constexpr std::size_t kChunk = 64;
+  for (std::size_t chunk = start; valid - chunk >= kChunk; chunk += kChunk) {
+    // A line too long for a text is left to the line rules, which fail on it.
+    if (chunk - start > kMaxLineLength) return stop();
+    for (std::uint64_t flags = control_bytes_of_64<Lanes>(data + chunk); flags != 0;
+         flags &= flags - 1) {
+      const std::size_t at = chunk + static_cast<unsigned>(std::countr_zero(flags));
+      // Before `start` there can only be the LF of the CR LF that ended a line.
+      if (at < start) continue;
+      const char c = data[at];
+      if (c == '\0' || c == kEndOfData) return stop();
+      // Other control characters go into the line, and so does a CR right
+      // after an LF.
+      if (c != kCarriageReturn || (at > start && data[at - 1] == kLineFeed)) continue;
+      if (at - start > kMaxLineLength) return stop();
+      if (++taken <= keep) lines.emplace_back(data + start, at - start);
+      start = at + 1;
+      if (start < valid && data[start] == kLineFeed) {
+        // The LF that the CR takes with it is the next control character
+        // here, unless it begins the next 64 bytes.
+        ++start;
+        flags &= flags - 1;
+      }
+      if (start == valid || data[start] == kEndOfData) return stop();
+    }
+  }
+  return stop();
+}
+
+#if defined(TELVIX_VECTOR_SCANS)
+bool take_plain_lines_sse2(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
+                           std::uint64_t& count) {
+  return take_plain_lines<Sse2ControlBytes>(file, lines, keep, count);
+}
+[[gnu::target("avx2")]] bool take_plain_lines_avx2(TextFile& file,
+                                                   std::vector<std::string_view>& lines,
+                                                   std::size_t keep, std::uint64_t& count) {
+  return take_plain_lines<Avx2ControlBytes>(file, lines, keep, count);
+}
+bool take_plain_lines_here(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
+                           std::uint64_t& count) {
+  return machine_has_avx2() ? take_plain_lines_avx2(file, lines, keep, count)
+                            : take_plain_lines_sse2(file, lines, keep, count);
+}
+#else
+// Elsewhere every line is cut by itself.
+bool take_plain_lines_here(TextFile&, std::vector<std::string_view>&, std::size_t, std::uint64_t&) {
+  return false;
+}
+#endif
+
+}  // namespace
+
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep) {
   require_held(file);
   std::uint64_t count = 0;
   do {
+    // When the lines taken together end with the data, there is no more.
+    if (take_plain_lines_here(file, lines, keep, count) && !peek(file).has_value()) break;
     const std::string_view line = take_held_line(file);
     if (++count <= keep) lines.push_back(line);
   } while (peek(file).has_value());

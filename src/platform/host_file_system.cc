@@ -367,7 +367,11 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
                                                        std::string* problem) {
   std::string ignored;
   if (problem == nullptr) problem = &ignored;
-  const std::optional<Components> cwd = split_absolute(canonical(working_directory), true);
+  // Only mapped drives are compared with the working directory; without them
+  // the path is used as it is given (the process's own, from getcwd, is its
+  // host spelling already).
+  const std::optional<Components> cwd = split_absolute(
+      drives_setting.empty() ? working_directory : canonical(working_directory), true);
   if (!cwd) {
     *problem = "the working directory \"" + working_directory + "\" cannot be used";
     return nullptr;

@@ -7,9 +7,24 @@
 #include <cstddef>
 #include <string>
 
+#include "common/byte_scan.h"
 #include "testing/test_bytes.h"
 
 namespace telvix {
+
+// Runs `check` with the widest vectors the scans use here, then, on a
+// machine that has wider ones, again with those every machine has, so that
+// both forms of the scans are checked.
+template <typename Check>
+void with_each_vector_width(Check check) {
+  check();
+  if (!machine_has_avx2()) return;
+  struct Baseline {
+    Baseline() { use_baseline_vectors_only(true); }
+    ~Baseline() { use_baseline_vectors_only(false); }
+  } baseline;
+  check();
+}
 
 // For EXPECT_PRED_FORMAT2: equal byte strings, or the offset of the first
 // difference and both sides dumped.

@@ -1,8 +1,10 @@
 #include "transferlog/dissect_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -10,132 +12,235 @@
 #include "common/number.h"
 #include "common/run_error.h"
 #include "common/text.h"
+#include "transferlog/line_markers.h"
 
 namespace telvix {
 namespace {
 
-// The working text of the cuts: what is left of the line, as a view into it.
-// A cut moves the front of the view, so that no step copies the rest of the
-// line. Each operation keeps the rule of the text operation it stands for,
-// RunError 5 for a negative count included.
-class Rest {
+using Mask = std::uint64_t MarkerMasks::*;
+
+// Everything below is made for each way of classifying (line_markers.h): the
+// one every machine has, and where the machine has them, wider vectors.
+
+// The masks of the block of `line` that starts at `base`. Near the end of the
+// line the block is classified from a copy padded with NULs, which are none
+// of the bytes looked for: nothing is read past the line, and a search for
+// what is not a blank or a digit stops at the line's end.
+template <typename Markers>
+[[gnu::always_inline]] inline MarkerMasks masks_of_block(std::string_view line, std::size_t base) {
+  const std::size_t left = line.size() - base;
+  MarkerMasks masks;
+  if (left >= kMarkerBlock) {
+    masks = Markers::classify(line.data() + base);
+  } else {
+    char padded[kMarkerBlock] = {};
+    std::memcpy(padded, line.data() + base, left);
+    masks = Markers::classify(padded);
+  }
+  // Before the line there is taken to be a blank.
+  const std::uint64_t blank_before = base == 0 || line[base - 1] == ' ' ? 1 : 0;
+  masks.word_end = masks.blank & ~((masks.blank << 1) | blank_before);
+  return masks;
+}
+
+// The first position from `from` on where the mask chosen by `which` has its
+// bit (with `inverted`, has none), or the end of the line: the search beyond
+// the first block, classifying each block it comes to.
+template <typename Markers, bool inverted>
+[[gnu::noinline]] std::size_t find_further(std::string_view line, Mask which, std::size_t from) {
+  for (std::size_t base = from - from % kMarkerBlock; base < line.size(); base += kMarkerBlock) {
+    const MarkerMasks masks = masks_of_block<Markers>(line, base);
+    const std::uint64_t bits = (inverted ? ~(masks.*which) : masks.*which) >> (from - base)
+                                                                                  << (from - base);
+    if (bits != 0) return base + static_cast<unsigned>(std::countr_zero(bits));
+    from = base + kMarkerBlock;
+  }
+  return line.size();
+}
+
+// The line as the cuts see it: the places of the bytes they look for. The
+// first block is classified at once and kept, since the cuts of a usual line
+// all end in it; a search that goes further classifies the blocks it comes to.
+template <typename Markers>
+class MarkedLine {
  public:
-  explicit Rest(std::string_view line) : text_(line) {}
+  [[gnu::always_inline]] explicit MarkedLine(std::string_view line)
+      : line_(line), first_(masks_of_block<Markers>(line, 0)) {}
 
-  std::string_view text() const { return text_; }
-  std::int32_t length() const { return static_cast<std::int32_t>(text_.size()); }
+  // The first position from `from` on where the mask chosen by `which` has its
+  // bit, or the end of the line when there is none.
+  std::size_t find(Mask which, std::size_t from) const { return find_bit<false>(which, from); }
+  // The first position from `from` on that is not a blank, or the end.
+  std::size_t skip_blanks(std::size_t from) const {
+    return find_bit<true>(&MarkerMasks::blank, from);
+  }
+  // The masks of the first block.
+  const MarkerMasks& first_block() const { return first_; }
+  // The first position from `from` on that is not a digit, or the end.
+  std::size_t skip_digits(std::size_t from) const {
+    return find_bit<true>(&MarkerMasks::digit, from);
+  }
 
-  // find_text(rest, marker) for a marker that is not empty: the 1-based
-  // position of its first occurrence, 0 when there is none.
-  std::int32_t find(std::string_view marker) const {
-    if (text_.size() < marker.size()) return 0;
-    const char* const begin = text_.data();
-    // One past the last place where the marker can begin.
-    const char* const places_end = begin + (text_.size() - marker.size() + 1);
-    for (const char* at = begin;; ++at) {
-      at = find_byte(at, places_end, marker[0]);
-      if (at == places_end) return 0;
-      if (std::equal(marker.begin() + 1, marker.end(), at + 1)) {
-        return static_cast<std::int32_t>(at - begin) + 1;
+  // The first position from `from` on where `marker` begins, whole before the
+  // end of the line, or the end; `first` is the mask of its first byte.
+  std::size_t find_marker(Mask first, std::string_view marker, std::size_t from) const {
+    for (std::size_t at = find(first, from); at < line_.size(); at = find(first, at + 1)) {
+      if (line_.size() - at >= marker.size() &&
+          std::memcmp(line_.data() + at, marker.data(), marker.size()) == 0) {
+        return at;
       }
     }
+    return line_.size();
   }
 
-  // left_part(rest, n).
-  std::string_view left(std::int32_t n) const {
-    if (n < 0) raise_error(error::kIllegalFunctionCall);
-    return text_.substr(0, static_cast<std::size_t>(n));
+  // Where a cut from the rest of the line ends that runs `tail` characters
+  // into the first occurrence of `marker` from `from` on, or, without one,
+  // `otherwise` characters into the rest, which begins at the first
+  // character from `from` on that is not a blank. No marker begins with a
+  // blank, so its first occurrence from `from` on is its first in the rest.
+  std::size_t cut_end(Mask first, std::string_view marker, std::size_t from, std::size_t tail,
+                      std::size_t otherwise) const {
+    return end_of_cut(find_marker(first, marker, from), from, tail, otherwise);
   }
-
-  // rest := right_part(rest, length(rest) - n): the first n characters
-  // dropped; more than rest holds makes the count negative.
-  void drop(std::int32_t n) {
-    const std::int32_t keep = length() - n;
-    if (keep < 0) raise_error(error::kIllegalFunctionCall);
-    if (keep < length()) text_.remove_prefix(text_.size() - static_cast<std::size_t>(keep));
-  }
-
-  // rest := trim_leading_blanks(rest); only code 32 is a blank.
-  void trim() {
-    const char* const end = text_.data() + text_.size();
-    text_ = std::string_view(skip_byte(text_.data(), end, ' '), end);
-  }
-
-  // rest := trim_leading_blanks(right_part(rest, length(rest) - length(cut))).
-  void drop_and_trim(std::string_view cut) {
-    drop(static_cast<std::int32_t>(cut.size()));
-    trim();
+  // The same, given `first_in_line`, the marker's first occurrence in the
+  // whole line: whenever it lies that far on, it is the one. The usual line
+  // then needs no search here, and the cut need not wait for the cuts before.
+  std::size_t cut_end(Mask first, std::string_view marker, std::size_t first_in_line,
+                      std::size_t from, std::size_t tail, std::size_t otherwise) const {
+    const std::size_t found =
+        first_in_line >= from ? first_in_line : find_marker(first, marker, from);
+    return end_of_cut(found, from, tail, otherwise);
   }
 
  private:
-  std::string_view text_;
+  std::size_t end_of_cut(std::size_t found, std::size_t from, std::size_t tail,
+                         std::size_t otherwise) const {
+    if (found < line_.size()) return found + tail;
+    return std::min(skip_blanks(from) + otherwise, line_.size());
+  }
+
+  template <bool inverted>
+  std::size_t find_bit(Mask which, std::size_t from) const {
+    if (from < kMarkerBlock) {
+      const std::uint64_t bits = (inverted ? ~(first_.*which) : first_.*which) >> from << from;
+      if (bits != 0) return static_cast<unsigned>(std::countr_zero(bits));
+      from = kMarkerBlock;
+    }
+    return find_further<Markers, inverted>(line_, which, from);
+  }
+
+  std::string_view line_;
+  MarkerMasks first_;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The byte count, trim_leading_blanks(number_text(text_to_number(token))). A
-// token of plain digits without a leading zero, short enough to be a whole
-// number that a real holds exactly, comes back from that as those very
-// digits, so they are taken where they stand.
-void set_byte_count(TransferFieldViews& fields, std::string_view token) {
-  std::string_view digits = token;
-  if (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
-  bool plain = !digits.empty() && digits.size() <= 15 && (digits[0] != '0' || digits.size() == 1);
-  for (std::size_t i = 0; plain && i < digits.size(); ++i) plain = is_digit(digits[i]);
-  if (plain) {
-    fields.line_bytes = digits;
-  } else {
-    fields.made_bytes = trim_leading_blanks(number_text(text_to_number(Text(token))));
-  }
+// A byte count written otherwise than in plain digits: the text made from its
+// value. Gives its length.
+[[gnu::noinline]] std::size_t make_byte_count(TransferFieldViews& fields, std::string_view token) {
+  fields.made_bytes = trim_leading_blanks(number_text(text_to_number(Text(token))));
+  return fields.made_bytes.size();
 }
 
-}  // namespace
+// The byte count, trim_leading_blanks(number_text(text_to_number(token))),
+// for the token from `at` up to and including the blank at `blank` (the
+// empty token when `blank` is the end). A token of plain digits without a
+// leading zero, short enough to be a whole number that a real holds exactly,
+// comes back from that as those very digits, so they are taken where they
+// stand.
+// Gives the length of the byte count's text.
+template <typename Markers>
+std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
+                           const MarkedLine<Markers>& marked, std::size_t at, std::size_t blank) {
+  const std::size_t digits = blank - at;
+  const bool plain = blank < line.size() && digits >= 1 && digits <= 15 &&
+                     (line[at] != '0' || digits == 1) && marked.skip_digits(at) == blank;
+  if (plain) {
+    fields.line_bytes = std::string_view(line.data() + at, digits);
+    if (!fields.made_bytes.empty()) fields.made_bytes.clear();
+    return digits;
+  }
+  return make_byte_count(fields, line.substr(at, blank < line.size() ? digits + 1 : 0));
+}
 
-std::optional<TransferFieldViews> dissect_line_in_place(std::string_view line) {
-  // Every line, whatever its code letter, has its first two characters
-  // dropped: a line shorter than that fails here.
-  const std::string_view code_letter = line.substr(0, 1);
-  Rest rest(line);
-  rest.drop(2);
-  rest.trim();
-  if (code_letter != "Z" && code_letter != "z") return std::nullopt;
-
-  TransferFieldViews fields;
+// The cuts of a Z line of at least two characters, for each way of
+// classifying.
+template <typename Markers>
+[[gnu::always_inline]] inline void cut_z_line(std::string_view line, TransferFieldViews& fields) {
+  const std::size_t size = line.size();
+  const MarkedLine<Markers> marked(line);
+  const std::size_t bps_in_line = marked.find_marker(&MarkerMasks::b, "bps ", 0);
+  const std::size_t cps_in_line = marked.find_marker(&MarkerMasks::c, "cps ", 0);
+  const std::size_t errors_in_line = marked.find_marker(&MarkerMasks::e, "errors", 0);
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    return std::string_view(line.data() + from, to - from);
+  };
 
   // The byte count runs to the first blank, but what is dropped from rest is
   // as long as the count's digits, not as long as what was read.
-  set_byte_count(fields, rest.left(rest.find(" ")));
-  rest.drop_and_trim(fields.bytes());
+  std::size_t at = marked.skip_blanks(2);
+  const std::size_t count_length =
+      set_byte_count(fields, line, marked, at, marked.find(&MarkerMasks::blank, at));
+  if (count_length > size - at) raise_error(error::kIllegalFunctionCall);
 
   // Speed and throughput end with the "bps" and "cps" of the first "bps " and
   // "cps "; without such a marker they are the first two characters of rest.
-  fields.bps = rest.left(rest.find("bps ") + 2);
-  rest.drop_and_trim(fields.bps);
-  fields.cps = rest.left(rest.find("cps ") + 2);
-  rest.drop_and_trim(fields.cps);
+  std::size_t cut_end = at + count_length;
+  at = cut_end;
+  cut_end = marked.cut_end(&MarkerMasks::b, "bps ", bps_in_line, cut_end, 3, 2);
+  fields.bps_cut = piece(at, cut_end);
+  at = cut_end;
+  cut_end = marked.cut_end(&MarkerMasks::c, "cps ", cps_in_line, cut_end, 3, 2);
+  fields.cps_cut = piece(at, cut_end);
 
   // The error count, up to and including "errors"; without it, five characters.
-  rest.drop_and_trim(rest.left(rest.find("errors") + 5));
-
+  cut_end = marked.cut_end(&MarkerMasks::e, "errors", errors_in_line, cut_end, 6, 5);
   // The field that ends in "0": up to and including the first "0" anywhere in
   // rest, or nothing when there is none.
-  rest.drop_and_trim(rest.left(rest.find("0")));
+  cut_end = marked.cut_end(&MarkerMasks::zero, "0", cut_end, 1, 0);
 
   // The token before the next blank; a rest without one fails (RunError 5).
-  rest.drop_and_trim(rest.left(rest.find(" ") - 1));
+  // Rest begins at the first character from the cut's end on that is not a
+  // blank, and the token runs to the blank after it: the first blank that
+  // ends a word and stands after the cut's end.
+  const std::size_t token_end = marked.find(&MarkerMasks::word_end, cut_end + 1);
+  if (token_end == size) raise_error(error::kIllegalFunctionCall);
+  at = marked.skip_blanks(token_end);
 
   // Two characters (the drive of the file's name), with no trimming after.
-  rest.drop(2);
+  if (size - at < 2) raise_error(error::kIllegalFunctionCall);
+  const std::size_t remainder_at = at + 2;
+  fields.remainder = piece(remainder_at, size);
+  const std::size_t first_block_end = std::min(size, kMarkerBlock);
+  fields.remainder_dots_span = remainder_at < first_block_end ? first_block_end - remainder_at : 0;
+  fields.remainder_dots =
+      fields.remainder_dots_span > 0 ? marked.first_block().dot >> remainder_at : 0;
+}
 
-  fields.remainder = rest.text();
-  return fields;
+void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
+  cut_z_line<BaselineMarkers>(line, fields);
+}
+
+#if defined(TELVIX_AVX2_MARKERS)
+[[gnu::target("avx2,bmi,bmi2")]] void cut_z_line_avx2(std::string_view line,
+                                                      TransferFieldViews& fields) {
+  cut_z_line<Avx2Markers>(line, fields);
+}
+
+#endif
+
+}  // namespace
+
+void cut_z_line(std::string_view line, TransferFieldViews& fields) {
+#if defined(TELVIX_AVX2_MARKERS)
+  if (machine_has_avx2()) return cut_z_line_avx2(line, fields);
+#endif
+  cut_z_line_baseline(line, fields);
 }
 
 std::optional<TransferFields> dissect_line(const Text& line) {
-  std::optional<TransferFieldViews> views = dissect_line_in_place(line);
-  if (!views) return std::nullopt;
-  return TransferFields{Text(views->bytes()), Text(views->bps), Text(views->cps),
-                        Text(views->remainder)};
+  TransferFieldViews views;
+  if (!dissect_line_in_place(line, views)) return std::nullopt;
+  return TransferFields{Text(views.bytes()), Text(views.bps()), Text(views.cps()),
+                        Text(views.remainder)};
 }
 
 }  // namespace telvix

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "common/byte_scan.h"
 #include "common/number.h"
 #include "common/run_error.h"
 #include "common/text.h"
 #include "testing/dissect_line_reference.h"
 #include "testing/test_support.h"
+#include "transferlog/line_markers.h"
 
 namespace telvix {
 namespace {
@@ -53,7 +57,14 @@ Outcome outcome_of(Dissect dissect, const Text& line) {
 
 class DissectLineTest : public ::testing::Test {
  protected:
-  static Outcome dissect(const Text& line) { return outcome_of(dissect_line, line); }
+  // The outcome with the widest vectors, which the narrower ones must give too.
+  static Outcome dissect(const Text& line) {
+    const Outcome widest = outcome_of(dissect_line, line);
+    with_each_vector_width([&] {
+      EXPECT_EQ(describe(outcome_of(dissect_line, line)), describe(widest)) << quoted(line);
+    });
+    return widest;
+  }
 };
 
 TEST_F(DissectLineTest, CutsEachLineAtItsMarkers) {
@@ -173,6 +184,91 @@ TEST_F(DissectLineTest, AgreesWithTheStepsOnLinesNearTheLayout) {
         compare(changed);
       }
     }
+  }
+}
+
+// The cuts read a line a block of 64 bytes at a time: fields, markers and the
+// bytes around them pushed across the ends of the first and second blocks,
+// by blanks (which rest loses at its front) or by other characters (which
+// become part of a field), and markers missing from long lines, so that a
+// search runs through every block to the end.
+TEST_F(DissectLineTest, AgreesWithTheStepsWhereTheCutsCrossBlocks) {
+  const std::vector<std::string> pieces = {
+      "Z ",          " 46080 ", "19200 bps ", "1750 cps ",
+      "  0 errors ", "    0 ",  " 1024 ",     "C:\\PKT\\HUB42.QWK 1234"};
+  const std::string pads[] = {" ", "x", "0", "s "};
+  auto compare = [&](const Text& line) {
+    EXPECT_EQ(describe(dissect(line)), describe(outcome_of(reference_dissect, line)))
+        << "line " << quoted(line);
+  };
+  for (std::size_t joint = 1; joint <= pieces.size(); ++joint) {
+    for (const std::string& pad : pads) {
+      for (std::size_t count = 0; count <= 140; ++count) {
+        Text line;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          if (i == joint) {
+            for (std::size_t n = 0; n < count; ++n) line += pad;
+          }
+          line += pieces[i];
+        }
+        if (joint == pieces.size()) {
+          for (std::size_t n = 0; n < count; ++n) line += pad;
+        }
+        compare(line);
+        // The same line without one of its markers.
+        for (const char* marker : {"bps ", "cps ", "errors", " 0 "}) {
+          Text without = line;
+          without.erase(without.find(marker), 3);
+          compare(without);
+        }
+      }
+    }
+  }
+  // Long lines of filler, with and without each marker at their end.
+  const Text filler(200, 'x');
+  for (const char* tail : {"", " bps ", " cps ", " errors ", " 0 ", " 0 1 C:X", " 0 1 C"}) {
+    compare("Z  1 " + filler + tail);
+    compare("Z  1 2 bps 3 cps 4 errors 5 " + filler + tail);
+    compare("Z  1 2 bps " + filler + " 3 cps" + filler + tail);
+  }
+}
+
+// The vector forms of the classification against the form byte by byte:
+// every kind of byte looked for at every place of a block, beside every
+// other, and blocks of random bytes. The wider form is checked where the
+// machine has it.
+TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
+  const auto same = [](const char* block) {
+    const MarkerMasks bytewise = classify_markers_bytewise(block);
+    const auto equal = [&](const MarkerMasks& other) {
+      return other.blank == bytewise.blank && other.zero == bytewise.zero &&
+             other.digit == bytewise.digit && other.b == bytewise.b && other.c == bytewise.c &&
+             other.e == bytewise.e && other.dot == bytewise.dot;
+    };
+    bool agree = equal(BaselineMarkers::classify(block));
+#if defined(TELVIX_AVX2_MARKERS)
+    if (machine_has_avx2()) agree = agree && equal(Avx2Markers::classify(block));
+#endif
+    return agree;
+  };
+  const char kinds[] = {' ', '0', '9',  '.',    '5',    'b',    'c', 'e',
+                        '/', ':', '\0', '\x80', '\xB0', '\xFF', 'B'};
+  for (char filler : kinds) {
+    for (char kind : kinds) {
+      for (std::size_t at = 0; at < kMarkerBlock; ++at) {
+        char block[kMarkerBlock];
+        std::fill(std::begin(block), std::end(block), filler);
+        block[at] = kind;
+        EXPECT_TRUE(same(block)) << "byte " << static_cast<int>(kind) << " at " << at
+                                 << " among bytes " << static_cast<int>(filler);
+      }
+    }
+  }
+  std::mt19937 random(64);
+  for (int round = 0; round < 2000; ++round) {
+    char block[kMarkerBlock];
+    for (char& byte : block) byte = static_cast<char>(random() % 256);
+    EXPECT_TRUE(same(block)) << hex_dump(std::string(block, kMarkerBlock));
   }
 }
 

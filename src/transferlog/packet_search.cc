@@ -1,7 +1,9 @@
 #include "transferlog/packet_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/byte_scan.h"
@@ -19,51 +21,88 @@ bool same_folded(std::string_view text, std::string_view name) {
   return true;
 }
 
-// One packet kind being looked for: its capture, and the name it is found by,
-// upper_case(packet id joined with the extension).
-struct PacketHunt {
-  PacketCapture& capture;
-  Text name{};
-  bool wanted = false;  // on the line in hand: not found yet, and looked for
-  std::int16_t at = 0;  // on the line in hand: where the name stands, 0 if nowhere
-};
+// The two names looked for, upper_case(packet id joined with ".QWK") and with
+// ".REP": both are the packet id followed by "." and a three-letter
+// extension, so every occurrence of either has that "." at the same offset
+// and begins with the packet id's first character (in either case).
+class PacketNames {
+ public:
+  explicit PacketNames(const Text& packet_id)
+      : received_(received_packet_name(packet_id)),
+        sent_(sent_packet_name(packet_id)),
+        stem_(upper_case(packet_id)),
+        // Without a packet id the names begin with their dot.
+        first_(stem_.empty() ? '.' : stem_[0]),
+        first_too_(first_ >= 'A' && first_ <= 'Z' ? static_cast<char>(first_ - 'A' + 'a')
+                                                  : first_) {}
 
-// For each wanted hunt, find_text(upper_case(remainder), name), without
-// making the upper-cased copy of the remainder. Both names are the packet id
-// followed by "." and a three-letter extension, so every occurrence of either
-// has that "." at the same offset: the dots of the remainder, taken in order,
-// lead to the occurrences of both names in order, in one pass.
-void find_names(std::string_view remainder, const Text& packet_name_stem, PacketHunt& received,
-                PacketHunt& sent) {
-  const std::size_t dot = packet_name_stem.size();
-  const std::size_t name_length = dot + 4;
-  PacketHunt* const hunts[] = {&received, &sent};
-  std::size_t still_wanted = 0;
-  for (PacketHunt* hunt : hunts) {
-    hunt->at = 0;
-    if (hunt->wanted) ++still_wanted;
-  }
-  const char* const end = remainder.data() + remainder.size();
-  for (const char* dot_at = find_byte(remainder.data() + std::min(dot, remainder.size()), end, '.');
-       dot_at != end && still_wanted > 0; dot_at = find_byte(dot_at + 1, end, '.')) {
-    const auto at = static_cast<std::size_t>(dot_at - remainder.data());
-    const std::size_t start = at - dot;
-    if (remainder.size() - start < name_length) break;
-    const std::string_view candidate = remainder.substr(start, name_length);
-    if (!same_folded(candidate, packet_name_stem)) continue;
-    for (PacketHunt* hunt : hunts) {
-      if (hunt->wanted && hunt->at == 0 &&
-          same_folded(candidate.substr(dot), std::string_view(hunt->name).substr(dot))) {
-        hunt->at = static_cast<std::int16_t>(start + 1);
-        --still_wanted;
+  // For each name asked for, find_text(upper_case(remainder), name), without
+  // making the upper-cased copy of the remainder (0 when it is not there):
+  // the places where the first character and the dot stand, taken in order,
+  // lead to the occurrences of both names in order, in one pass. The dots the
+  // cuts found among the remainder's first bytes lead the way there.
+  void find(const TransferFieldViews& fields, bool want_received, bool want_sent,
+            std::int16_t* received_at, std::int16_t* sent_at) const {
+    const std::string_view remainder = fields.remainder;
+    const std::size_t dot = stem_.size();
+    const std::size_t name_length = dot + 4;
+    if (remainder.size() < name_length) return;
+    const char* const begin = remainder.data();
+    const std::size_t starts = remainder.size() - name_length + 1;
+    // Whether the name at `start` is one asked for; true once none is left.
+    const auto try_at = [&](std::size_t start) {
+      const char first = begin[start];
+      if (first != first_ && first != first_too_) return false;
+      const std::string_view candidate(begin + start, name_length);
+      if (!same_folded(candidate, stem_)) return false;
+      const std::string_view extension = candidate.substr(dot);
+      const auto position = static_cast<std::int16_t>(start + 1);
+      if (want_received && same_folded(extension, std::string_view(received_).substr(dot))) {
+        *received_at = position;
+        want_received = false;
       }
+      if (want_sent && same_folded(extension, std::string_view(sent_).substr(dot))) {
+        *sent_at = position;
+        want_sent = false;
+      }
+      return !want_received && !want_sent;
+    };
+    // The names whose dot stands where the cuts looked.
+    std::size_t start = 0;
+    if (dot < fields.remainder_dots_span) {
+      for (std::uint64_t dots = fields.remainder_dots >> dot; dots != 0; dots &= dots - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(dots));
+        if (at >= starts) return;
+        if (try_at(at)) return;
+      }
+      start = fields.remainder_dots_span - dot;
+    }
+    // Those further on.
+    const char* const end = begin + starts;
+    for (const char* at = find_byte_pair_near(begin + std::min(start, starts), end, first_,
+                                              first_too_, dot, '.');
+         at != end; at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, '.')) {
+      if (try_at(static_cast<std::size_t>(at - begin))) return;
     }
   }
-}
+
+ private:
+  Text received_;
+  Text sent_;
+  Text stem_;  // upper_case(packet id), the part the two names share
+  char first_;
+  char first_too_;
+};
 
 bool satisfied(RecordedPackets recorded, const PacketCaptures& captures) {
   return (!recorded.received || captures.received.position != 0) &&
          (!recorded.sent || captures.sent.position != 0);
+}
+
+// A capture takes the figures of the line in hand.
+void take_figures(PacketCapture& capture, const TransferFieldViews& fields) {
+  capture.bytes = fields.bytes();
+  capture.cps = fields.cps();
 }
 
 }  // namespace
@@ -75,44 +114,39 @@ Text sent_packet_name(const Text& packet_id) { return upper_case(join(packet_id,
 std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPackets recorded,
                                              const Text& packet_id) {
   PacketCaptures captures;
-  PacketHunt received{captures.received};
-  PacketHunt sent{captures.sent};
-  Text stem;  // upper_case(packet_id), the part the two names share
-  bool names_made = false;
+  std::optional<PacketNames> names;
 
   // Newest line first.
+  TransferFieldViews fields;
   for (std::size_t number = log.lines.size(); number >= 1; --number) {
-    const std::optional<TransferFieldViews> fields = dissect_line_in_place(log.lines[number - 1]);
-    if (!fields) continue;  // not a Z line: nothing changes, nothing is tested
+    // Not a Z line: nothing changes, nothing is tested.
+    if (!dissect_line_in_place(log.lines[number - 1], fields)) continue;
 
     // The names are made on the first Z line, where they are first needed, so
     // that a packet id too long to join fails there and only there.
-    if (!names_made) {
-      received.name = received_packet_name(packet_id);
-      sent.name = sent_packet_name(packet_id);
-      stem = upper_case(packet_id);
-      names_made = true;
-    }
+    if (!names) names.emplace(packet_id);
 
     // A capture that has not found its packet takes each Z line's figures,
     // whether or not the name stands on that line. Only the figures of the
     // line where it finds its packet, or of the line the search stops on,
-    // can last, so they are copied there and only there.
-    received.wanted = captures.received.position == 0;
-    sent.wanted = captures.sent.position == 0;
-    find_names(fields->remainder, stem, received, sent);
-    for (PacketHunt* hunt : {&received, &sent}) {
-      if (!hunt->wanted || hunt->at == 0) continue;
-      hunt->capture.position = hunt->at;
-      hunt->capture.bytes = fields->bytes();
-      hunt->capture.cps = fields->cps;
+    // can last, so they are copied there and only there; and only a line
+    // where a packet is found can meet the Direction.
+    std::int16_t received_at = 0;
+    std::int16_t sent_at = 0;
+    names->find(fields, captures.received.position == 0, captures.sent.position == 0, &received_at,
+                &sent_at);
+    if (received_at == 0 && sent_at == 0) continue;
+    if (received_at != 0) {
+      captures.received.position = received_at;
+      take_figures(captures.received, fields);
     }
-
+    if (sent_at != 0) {
+      captures.sent.position = sent_at;
+      take_figures(captures.sent, fields);
+    }
     if (satisfied(recorded, captures)) {
       for (PacketCapture* capture : {&captures.received, &captures.sent}) {
-        if (capture->position != 0) continue;
-        capture->bytes = fields->bytes();
-        capture->cps = fields->cps;
+        if (capture->position == 0) take_figures(*capture, fields);
       }
       return captures;
     }

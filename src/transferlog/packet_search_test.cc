@@ -224,6 +224,10 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
       "HUB42.QWKA.B.REP",
       "h.qwkh.rep",
       "zaZA.qwk `{@[.REP",
+      // Remainders long enough to be searched a vector at a time.
+      std::string(40, 'x') + "HUB42.QWK " + std::string(40, '.') + "hub42.rep",
+      std::string(70, 'h') + ".QWK" + std::string(31, 'H') + "HUB42.REP",
+      "HUB42.QW" + std::string(33, '.') + "A.B.QWK",
   };
   const Text packet_ids[] = {"HUB42",    "hub42",     "",   "B42",  "A.B", "A",    ".",
                              "HUBHUB42", "HUB42.QWK", "42", "\x84", "h",   "ZAza", "`{@["};
@@ -237,6 +241,12 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
           find_text(upper_case(remainder), upper_case(join(packet_id, ".REP")));
       const Search down = search({line}, Direction::kDown, packet_id);
       const Search up = search({line}, Direction::kUp, packet_id);
+      with_each_vector_width([&] {
+        EXPECT_EQ(describe(search({line}, Direction::kDown, packet_id).outcome),
+                  describe(down.outcome));
+        EXPECT_EQ(describe(search({line}, Direction::kUp, packet_id).outcome),
+                  describe(up.outcome));
+      });
       EXPECT_EQ(
           describe(down.outcome),
           describe(received_at == 0 ? no_stats()

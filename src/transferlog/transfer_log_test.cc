@@ -288,24 +288,26 @@ TEST_F(TransferLogTest, LoadsAsTheStepByStepReadingDoes) {
     logs.push_back({"bytes #" + std::to_string(n), bytes});
   }
 
-  for (const Log& log : logs) {
-    const ReferenceLoad expected = reference_load(log.bytes, log.store_room);
-    for (bool mapped : {false, true}) {
-      Loading loading(log.bytes, log.store_room);
-      loading.files.set_maps_files(mapped);
-      TransferLog loaded;
-      const std::int16_t error = error_of([&] { loaded = loading.load(); });
-      if (error != expected.error || dump(loaded.lines) != dump(expected.lines)) {
-        ADD_FAILURE() << log.what << (mapped ? ", mapped" : ", read whole") << ": RunError "
-                      << error << " and " << loaded.lines.size() << " lines, expected RunError "
-                      << expected.error << " and " << expected.lines.size()
-                      << " lines\nlog: " << quoted(log.bytes.substr(0, 300))
-                      << "\nloaded:   " << dump(loaded.lines).substr(0, 600)
-                      << "\nexpected: " << dump(expected.lines).substr(0, 600);
+  with_each_vector_width([&] {
+    for (const Log& log : logs) {
+      const ReferenceLoad expected = reference_load(log.bytes, log.store_room);
+      for (bool mapped : {false, true}) {
+        Loading loading(log.bytes, log.store_room);
+        loading.files.set_maps_files(mapped);
+        TransferLog loaded;
+        const std::int16_t error = error_of([&] { loaded = loading.load(); });
+        if (error != expected.error || dump(loaded.lines) != dump(expected.lines)) {
+          ADD_FAILURE() << log.what << (mapped ? ", mapped" : ", read whole") << ": RunError "
+                        << error << " and " << loaded.lines.size() << " lines, expected RunError "
+                        << expected.error << " and " << expected.lines.size()
+                        << " lines\nlog: " << quoted(log.bytes.substr(0, 300))
+                        << "\nloaded:   " << dump(loaded.lines).substr(0, 600)
+                        << "\nexpected: " << dump(expected.lines).substr(0, 600);
+        }
+        EXPECT_EQ(loading.files.contents(kLogPath), log.bytes) << log.what << ": the log changed";
       }
-      EXPECT_EQ(loading.files.contents(kLogPath), log.bytes) << log.what << ": the log changed";
     }
-  }
+  });
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "common/byte_scan.h"
+
+#include "platform/host_cpu.h"
+
+namespace telvix {
+
+namespace {
+const bool host_avx2 = host_has_avx2();
+}  // namespace
+
+// Set when the program starts; until then the scans use the narrower vectors.
+bool byte_scan_detail::use_avx2 = host_avx2;
+
+void use_baseline_vectors_only(bool only) { byte_scan_detail::use_avx2 = host_avx2 && !only; }
+namespace {
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+const char* control_byte_one_by_one(const char* from, const char* end) {
+  while (from < end && !is_control(*from)) ++from;
+  return from;
+}
+
+// Flags the bytes below 20h among the eight bytes at `at`. The lowest flag
+// marks the first such byte; flags above it may be false, and without such a
+// byte there is no flag.
+std::uint64_t words_below_20h(const char* at) {
+  using namespace byte_scan_detail;
+  const std::uint64_t word = word_at(at);
+  return (word - 0x20 * kOnes) & ~word & kHighBits;
+}
+
+}  // namespace
+
+const char* find_control_byte_by_words(const char* from, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - from >= 8) {
+      const std::uint64_t flags = words_below_20h(from);
+      if (flags != 0) return from + std::countr_zero(flags) / 8;
+      from += 8;
+    }
+  }
+  return control_byte_one_by_one(from, end);
+}
+
+const char* find_byte_pair_bytewise(const char* from, const char* end, char first, char first_too,
+                                    std::size_t distance, char then) {
+  for (; from < end; ++from) {
+    if ((*from == first || *from == first_too) && from[distance] == then) return from;
+  }
+  return end;
+}
+
+#if defined(TELVIX_VECTOR_SCANS)
+
+namespace {
+
+// A vector at a time; the last part of a range at least a vector long is
+// taken by one vector that ends with it, overlapping what was looked at.
+template <typename Lanes>
+[[gnu::always_inline]] inline const char* control_byte_by_vectors(const char* from,
+                                                                  const char* end) {
+  constexpr auto kWidth = static_cast<std::ptrdiff_t>(Lanes::kWidth);
+  if (end - from < kWidth) return find_control_byte_by_words(from, end);
+  for (; end - from >= kWidth; from += kWidth) {
+    const std::uint32_t flags = Lanes::below_20h(from);
+    if (flags != 0) return from + std::countr_zero(flags);
+  }
+  if (from == end) return end;
+  const char* const last = end - kWidth;
+  const std::uint32_t flags = Lanes::below_20h(last) >> (from - last);
+  return flags != 0 ? from + std::countr_zero(flags) : end;
+}
+
+const char* control_byte_sse2(const char* from, const char* end) {
+  return control_byte_by_vectors<Sse2ControlBytes>(from, end);
+}
+
+[[gnu::target("avx2")]] const char* control_byte_avx2(const char* from, const char* end) {
+  return control_byte_by_vectors<Avx2ControlBytes>(from, end);
+}
+
+// Which of the 16 (or 32) places from `at` begin the pair.
+std::uint32_t pairs_16(const char* at, char first, char first_too, std::size_t distance,
+                       char then) {
+  __m128i firsts;
+  __m128i thens;
+  std::memcpy(&firsts, at, sizeof firsts);
+  std::memcpy(&thens, at + distance, sizeof thens);
+  const __m128i first_matches = _mm_or_si128(_mm_cmpeq_epi8(firsts, _mm_set1_epi8(first)),
+                                             _mm_cmpeq_epi8(firsts, _mm_set1_epi8(first_too)));
+  const __m128i pairs = _mm_and_si128(first_matches, _mm_cmpeq_epi8(thens, _mm_set1_epi8(then)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(pairs));
+}
+
+[[gnu::target("avx2")]] std::uint32_t pairs_32(const char* at, char first, char first_too,
+                                               std::size_t distance, char then) {
+  __m256i firsts;
+  __m256i thens;
+  std::memcpy(&firsts, at, sizeof firsts);
+  std::memcpy(&thens, at + distance, sizeof thens);
+  const __m256i first_matches =
+      _mm256_or_si256(_mm256_cmpeq_epi8(firsts, _mm256_set1_epi8(first)),
+                      _mm256_cmpeq_epi8(firsts, _mm256_set1_epi8(first_too)));
+  const __m256i pairs =
+      _mm256_and_si256(first_matches, _mm256_cmpeq_epi8(thens, _mm256_set1_epi8(then)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(pairs));
+}
+
+// As control_byte_by_vectors, for pairs.
+template <std::ptrdiff_t kWidth, std::uint32_t (*pairs)(const char*, char, char, std::size_t, char)>
+[[gnu::always_inline]] inline const char* byte_pair_by_vectors(const char* from, const char* end,
+                                                               char first, char first_too,
+                                                               std::size_t distance, char then) {
+  if (end - from < kWidth) {
+    return find_byte_pair_bytewise(from, end, first, first_too, distance, then);
+  }
+  for (; end - from >= kWidth; from += kWidth) {
+    const std::uint32_t found = pairs(from, first, first_too, distance, then);
+    if (found != 0) return from + std::countr_zero(found);
+  }
+  if (from == end) return end;
+  const char* const last = end - kWidth;
+  const std::uint32_t found = pairs(last, first, first_too, distance, then) >> (from - last);
+  return found != 0 ? from + std::countr_zero(found) : end;
+}
+
+const char* byte_pair_sse2(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then) {
+  return byte_pair_by_vectors<16, pairs_16>(from, end, first, first_too, distance, then);
+}
+
+[[gnu::target("avx2")]] const char* byte_pair_avx2(const char* from, const char* end, char first,
+                                                   char first_too, std::size_t distance,
+                                                   char then) {
+  return byte_pair_by_vectors<32, pairs_32>(from, end, first, first_too, distance, then);
+}
+
+}  // namespace
+
+const char* find_control_byte(const char* from, const char* end) {
+  return machine_has_avx2() ? control_byte_avx2(from, end) : control_byte_sse2(from, end);
+}
+
+const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then) {
+  return machine_has_avx2() ? byte_pair_avx2(from, end, first, first_too, distance, then)
+                            : byte_pair_sse2(from, end, first, first_too, distance, then);
+}
+
+#else
+
+const char* find_control_byte(const char* from, const char* end) {
+  return find_control_byte_by_words(from, end);
+}
+
+const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
+                           std::size_t distance, char then) {
+  return find_byte_pair_bytewise(from, end, first, first_too, distance, then);
+}
+
+#endif
+
+}  // namespace telvix
