@@ -161,6 +161,30 @@ std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
   return make_byte_count(fields, line.substr(at, blank < line.size() ? digits + 1 : 0));
 }
 
+// The dots among the first bytes of the remainder, which begins at
+// `remainder_at`: from the first block where the line fits in it, else from
+// the 64 bytes of the line that begin with the remainder or, near the line's
+// end, end with the line. A usual remainder is then covered whole.
+template <typename Markers>
+[[gnu::always_inline]] inline void set_remainder_dots(TransferFieldViews& fields,
+                                                      std::string_view line,
+                                                      const MarkedLine<Markers>& marked,
+                                                      std::size_t remainder_at) {
+  const std::size_t size = line.size();
+  if (remainder_at == size) {
+    fields.remainder_dots = 0;
+    fields.remainder_dots_span = 0;
+  } else if (size <= kMarkerBlock) {
+    fields.remainder_dots = marked.first_block().dot >> remainder_at;
+    fields.remainder_dots_span = size - remainder_at;
+  } else {
+    const std::size_t window = std::min(remainder_at, size - kMarkerBlock);
+    const std::size_t skipped = remainder_at - window;
+    fields.remainder_dots = Markers::dots(line.data() + window) >> skipped;
+    fields.remainder_dots_span = std::min(size - remainder_at, kMarkerBlock - skipped);
+  }
+}
+
 // The cuts of a Z line of at least two characters, for each way of
 // classifying.
 template <typename Markers>
@@ -209,10 +233,7 @@ template <typename Markers>
   if (size - at < 2) raise_error(error::kIllegalFunctionCall);
   const std::size_t remainder_at = at + 2;
   fields.remainder = piece(remainder_at, size);
-  const std::size_t first_block_end = std::min(size, kMarkerBlock);
-  fields.remainder_dots_span = remainder_at < first_block_end ? first_block_end - remainder_at : 0;
-  fields.remainder_dots =
-      fields.remainder_dots_span > 0 ? marked.first_block().dot >> remainder_at : 0;
+  set_remainder_dots<Markers>(fields, line, marked, remainder_at);
 }
 
 void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {

@@ -55,9 +55,10 @@ inline MarkerMasks classify_markers_bytewise(const char* at) {
 }
 
 // The ways of classifying: each has `classify`, the masks of the
-// kMarkerBlock bytes from `at`.
+// kMarkerBlock bytes from `at`, and `dots`, the mask of their dots alone.
 struct BytewiseMarkers {
   static MarkerMasks classify(const char* at) { return classify_markers_bytewise(at); }
+  static std::uint64_t dots(const char* at) { return classify_markers_bytewise(at).dot; }
 };
 
 #if defined(__SSE2__)
@@ -93,6 +94,16 @@ struct Sse2Markers {
     }
     return masks;
   }
+  static std::uint64_t dots(const char* at) {
+    using line_markers_detail::bits_of;
+    std::uint64_t dots = 0;
+    for (int part = 0; part < static_cast<int>(kMarkerBlock); part += 16) {
+      __m128i bytes;
+      std::memcpy(&bytes, at + part, sizeof bytes);
+      dots |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), part);
+    }
+    return dots;
+  }
 };
 
 #endif
@@ -125,6 +136,15 @@ struct Avx2Markers {
       masks.dot |= bits_of(equal(bytes, '.'), part);
     }
     return masks;
+  }
+  [[gnu::target("avx2")]] static std::uint64_t dots(const char* at) {
+    std::uint64_t dots = 0;
+    for (int part = 0; part < static_cast<int>(kMarkerBlock); part += 32) {
+      __m256i bytes;
+      std::memcpy(&bytes, at + part, sizeof bytes);
+      dots |= bits_of(equal(bytes, '.'), part);
+    }
+    return dots;
   }
 };
 
