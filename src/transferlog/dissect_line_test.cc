@@ -245,12 +245,12 @@ TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
              other.digit == bytewise.digit && other.b == bytewise.b && other.c == bytewise.c &&
              other.e == bytewise.e && other.dot == bytewise.dot;
     };
-    bool agree = equal(BaselineMarkers::classify(block)) &&
-                 BaselineMarkers::dots(block) == bytewise.dot;
+    bool agree =
+        equal(BaselineMarkers::classify(block)) && BaselineMarkers::dots(block) == bytewise.dot;
 #if defined(TELVIX_AVX2_MARKERS)
     if (machine_has_avx2()) {
-      agree = agree && equal(Avx2Markers::classify(block)) &&
-              Avx2Markers::dots(block) == bytewise.dot;
+      agree =
+          agree && equal(Avx2Markers::classify(block)) && Avx2Markers::dots(block) == bytewise.dot;
     }
 #endif
     return agree;
