@@ -35,21 +35,21 @@
 
 enum { kMaxLines = 16383, kLastCallLength = 224, kHistoryLength = 102, kMarkSearch = 128 };
 
-static void fail(const char *what) {
+static void fail(const char* what) {
   fprintf(stderr, "least_work: %s: %s\n", what, errno ? strerror(errno) : "bad input");
   exit(1);
 }
 
 static char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
 
-static int same_folded(const char *a, const char *b, size_t n) {
+static int same_folded(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (upper(a[i]) != upper(b[i])) return 0;
   return 1;
 }
 
 /* Opens a file that must be regular: without blocking, checked before use. */
-static int open_regular(const char *name, int flags, struct stat *st) {
+static int open_regular(const char* name, int flags, struct stat* st) {
   int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return -1;
   if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) fail(name);
@@ -57,7 +57,7 @@ static int open_regular(const char *name, int flags, struct stat *st) {
 }
 
 /* A mailer file opened for update; *created says that it did not exist. */
-static int open_mailer_file(const char *name, struct stat *st, int *created) {
+static int open_mailer_file(const char* name, struct stat* st, int* created) {
   *created = 0;
   int fd = open_regular(name, O_RDWR, st);
   if (fd < 0 && errno == ENOENT) {
@@ -68,7 +68,7 @@ static int open_mailer_file(const char *name, struct stat *st, int *created) {
   return fd;
 }
 
-static void lock_bytes(int fd, off_t start, off_t length, const char *name) {
+static void lock_bytes(int fd, off_t start, off_t length, const char* name) {
   struct flock lock = {0};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -82,11 +82,11 @@ static void reserve(int fd, off_t at, off_t length) {
   (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length);
 }
 
-static void write_all_at(int fd, const char *data, size_t size, off_t at, const char *name) {
+static void write_all_at(int fd, const char* data, size_t size, off_t at, const char* name) {
   if (pwrite(fd, data, size, at) != (ssize_t)size) fail(name);
 }
 
-static void sync_and_close(int fd, int created, const char *name) {
+static void sync_and_close(int fd, int created, const char* name) {
   if (fsync(fd) != 0 || close(fd) != 0) fail(name);
   if (created) {
     int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -95,9 +95,9 @@ static void sync_and_close(int fd, int created, const char *name) {
 }
 
 /* The next line of [*at, end) without its line end; *at moves past it. */
-static size_t next_line(const char **at, const char *end, const char **line) {
-  const char *nl = memchr(*at, '\n', (size_t)(end - *at));
-  const char *stop = nl ? nl : end;
+static size_t next_line(const char** at, const char* end, const char** line) {
+  const char* nl = memchr(*at, '\n', (size_t)(end - *at));
+  const char* stop = nl ? nl : end;
   *line = *at;
   size_t length = (size_t)(stop - *at);
   if (length > 0 && stop[-1] == '\r') --length;
@@ -106,16 +106,16 @@ static size_t next_line(const char **at, const char *end, const char **line) {
 }
 
 struct Packet {
-  const char *line; /* the newest Z line naming it, or NULL */
+  const char* line; /* the newest Z line naming it, or NULL */
   size_t length;
 };
 
 /* Which of the two names, <id>.QWK (bit 0) and <id>.REP (bit 1), the line
  * holds: every dot of the line is tried, in one pass for both. */
-static int names(const char *line, size_t length, const char *id, size_t id_length) {
-  const char *end = line + length;
+static int names(const char* line, size_t length, const char* id, size_t id_length) {
+  const char* end = line + length;
   int found = 0;
-  for (const char *dot = memchr(line, '.', length); dot;
+  for (const char* dot = memchr(line, '.', length); dot;
        dot = memchr(dot + 1, '.', (size_t)(end - dot - 1))) {
     if ((size_t)(dot - line) >= id_length && end - dot >= 4 &&
         same_folded(dot - id_length, id, id_length)) {
@@ -129,33 +129,33 @@ static int names(const char *line, size_t length, const char *id, size_t id_leng
 
 /* The byte count (first field after the code letter) and the text up to and
  * including "cps" of a transfer line. */
-static void fields_of(const struct Packet *p, long *bytes, char *cps, size_t cps_size) {
+static void fields_of(const struct Packet* p, long* bytes, char* cps, size_t cps_size) {
   const char *s = p->line + 1, *end = p->line + p->length;
   while (s < end && *s == ' ') ++s;
   *bytes = strtol(s, NULL, 10);
-  const char *bps = memmem(s, (size_t)(end - s), "bps ", 4);
-  const char *from = bps ? bps + 4 : s;
+  const char* bps = memmem(s, (size_t)(end - s), "bps ", 4);
+  const char* from = bps ? bps + 4 : s;
   while (from < end && *from == ' ') ++from;
-  const char *mark = memmem(from, (size_t)(end - from), "cps", 3);
+  const char* mark = memmem(from, (size_t)(end - from), "cps", 3);
   size_t n = mark ? (size_t)(mark + 3 - from) : 0;
   if (n >= cps_size) n = cps_size - 1;
   memcpy(cps, from, n);
   cps[n] = '\0';
 }
 
-static void put16(unsigned char *at, long value) {
+static void put16(unsigned char* at, long value) {
   at[0] = (unsigned char)(value & 0xFF);
   at[1] = (unsigned char)((value >> 8) & 0xFF);
 }
-static void put32(unsigned char *at, long value) {
+static void put32(unsigned char* at, long value) {
   put16(at, value & 0xFFFF);
   put16(at + 2, (value >> 16) & 0xFFFF);
 }
-static long get16(const unsigned char *at) { return at[0] | (at[1] << 8); }
-static long get32(const unsigned char *at) {
+static long get16(const unsigned char* at) { return at[0] | (at[1] << 8); }
+static long get32(const unsigned char* at) {
   return (long)(int32_t)((uint32_t)get16(at) | ((uint32_t)get16(at + 2) << 16));
 }
-static void put_counted(unsigned char *at, size_t capacity, const char *text) {
+static void put_counted(unsigned char* at, size_t capacity, const char* text) {
   size_t n = strlen(text);
   if (n > capacity) n = capacity;
   memset(at, 0, capacity + 1);
@@ -163,9 +163,9 @@ static void put_counted(unsigned char *at, size_t capacity, const char *text) {
   memcpy(at + 1, text, n);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3 || strlen(argv[2]) != 1 || !strchr("DUB", upper(argv[2][0]))) fail("usage");
-  const char *network = argv[1];
+  const char* network = argv[1];
   const char direction = upper(argv[2][0]);
   const int want_received = direction != 'U', want_sent = direction != 'D';
   struct stat st;
@@ -188,7 +188,7 @@ int main(int argc, char **argv) {
   long count = strtol(line, NULL, 10);
   int found = 0;
   for (long i = 0; i < count && !found; ++i) {
-    const char *name;
+    const char* name;
     size_t name_length = next_line(&at, end, &name);
     length = next_line(&at, end, &line);
     snprintf(via, sizeof via, "%.*s", (int)length, line);
@@ -197,18 +197,18 @@ int main(int argc, char **argv) {
     found = name_length == strlen(network) && same_folded(name, network, name_length);
   }
   if (!found) fail("network");
-  for (char *c = via; *c; ++c) *c = upper(*c);
-  for (char *c = id; *c; ++c) *c = upper(*c);
+  for (char* c = via; *c; ++c) *c = upper(*c);
+  for (char* c = id; *c; ++c) *c = upper(*c);
   const size_t id_length = strlen(id);
 
   /* The transfer log, read once. */
-  const char *log_path = getenv("DSZLOG");
+  const char* log_path = getenv("DSZLOG");
   if (!log_path) fail("DSZLOG");
   fd = open_regular(log_path, O_RDONLY, &st);
   if (fd < 0) fail(log_path);
   size_t size = (size_t)st.st_size;
-  const char *mode = getenv("LEAST_WORK_READ");
-  char *data;
+  const char* mode = getenv("LEAST_WORK_READ");
+  char* data;
   if (!mode || strcmp(mode, "read") != 0) {
     data = size ? mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0) : NULL;
     if (data == MAP_FAILED) fail(log_path);
@@ -227,7 +227,7 @@ int main(int argc, char **argv) {
   close(fd);
 
   /* The line ends, found forward; the table of lines holds at most kMaxLines. */
-  static const char *starts[kMaxLines + 1];
+  static const char* starts[kMaxLines + 1];
   static uint32_t lengths[kMaxLines + 1];
   size_t lines = 0;
   at = data;
@@ -242,7 +242,7 @@ int main(int argc, char **argv) {
   struct Packet packets[2] = {{NULL, 0}, {NULL, 0}};
   const int wanted[2] = {want_received, want_sent};
   for (size_t n = lines; n-- > 0;) {
-    const char *text = starts[n];
+    const char* text = starts[n];
     const size_t text_length = lengths[n];
     if (text_length < 2 || (text[0] != 'Z' && text[0] != 'z')) continue;
     const int named = names(text, text_length, id, id_length);
@@ -292,10 +292,10 @@ int main(int argc, char **argv) {
     const long grown = get32(record + total) + bytes[k];
     put32(record + total, grown);
     shown += snprintf(screen + shown, sizeof screen - (size_t)shown,
-                      "\r\nAdding %ld bytes to %s for a total of %ld bytes today.\r\n",
-                      bytes[k], k == 0 ? "outbound stats," : " inbound stats", grown);
+                      "\r\nAdding %ld bytes to %s for a total of %ld bytes today.\r\n", bytes[k],
+                      k == 0 ? "outbound stats," : " inbound stats", grown);
   }
-  write_all_at(fd, (const char *)record, sizeof record, 0, last_call_name);
+  write_all_at(fd, (const char*)record, sizeof record, 0, last_call_name);
   sync_and_close(fd, created, last_call_name);
 
   /* One OUTBOUND.HIS record, at the record position its length gives. */
@@ -303,7 +303,8 @@ int main(int argc, char **argv) {
   lock_bytes(fd, 0, 0, "OUTBOUND.HIS");
   off_t history_at = (off_t)((st.st_size + kHistoryLength / 2) / kHistoryLength) * kHistoryLength;
   unsigned char saved[kHistoryLength];
-  if (history_at < st.st_size && pread(fd, saved, sizeof saved, history_at) < 0) fail("OUTBOUND.HIS");
+  if (history_at < st.st_size && pread(fd, saved, sizeof saved, history_at) < 0)
+    fail("OUTBOUND.HIS");
   reserve(fd, history_at, kHistoryLength);
   unsigned char history[kHistoryLength] = {0};
   put16(history + 0, local.tm_year + 1900);
@@ -316,7 +317,7 @@ int main(int argc, char **argv) {
   put_counted(history + 51, 38, via);
   put32(history + 92, want_received ? bytes[0] : 0);
   put32(history + 96, want_sent ? bytes[1] : 0);
-  write_all_at(fd, (const char *)history, sizeof history, history_at, "OUTBOUND.HIS");
+  write_all_at(fd, (const char*)history, sizeof history, history_at, "OUTBOUND.HIS");
   sync_and_close(fd, created, "OUTBOUND.HIS");
   shown += snprintf(screen + shown, sizeof screen - (size_t)shown,
                     "\r\nUpdating\r\n         OutBound history file\r\n");
@@ -328,17 +329,19 @@ int main(int argc, char **argv) {
   const off_t tail_at = st.st_size > kMarkSearch ? st.st_size - kMarkSearch : 0;
   const ssize_t tail_length = pread(fd, tail, (size_t)(st.st_size - tail_at), tail_at);
   if (tail_length < 0) fail(log_name);
-  const char *mark = memchr(tail, 0x1A, (size_t)tail_length);
+  const char* mark = memchr(tail, 0x1A, (size_t)tail_length);
   const off_t log_at = mark ? tail_at + (mark - tail) : st.st_size;
   char entries[512];
   int entries_length = snprintf(entries, sizeof entries, "Q %02d:%02d:%02d  %s via %s\r\n",
                                 local.tm_hour, local.tm_min, local.tm_sec, network, via);
   if (want_sent)
-    entries_length += snprintf(entries + entries_length, sizeof entries - (size_t)entries_length,
-                               "Qu          Sent ... %s.REP : %ld bytes, %s\r\n", id, bytes[1], cps[1]);
+    entries_length +=
+        snprintf(entries + entries_length, sizeof entries - (size_t)entries_length,
+                 "Qu          Sent ... %s.REP : %ld bytes, %s\r\n", id, bytes[1], cps[1]);
   if (want_received)
-    entries_length += snprintf(entries + entries_length, sizeof entries - (size_t)entries_length,
-                               "Qd          Received %s.QWK : %ld bytes, %s\r\n", id, bytes[0], cps[0]);
+    entries_length +=
+        snprintf(entries + entries_length, sizeof entries - (size_t)entries_length,
+                 "Qd          Received %s.QWK : %ld bytes, %s\r\n", id, bytes[0], cps[0]);
   reserve(fd, log_at, entries_length);
   if (mark && ftruncate(fd, log_at) != 0) fail(log_name);
   write_all_at(fd, entries, (size_t)entries_length, log_at, log_name);
