@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +156,10 @@ class Started {
         while (::read(gate, &ignored, 1) > 0) {
         }
       }
+      // Traced runs are told apart by the count of their calls, so every one
+      // gets the same memory layout: a sanitizer's runtime reads its memory
+      // map a number of times that depends on where things were placed.
+      if (!launch.prefix.empty()) ::personality(ADDR_NO_RANDOMIZE);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
