@@ -209,6 +209,21 @@ std::size_t FakeFileSystem::entries_in(const std::string& folder) const {
   return entries;
 }
 
+FakeFileSystem::File* FakeFileSystem::file_to_change(FileHandle handle, HostError* error) {
+  if (injected_failure(error)) return nullptr;
+  File* file = file_of(handle, error);
+  if (file == nullptr) return nullptr;
+  if (open_[handle].access != Access::kReadWrite) {
+    *error = HostError::kAccessDenied;
+    return nullptr;
+  }
+  if (file->locked) {
+    *error = HostError::kLockViolation;
+    return nullptr;
+  }
+  return file;
+}
+
 FakeFileSystem::File* FakeFileSystem::file_of(FileHandle handle, HostError* error) {
   auto open = open_.find(handle);
   if (open == open_.end()) {
@@ -275,11 +290,8 @@ HostError FakeFileSystem::write(FileHandle handle, std::uint64_t offset, const c
                                 std::size_t size, std::size_t* written) {
   *written = 0;
   HostError error = HostError::kNone;
-  if (injected_failure(&error)) return error;
-  File* file = file_of(handle, &error);
+  File* file = file_to_change(handle, &error);
   if (file == nullptr) return error;
-  if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
-  if (file->locked) return HostError::kLockViolation;
   if (size == 0) return HostError::kNone;
 
   // The file may end no further than its free and reserved room allows; a
@@ -306,11 +318,8 @@ HostError FakeFileSystem::length(FileHandle handle, std::uint64_t* length) {
 
 HostError FakeFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   HostError error = HostError::kNone;
-  if (injected_failure(&error)) return error;
-  File* file = file_of(handle, &error);
+  File* file = file_to_change(handle, &error);
   if (file == nullptr) return error;
-  if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
-  if (file->locked) return HostError::kLockViolation;
   if (length > std::max(file->data.size(), file->reserved) + room()) return HostError::kNoSpace;
   // Cutting a file frees the room reserved past its new end too.
   if (length < file->data.size()) file->reserved = std::min<std::size_t>(file->reserved, length);
@@ -356,11 +365,8 @@ HostError FakeFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uin
 
 HostError FakeFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
   HostError error = HostError::kNone;
-  if (injected_failure(&error)) return error;
-  File* file = file_of(handle, &error);
+  File* file = file_to_change(handle, &error);
   if (file == nullptr) return error;
-  if (open_[handle].access != Access::kReadWrite) return HostError::kAccessDenied;
-  if (file->locked) return HostError::kLockViolation;
   const std::uint64_t end = offset + length;
   const std::size_t held = std::max(file->data.size(), file->reserved);
   if (end <= held) return HostError::kNone;

@@ -121,6 +121,9 @@ class FakeFileSystem : public FileSystem {
   bool is_folder(const std::string& key) const;
   std::size_t entries_in(const std::string& folder) const;  // files and folders directly in it
   File* file_of(FileHandle handle, HostError* error);
+  // The file a write, cut or reservation changes: after the injected failure,
+  // the handle, its access and another program's lock are checked.
+  File* file_to_change(FileHandle handle, HostError* error);
 
   char current_drive_ = 'C';
   std::set<char> drives_{'C'};
