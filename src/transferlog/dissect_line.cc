@@ -240,7 +240,7 @@ void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
   cut_z_line<BaselineMarkers>(line, fields);
 }
 
-#if defined(TELVIX_AVX2_MARKERS)
+#if defined(TELVIX_VECTOR_SCANS)
 [[gnu::target("avx2,bmi,bmi2")]] void cut_z_line_avx2(std::string_view line,
                                                       TransferFieldViews& fields) {
   cut_z_line<Avx2Markers>(line, fields);
@@ -251,7 +251,7 @@ void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
 }  // namespace
 
 void cut_z_line(std::string_view line, TransferFieldViews& fields) {
-#if defined(TELVIX_AVX2_MARKERS)
+#if defined(TELVIX_VECTOR_SCANS)
   if (machine_has_avx2()) return cut_z_line_avx2(line, fields);
 #endif
   cut_z_line_baseline(line, fields);

@@ -247,7 +247,7 @@ TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
     };
     bool agree =
         equal(BaselineMarkers::classify(block)) && BaselineMarkers::dots(block) == bytewise.dot;
-#if defined(TELVIX_AVX2_MARKERS)
+#if defined(TELVIX_VECTOR_SCANS)
     if (machine_has_avx2()) {
       agree =
           agree && equal(Avx2Markers::classify(block)) && Avx2Markers::dots(block) == bytewise.dot;

@@ -8,12 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+// Whether vector forms are built (TELVIX_VECTOR_SCANS), and their intrinsics.
+#include "common/byte_scan.h"
 
 namespace telvix {
 
@@ -61,7 +57,7 @@ struct BytewiseMarkers {
   static std::uint64_t dots(const char* at) { return classify_markers_bytewise(at).dot; }
 };
 
-#if defined(__SSE2__)
+#if defined(TELVIX_VECTOR_SCANS)
 
 namespace line_markers_detail {
 
@@ -106,11 +102,6 @@ struct Sse2Markers {
   }
 };
 
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define TELVIX_AVX2_MARKERS 1
-
 // 32 bytes at a time, on the machines that have AVX2; to be called only from
 // code compiled for them.
 struct Avx2Markers {
@@ -151,7 +142,7 @@ struct Avx2Markers {
 #endif
 
 // The way every machine of this kind has.
-#if defined(__SSE2__)
+#if defined(TELVIX_VECTOR_SCANS)
 using BaselineMarkers = Sse2Markers;
 #else
 using BaselineMarkers = BytewiseMarkers;
