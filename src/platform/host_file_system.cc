@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_component.h"
+#include "dos/letter_case.h"
+#include "dos/name_component.h"
+#include "dos/path_text.h"
 #include "platform/host_mapping.h"
 #include "platform/system_call.h"
 

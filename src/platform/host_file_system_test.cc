@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_component.h"
+#include "dos/letter_case.h"
+#include "dos/name_component.h"
 #include "testing/host_folder_fixture.h"
 
 namespace telvix {
