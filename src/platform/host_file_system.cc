@@ -74,9 +74,9 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
                                                        std::string* problem) {
   std::string ignored;
   if (problem == nullptr) problem = &ignored;
-  // Only mapped drives are compared with the working directory; without them
-  // the path is used as it is given (the process's own, from getcwd, is its
-  // host spelling already).
+  // With drives mapped, the working directory is compared with their folders,
+  // so it is put into the host's own spelling first, as they are. Without a
+  // mapping it is taken as given: getcwd already spells it the host's way.
   const std::optional<PathComponents> cwd = split_absolute(
       drives_setting.empty() ? working_directory : canonical(working_directory), true);
   if (!cwd) {

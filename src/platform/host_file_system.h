@@ -78,7 +78,8 @@ class HostFileSystem : public FileSystem {
   struct Handle {
     int fd;
     bool read_write;
-    bool close_failed = false;  // kept open by a failed close, for one more
+    // A close failed and kept the file open; the next close releases it.
+    bool close_failed = false;
   };
 
   HostFileSystem() = default;
@@ -98,9 +99,10 @@ class HostFileSystem : public FileSystem {
   std::vector<std::string> current_components_;
   std::vector<Handle> handles_;
   std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
+  // Whether TELVIX_DRIVES maps the drives.
+  bool drives_mapped_ = false;
   // The mapped drive folders as (device, inode), so that a walk through the
   // host's own tree knows when it enters one; empty without a setting.
-  bool drives_mapped_ = false;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> drive_folders_;
   std::function<void(const std::string&)> message_sink_;
 };
