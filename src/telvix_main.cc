@@ -10,7 +10,9 @@
 
 #include "platform/console_output.h"
 #include "platform/host_file_system.h"
+#include "platform/host_identity.h"
 #include "platform/host_settings.h"
+#include "platform/host_streams.h"
 #include "platform/process.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
@@ -53,8 +55,16 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Before any file of the run is opened.
+  std::string problem, identity;
+  if (!telvix::open_closed_standard_streams(&problem) ||
+      !telvix::act_as_folder_owner(&identity, &problem)) {
+    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
+    return telvix::kExitFailed;
+  }
+  if (!identity.empty()) std::fprintf(stderr, "telvix: %s\n", identity.c_str());
+
   const telvix::HostSettings settings = telvix::read_host_settings();
-  std::string problem;
   auto file_system = telvix::HostFileSystem::create(
       settings.drives, telvix::HostFileSystem::process_working_directory(), &problem);
   if (!file_system) {
