@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/file_channel.h"
-#include "common/file_channel_test_fixture.h"
+#include "common/file_channel_test.h"
 #include "common/run_error.h"
 
 namespace telvix {
