@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/folder_check.h"
 #include "platform/console_output.h"
 #include "platform/host_file_system.h"
 #include "platform/host_identity.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
       return telvix::kExitUsage;
     case Action::kCall:
     case Action::kDryRun:
+    case Action::kCheck:
       break;
   }
 
@@ -84,6 +86,20 @@ int main(int argc, char** argv) {
   std::string messages;
   file_system->set_message_sink(
       [&messages](const std::string& line) { messages += "telvix: " + line + "\n"; });
+
+  if (invocation.action == Action::kCheck) {
+    // The findings on standard output; status 1 when any is a problem.
+    telvix::ProcessEnvironment environment;
+    std::optional<telvix::Text> network_name;
+    if (!invocation.call.empty()) network_name = telvix::command_tail_of(invocation.call);
+    const telvix::FolderCheck check = telvix::check_folder(*file_system, environment, network_name);
+    int status = print(telvix::check_report(check));
+    if (status == telvix::kExitDone && telvix::problem_count(check.findings) > 0) {
+      status = telvix::kExitFailed;
+    }
+    std::fwrite(messages.data(), 1, messages.size(), stderr);
+    return status;
+  }
 
   int status = 0;
   std::string changes;

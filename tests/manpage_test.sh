@@ -59,8 +59,24 @@ for page in "${pages[@]}"; do
   got=$(grep '^\.SH ' "$page" | sed -e 's/^\.SH //' -e 's/"//g' | tr '\n' ' ' | sed 's/ $//')
   [ "$got" = "$want" ] || fail "$(basename "$page") has the sections \"$got\", expected \"$want\""
 done
-for needed in DSZLOG TELVIX_DRIVES TERM "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "--dry-run"; do
+for needed in DSZLOG TELVIX_DRIVES TERM "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "--dry-run" "--check"; do
   grep -qF -- "$needed" <<< "$rendered" || fail "telvix(1) does not mention $needed"
+done
+
+# --help and the page agree: every option that --help shows is explained
+# under OPTIONS, and every exit status it lists under EXIT STATUS.
+help=$("$1" --help)
+options=$(sed -n '/^OPTIONS/,/^EXIT STATUS/p' <<< "$rendered")
+statuses=$(sed -n '/^EXIT STATUS/,/^ENVIRONMENT/p' <<< "$rendered")
+help_options=$(grep -oE -- '--[a-z][a-z-]+' <<< "$help" | sort -u)
+[ -n "$help_options" ] || fail "--help shows no option"
+for option in $help_options; do
+  grep -qE -- "^ +$option( |$)" <<< "$options" || fail "telvix(1) OPTIONS does not explain $option"
+done
+help_statuses=$(sed -n '/^Exit status:/,/^$/p' <<< "$help" | grep -oE '^  [0-9]+ ' | tr -d ' ')
+[ -n "$help_statuses" ] || fail "--help lists no exit status"
+for status in $help_statuses; do
+  grep -qE "^ +$status( |$)" <<< "$statuses" || fail "telvix(1) EXIT STATUS does not explain $status"
 done
 
 # Both pages send bug reports to the source home that the build was given.

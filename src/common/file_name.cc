@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/run_error.h"
@@ -44,15 +46,20 @@ bool names_unserved_device(std::string_view base) {
 
 }  // namespace
 
-DosName normalise_file_name(const Text& name, const FileSystem& drives) {
-  if (name.empty()) raise_error(error::kBadFileNameOrNumber);
-  if (names_colon_device(name)) raise_error(error::kDeviceUnavailable);
+std::optional<DosName> form_file_name(const Text& name, const FileSystem& drives,
+                                      std::int16_t* refusal) {
+  const auto refuse = [refusal](std::int16_t number) {
+    *refusal = number;
+    return std::nullopt;
+  };
+  if (name.empty()) return refuse(error::kBadFileNameOrNumber);
+  if (names_colon_device(name)) return refuse(error::kDeviceUnavailable);
 
   DosName result;
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
     result.drive = upper_case_letter(name[0]);
-    if (result.drive < 'A' || result.drive > 'Z') raise_error(error::kDeviceUnavailable);
+    if (result.drive < 'A' || result.drive > 'Z') return refuse(error::kDeviceUnavailable);
     rest.remove_prefix(2);
   } else {
     result.drive = drives.current_drive();
@@ -60,14 +67,14 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
   // Asked for absolute names too: a drive without a current directory does not
   // exist, whatever the name says below its root.
   std::optional<std::vector<std::string>> current = drives.current_directory(result.drive);
-  if (!current) raise_error(error::kDeviceUnavailable);
+  if (!current) return refuse(error::kDeviceUnavailable);
   if (rest.empty() || !is_separator(rest.front())) {
     result.components = std::move(*current);
     result.host_components = result.components.size();
   }
 
   for (char c : rest) {
-    if (is_refused_in_name(c)) raise_error(error::kBadFileName);
+    if (is_refused_in_name(c)) return refuse(error::kBadFileName);
   }
   std::size_t start = 0;
   while (start <= rest.size()) {
@@ -79,7 +86,7 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
     // dropped, like ".".
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (result.components.empty()) raise_error(error::kBadFileName);
+      if (result.components.empty()) return refuse(error::kBadFileName);
       result.components.pop_back();
       if (result.host_components > result.components.size()) {
         result.host_components = result.components.size();
@@ -87,7 +94,7 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
       continue;
     }
     std::optional<std::string> normalised = normalise_component(component);
-    if (!normalised) raise_error(error::kBadFileName);
+    if (!normalised) return refuse(error::kBadFileName);
     result.components.push_back(std::move(*normalised));
   }
 
@@ -99,7 +106,7 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
   for (std::size_t i = result.host_components; i < result.components.size(); ++i) {
     length += result.components[i].size() + (i > result.host_components ? 1 : 0);
   }
-  if (length > kMaxCompletedLength) raise_error(error::kBadFileName);
+  if (length > kMaxCompletedLength) return refuse(error::kBadFileName);
 
   if (result.components.size() > result.host_components) {
     const std::string& last = result.components.back();
@@ -107,12 +114,19 @@ DosName normalise_file_name(const Text& name, const FileSystem& drives) {
     if (base == "NUL") {
       result.null_device = true;
     } else if (names_unserved_device(base)) {
-      raise_error(error::kDeviceUnavailable);
+      return refuse(error::kDeviceUnavailable);
     }
   }
 
   result.text = dos_path_text(result.drive, result.components, result.components.size());
   return result;
+}
+
+DosName normalise_file_name(const Text& name, const FileSystem& drives) {
+  std::int16_t refusal = 0;
+  std::optional<DosName> formed = form_file_name(name, drives, &refusal);
+  if (!formed) raise_error(refusal);
+  return std::move(*formed);
 }
 
 }  // namespace telvix

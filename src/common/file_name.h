@@ -4,6 +4,9 @@
 // not exist, 64 for a name the rule refuses.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -13,5 +16,9 @@ namespace telvix {
 // Each component goes into the DosName in the form normalise_component gives
 // it (dos/name_component.h); one without that form is refused.
 DosName normalise_file_name(const Text& name, const FileSystem& drives);
+// The same rule for a name that is only looked at: nullopt, with the RunError
+// number in `*refusal`, for a name the rule refuses.
+std::optional<DosName> form_file_name(const Text& name, const FileSystem& drives,
+                                      std::int16_t* refusal);
 
 }  // namespace telvix

@@ -22,23 +22,23 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Characters the decimal form skips wherever they stand.
 bool is_ignored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Applies a type letter that follows a number. `whole` tells whether the
-// number was written as a whole number (sign and digits only).
-void check_type_letter(char letter, bool whole, double value) {
+// Applies a type letter that follows a number: the RunError number it calls
+// for, 0 for none. `whole` tells whether the number was written as a whole
+// number (sign and digits only).
+std::int16_t type_letter_failure(char letter, bool whole, double value) {
   if (letter == '%') {
-    if (!whole || value < -32768.0 || value > 32767.0) raise_error(error::kTypeMismatch);
+    if (!whole || value < -32768.0 || value > 32767.0) return error::kTypeMismatch;
   } else if (letter == '&') {
-    if (!whole || value < -2147483648.0 || value > 2147483647.0) {
-      raise_error(error::kTypeMismatch);
-    }
+    if (!whole || value < -2147483648.0 || value > 2147483647.0) return error::kTypeMismatch;
   }
   // "#" and "!" are accepted and change nothing; anything else is not a type letter.
+  return 0;
 }
 
 // The "&H", "&O" and "&" forms, from the character after the "&". Nothing is
 // skipped inside them. A form with no digit is 0; one with more digits than
 // 32 bits hold overflows.
-double hex_or_octal_number(const Text& t, std::size_t i) {
+double hex_or_octal_number(const Text& t, std::size_t i, std::int16_t* failure) {
   unsigned base = 8;
   if (i < t.size() && upper_case_letter(t[i]) == 'H') {
     base = 16;
@@ -61,23 +61,27 @@ double hex_or_octal_number(const Text& t, std::size_t i) {
       break;
     }
     value = value * base + digit;
-    if (value > 0xFFFFFFFFu) raise_error(error::kOverflow);
+    if (value > 0xFFFFFFFFu) {
+      *failure = error::kOverflow;
+      return 0;
+    }
   }
   const char letter = i < end ? t[i] : '\0';
   if (value <= 0xFFFF && letter != '&') {
     // A 16-bit integer: &HFFFF is -1.
     return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(value)));
   }
-  if (letter == '%') raise_error(error::kTypeMismatch);
+  if (letter == '%') *failure = error::kTypeMismatch;
   return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
 
 }  // namespace
 
-double text_to_number(const Text& t) {
+double number_or_failure(const Text& t, std::int16_t* failure) {
+  *failure = 0;
   std::size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
-  if (i < t.size() && t[i] == '&') return hex_or_octal_number(t, i + 1);
+  if (i < t.size() && t[i] == '&') return hex_or_octal_number(t, i + 1, failure);
 
   const std::size_t end = std::min(t.size(), i + kScanLimit);
   auto skip_ignored = [&] {
@@ -152,10 +156,20 @@ double text_to_number(const Text& t) {
     const std::string decimal = significant + "e" + std::to_string(scale);
     errno = 0;
     value = std::strtod(decimal.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(value)) raise_error(error::kOverflow);
+    if (errno == ERANGE && std::isinf(value)) {
+      *failure = error::kOverflow;
+      return 0;
+    }
     if (negative) value = -value;
   }
-  check_type_letter(letter, whole, value);
+  *failure = type_letter_failure(letter, whole, value);
+  return value;
+}
+
+double text_to_number(const Text& t) {
+  std::int16_t failure = 0;
+  const double value = number_or_failure(t, &failure);
+  if (failure != 0) raise_error(failure);
   return value;
 }
 

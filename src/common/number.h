@@ -13,6 +13,9 @@ namespace telvix {
 // there is none. RunError 6 beyond the 64-bit real range, 13 for a type letter
 // the value does not fit.
 double text_to_number(const Text& t);
+// The same reading without raising: `*failure` takes the RunError number
+// (6 or 13) that text_to_number would raise, 0 when it reads.
+double number_or_failure(const Text& t, std::int16_t* failure);
 
 // A sign position ("-" or a blank) followed by at most 16 significant digits,
 // in plain form or with a "D" exponent.

@@ -28,4 +28,29 @@ const char* host_error_name(HostError error) {
 
 std::unique_ptr<FileMapping> FileSystem::map(FileHandle, std::uint64_t) { return nullptr; }
 
+EntryFacts FileSystem::inspect(const DosName& name) {
+  EntryFacts facts;
+  FileHandle handle = 0;
+  const HostError opened = open(name, Access::kRead, &handle);
+  switch (opened) {
+    case HostError::kNone:
+      facts.found = HostError::kNone;
+      facts.regular = facts.readable = facts.writable = true;
+      if (length(handle, &facts.length) != HostError::kNone) facts.length = 0;
+      close(handle);
+      break;
+    case HostError::kLockViolation:
+      facts.found = HostError::kNone;
+      facts.regular = facts.locked = true;
+      break;
+    case HostError::kAccessDenied:
+      facts.found = HostError::kNone;
+      break;
+    default:
+      facts.found = opened;
+      break;
+  }
+  return facts;
+}
+
 }  // namespace telvix

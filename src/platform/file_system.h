@@ -67,6 +67,26 @@ class FileMapping {
   virtual void drop(std::size_t /*offset*/, std::size_t /*length*/) {}
 };
 
+// What a look at one entry tells, for the check of a folder: asked without
+// opening the file for use, taking a lock or waiting for one.
+struct EntryFacts {
+  // kNone: the entry exists; kFileNotFound: it does not; otherwise what stops
+  // the look-up (kPathNotFound, kNameClash, ...).
+  HostError found = HostError::kFileNotFound;
+  bool regular = false;  // a plain file, not a folder, a FIFO or a device
+  std::uint64_t length = 0;
+  bool readable = false;  // by this user, as open() would judge it
+  bool writable = false;
+  bool locked = false;  // another program holds a lock on it now
+  // Where drive letters map to host folders: the host path the name stands
+  // for (existing or to be made); "" otherwise.
+  std::string host_path;
+  // Whether its folder is one that a DOS emulator shows to the mailer.
+  bool shown = false;
+  // The host names of every entry in the folder that holds it.
+  std::vector<std::string> neighbours;
+};
+
 class FileSystem {
  public:
   enum class Access { kRead, kReadWrite };
@@ -121,6 +141,11 @@ class FileSystem {
   // nullptr where this file system does not map files, or cannot map this
   // one: the caller then reads it. This one maps none.
   virtual std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length);
+
+  // A look at the entry `name` stands for, and at its folder. This one learns
+  // only what an open for reading answers: a file it opens is taken as
+  // regular and writable, and it knows no neighbours.
+  virtual EntryFacts inspect(const DosName& name);
 };
 
 }  // namespace telvix

@@ -73,6 +73,9 @@ class HostFileSystem : public FileSystem {
   HostError sync_folder(const DosName& name) override;
   // A private mapping, guarded against the file being cut short while mapped.
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
+  // Asks the entry and its folder directly (host_file_probe.cc): nothing is
+  // opened for use, locked or waited for.
+  EntryFacts inspect(const DosName& name) override;
 
  private:
   struct Handle {

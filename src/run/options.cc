@@ -35,6 +35,7 @@ Invocation read_invocation(const std::vector<std::string>& arguments) {
   }
   const std::string& option = arguments[0];
   if (option == "--dry-run") return call_from(Action::kDryRun, arguments, 1);
+  if (option == "--check") return call_from(Action::kCheck, arguments, 1);
   if (option == "--help" || option == "--version") {
     if (arguments.size() > 1) return bad_option("'" + option + "' takes nothing after it");
     Invocation invocation;

@@ -1,5 +1,5 @@
 // The options of telvix. A first argument that begins with "--" is an option:
-// --help, --version or --dry-run ("--" alone ends the options). Every other
+// --help, --version, --dry-run or --check ("--" alone ends the options). Every other
 // command line is a call, and its arguments make the command tail as they
 // always have.
 #pragma once
@@ -10,9 +10,10 @@
 namespace telvix {
 
 struct Invocation {
-  enum class Action { kCall, kDryRun, kHelp, kVersion, kBadOption };
+  enum class Action { kCall, kDryRun, kCheck, kHelp, kVersion, kBadOption };
   Action action = Action::kCall;
-  // kCall and kDryRun: the arguments that make the command tail.
+  // kCall and kDryRun: the arguments that make the command tail; kCheck: the
+  // network's name, none for every network.
   std::vector<std::string> call;
   // kBadOption: what is wrong, for standard error.
   std::string problem;

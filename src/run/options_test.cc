@@ -34,6 +34,10 @@ TEST(OptionsTest, OnlyAFirstArgumentThatBeginsWithTwoDashesIsAnOption) {
       {{"--dry-run"}, Action::kDryRun, {}, ""},
       {{"--dry-run", "--", "--NET", "B"}, Action::kDryRun, {"--NET", "B"}, ""},
       {{"--dry-run", "--help"}, Action::kDryRun, {"--help"}, ""},
+      {{"--check"}, Action::kCheck, {}, ""},
+      {{"--check", "HARBOUR"}, Action::kCheck, {"HARBOUR"}, ""},
+      {{"--check", "NORTH", "SEA"}, Action::kCheck, {"NORTH", "SEA"}, ""},
+      {{"--check", "--", "--NET"}, Action::kCheck, {"--NET"}, ""},
       {{"--help"}, Action::kHelp, {}, ""},
       {{"--version"}, Action::kVersion, {}, ""},
       {{"--help", "B"}, Action::kBadOption, {}, "'--help' takes nothing after it"},
@@ -42,6 +46,7 @@ TEST(OptionsTest, OnlyAFirstArgumentThatBeginsWithTwoDashesIsAnOption) {
       {{"--help "}, Action::kBadOption, {}, "unknown option '--help '"},
       {{"--dryrun", "HARBOUR", "B"}, Action::kBadOption, {}, "unknown option '--dryrun'"},
       {{"--HARBOUR", "B"}, Action::kBadOption, {}, "unknown option '--HARBOUR'"},
+      {{"--checks"}, Action::kBadOption, {}, "unknown option '--checks'"},
   };
   for (const Case& c : cases) {
     const Invocation invocation = read_invocation(c.arguments);

@@ -123,6 +123,11 @@ void FakeFileSystem::set_read_only(const std::string& path, bool read_only) {
   if (it != files_.end()) it->second.read_only = read_only;
 }
 
+void FakeFileSystem::set_unreadable(const std::string& path, bool unreadable) {
+  auto it = files_.find(upper_case(path));
+  if (it != files_.end()) it->second.unreadable = unreadable;
+}
+
 void FakeFileSystem::set_locked(const std::string& path, bool locked, std::size_t released_after) {
   auto it = files_.find(upper_case(path));
   if (it == files_.end()) return;
@@ -209,6 +214,37 @@ std::size_t FakeFileSystem::entries_in(const std::string& folder) const {
   return entries;
 }
 
+EntryFacts FakeFileSystem::inspect(const DosName& name) {
+  EntryFacts facts;
+  const std::string key = key_of(name);
+  const std::string folder = parent_key(key);
+  if (!is_folder(folder)) {
+    facts.found = HostError::kPathNotFound;
+    return facts;
+  }
+  const auto add_neighbour = [&](const std::string& entry) {
+    if (entry != folder && parent_key(entry) == folder) {
+      facts.neighbours.push_back(entry.substr(entry.rfind('\\') + 1));
+    }
+  };
+  for (const auto& entry : files_) add_neighbour(entry.first);
+  for (const std::string& entry : folders_) add_neighbour(entry);
+  std::sort(facts.neighbours.begin(), facts.neighbours.end());
+  if (is_folder(key)) {
+    facts.found = HostError::kNone;
+    return facts;
+  }
+  const auto it = files_.find(key);
+  if (it == files_.end()) return facts;
+  facts.found = HostError::kNone;
+  facts.regular = true;
+  facts.length = it->second.data.size();
+  facts.readable = !it->second.unreadable;
+  facts.writable = !it->second.read_only;
+  facts.locked = it->second.locked;
+  return facts;
+}
+
 FakeFileSystem::File* FakeFileSystem::file_to_change(FileHandle handle, HostError* error) {
   if (injected_failure(error)) return nullptr;
   File* file = file_of(handle, error);
@@ -247,6 +283,7 @@ HostError FakeFileSystem::open(const DosName& name, Access access, FileHandle* h
   if (is_folder(key)) return HostError::kAccessDenied;
   auto it = files_.find(key);
   if (it == files_.end()) return HostError::kFileNotFound;
+  if (it->second.unreadable) return HostError::kAccessDenied;
   if (access == Access::kReadWrite && it->second.read_only) return HostError::kAccessDenied;
   // This file system's own locks are all exclusive: in the way of any open.
   if (!outwaited(it->second) || held_by_another_handle(key, -1, Range{0, 0})) {

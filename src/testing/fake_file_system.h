@@ -43,6 +43,8 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::string> contents(const std::string& path) const;
   std::vector<std::string> file_paths() const;  // every file, sorted
   void set_read_only(const std::string& path, bool read_only);
+  // A file this user may not read: every open of it is refused.
+  void set_unreadable(const std::string& path, bool unreadable);
   // Another program's lock, let go after `released_after` polls of a wait.
   static constexpr std::size_t kNeverReleased = static_cast<std::size_t>(-1);
   void set_locked(const std::string& path, bool locked,
@@ -89,6 +91,8 @@ class FakeFileSystem : public FileSystem {
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
+  // Not counted as an operation; no host path, and no folder shown.
+  EntryFacts inspect(const DosName& name) override;
 
   // The key of a DosName: "C:\A\B".
   static std::string key_of(const DosName& name);
@@ -97,6 +101,7 @@ class FakeFileSystem : public FileSystem {
   struct File {
     std::string data;
     bool read_only = false;
+    bool unreadable = false;
     bool locked = false;  // by another program
     std::size_t released_after = kNeverReleased;
     std::size_t reserved = 0;  // room held up to this length, past the data's end

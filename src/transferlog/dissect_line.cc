@@ -134,9 +134,13 @@ class MarkedLine {
 };
 
 // A byte count written otherwise than in plain digits: the text made from its
-// value. Gives its length.
-[[gnu::noinline]] std::size_t make_byte_count(TransferFieldViews& fields, std::string_view token) {
-  fields.made_bytes = trim_leading_blanks(number_text(text_to_number(Text(token))));
+// value. Gives its length; a token that is no number a real can hold sets
+// `*failure` (6 or 13).
+[[gnu::noinline]] std::size_t make_byte_count(TransferFieldViews& fields, std::string_view token,
+                                              std::int16_t* failure) {
+  const double value = number_or_failure(Text(token), failure);
+  if (*failure != 0) return 0;
+  fields.made_bytes = trim_leading_blanks(number_text(value));
   return fields.made_bytes.size();
 }
 
@@ -149,7 +153,8 @@ class MarkedLine {
 // Gives the length of the byte count's text.
 template <typename Markers>
 std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
-                           const MarkedLine<Markers>& marked, std::size_t at, std::size_t blank) {
+                           const MarkedLine<Markers>& marked, std::size_t at, std::size_t blank,
+                           std::int16_t* failure) {
   const std::size_t digits = blank - at;
   const bool plain = blank < line.size() && digits >= 1 && digits <= 15 &&
                      (line[at] != '0' || digits == 1) && marked.skip_digits(at) == blank;
@@ -158,7 +163,7 @@ std::size_t set_byte_count(TransferFieldViews& fields, std::string_view line,
     if (!fields.made_bytes.empty()) fields.made_bytes.clear();
     return digits;
   }
-  return make_byte_count(fields, line.substr(at, blank < line.size() ? digits + 1 : 0));
+  return make_byte_count(fields, line.substr(at, blank < line.size() ? digits + 1 : 0), failure);
 }
 
 // The dots among the first bytes of the remainder, which begins at
@@ -186,9 +191,11 @@ template <typename Markers>
 }
 
 // The cuts of a Z line of at least two characters, for each way of
-// classifying.
+// classifying. Gives the RunError number of a line they cannot take apart, 0
+// when they take it apart.
 template <typename Markers>
-[[gnu::always_inline]] inline void cut_z_line(std::string_view line, TransferFieldViews& fields) {
+[[gnu::always_inline]] inline std::int16_t cut_z_line(std::string_view line,
+                                                      TransferFieldViews& fields) {
   const std::size_t size = line.size();
   const MarkedLine<Markers> marked(line);
   const std::size_t bps_in_line = marked.find_marker(&MarkerMasks::b, "bps ", 0);
@@ -201,9 +208,11 @@ template <typename Markers>
   // The byte count runs to the first blank, but what is dropped from rest is
   // as long as the count's digits, not as long as what was read.
   std::size_t at = marked.skip_blanks(2);
+  std::int16_t failure = 0;
   const std::size_t count_length =
-      set_byte_count(fields, line, marked, at, marked.find(&MarkerMasks::blank, at));
-  if (count_length > size - at) raise_error(error::kIllegalFunctionCall);
+      set_byte_count(fields, line, marked, at, marked.find(&MarkerMasks::blank, at), &failure);
+  if (failure != 0) return failure;
+  if (count_length > size - at) return error::kIllegalFunctionCall;
 
   // Speed and throughput end with the "bps" and "cps" of the first "bps " and
   // "cps "; without such a marker they are the first two characters of rest.
@@ -226,35 +235,41 @@ template <typename Markers>
   // blank, and the token runs to the blank after it: the first blank that
   // ends a word and stands after the cut's end.
   const std::size_t token_end = marked.find(&MarkerMasks::word_end, cut_end + 1);
-  if (token_end == size) raise_error(error::kIllegalFunctionCall);
+  if (token_end == size) return error::kIllegalFunctionCall;
   at = marked.skip_blanks(token_end);
 
   // Two characters (the drive of the file's name), with no trimming after.
-  if (size - at < 2) raise_error(error::kIllegalFunctionCall);
+  if (size - at < 2) return error::kIllegalFunctionCall;
   const std::size_t remainder_at = at + 2;
   fields.remainder = piece(remainder_at, size);
   set_remainder_dots<Markers>(fields, line, marked, remainder_at);
+  return 0;
 }
 
-void cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
-  cut_z_line<BaselineMarkers>(line, fields);
+std::int16_t cut_z_line_baseline(std::string_view line, TransferFieldViews& fields) {
+  return cut_z_line<BaselineMarkers>(line, fields);
 }
 
 #if defined(TELVIX_VECTOR_SCANS)
-[[gnu::target("avx2,bmi,bmi2")]] void cut_z_line_avx2(std::string_view line,
-                                                      TransferFieldViews& fields) {
-  cut_z_line<Avx2Markers>(line, fields);
+[[gnu::target("avx2,bmi,bmi2")]] std::int16_t cut_z_line_avx2(std::string_view line,
+                                                              TransferFieldViews& fields) {
+  return cut_z_line<Avx2Markers>(line, fields);
 }
 
 #endif
 
 }  // namespace
 
-void cut_z_line(std::string_view line, TransferFieldViews& fields) {
+std::int16_t cut_z_line_failure(std::string_view line, TransferFieldViews& fields) {
 #if defined(TELVIX_VECTOR_SCANS)
   if (machine_has_avx2()) return cut_z_line_avx2(line, fields);
 #endif
-  cut_z_line_baseline(line, fields);
+  return cut_z_line_baseline(line, fields);
+}
+
+void cut_z_line(std::string_view line, TransferFieldViews& fields) {
+  const std::int16_t failure = cut_z_line_failure(line, fields);
+  if (failure != 0) raise_error(failure);
 }
 
 std::optional<TransferFields> dissect_line(const Text& line) {

@@ -59,6 +59,9 @@ struct TransferFieldViews {
 // The cuts of a Z line of at least two characters, made with the widest
 // vectors the scans use.
 void cut_z_line(std::string_view line, TransferFieldViews& fields);
+// The same cuts for a line that is only looked at: the RunError number (5, 6
+// or 13) that cut_z_line would raise, 0 when the cuts take the line apart.
+std::int16_t cut_z_line_failure(std::string_view line, TransferFieldViews& fields);
 
 // False for a line that is not a Z line (`fields` are then left as they were).
 // Every line, whatever its code letter, has its first two characters dropped:

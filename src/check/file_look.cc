@@ -1,0 +1,136 @@
+#include "check/file_look.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "common/file_name.h"
+#include "dos/letter_case.h"
+#include "dos/name_component.h"
+
+namespace telvix {
+namespace {
+
+constexpr char kEndOfData = '\x1A';
+
+// The components of a name as given, after its drive.
+std::vector<std::string> given_components(const Text& given) {
+  std::string_view rest = given;
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && rest[end] != '\\' && rest[end] != '/') ++end;
+    if (end > start) components.emplace_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += "\"" + names[i] + "\"";
+  }
+  return text;
+}
+
+}  // namespace
+
+FileLook look_at(FileSystem& file_system, const Text& given) {
+  FileLook look;
+  look.given = given;
+  look.name = form_file_name(given, file_system, &look.refusal);
+  if (look.name) look.facts = file_system.inspect(*look.name);
+  return look;
+}
+
+Finding finding_about(const FileLook& look, FindingKind kind, std::string detail) {
+  return Finding{kind, look.name ? look.name->text : look.given, look.facts.host_path,
+                 std::move(detail)};
+}
+
+std::optional<std::string> read_bytes(FileSystem& file_system, const DosName& name) {
+  FileHandle handle = 0;
+  if (file_system.open(name, FileSystem::Access::kRead, &handle) != HostError::kNone) {
+    return std::nullopt;
+  }
+  std::uint64_t length = 0;
+  std::optional<std::string> bytes;
+  if (file_system.length(handle, &length) == HostError::kNone) {
+    std::string read(static_cast<std::size_t>(length), '\0');
+    std::size_t got = 0;
+    if (file_system.read(handle, 0, read.data(), read.size(), &got) == HostError::kNone) {
+      read.resize(got);
+      bytes = std::move(read);
+    }
+  }
+  file_system.close(handle);
+  return bytes;
+}
+
+std::optional<std::string> read_data(FileSystem& file_system, const DosName& name) {
+  std::optional<std::string> bytes = read_bytes(file_system, name);
+  if (bytes) bytes->resize(std::min(bytes->size(), bytes->find(kEndOfData)));
+  return bytes;
+}
+
+std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end) {
+  *first_odd_end = 0;
+  std::vector<std::string> lines;
+  std::string line;
+  const auto odd_end = [&] {
+    if (*first_odd_end == 0) *first_odd_end = lines.size() + 1;
+  };
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char c = data[i];
+    if (c == '\r') {
+      if (i + 1 < data.size() && data[i + 1] == '\n') {
+        ++i;
+      } else if (i + 1 < data.size()) {
+        odd_end();
+      }
+      lines.push_back(std::move(line));
+      line.clear();
+    } else if (c == '\n') {
+      odd_end();
+      line.push_back(c);
+    } else if (c != '\0') {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+void add_name_findings(const FileLook& look, bool exempt_last, std::vector<Finding>& findings) {
+  std::vector<std::string> components = given_components(look.given);
+  if (exempt_last && !components.empty()) components.pop_back();
+  for (const std::string& component : components) {
+    if (component.size() >= 9 && component.find('.') == std::string::npos && component != "." &&
+        component != "..") {
+      findings.push_back(
+          finding_about(look, FindingKind::kNinthCharacter, "\"" + component + "\""));
+    }
+  }
+  if (!look.name || look.name->components.empty() || !look.facts.shown) return;
+  const std::string& wanted = look.name->components.back();
+  std::vector<std::string> twins;
+  std::vector<std::string> long_names;
+  for (const std::string& entry : look.facts.neighbours) {
+    if (fold_letters(entry) == wanted) {
+      twins.push_back(entry);
+    } else if (normalise_component(entry) == wanted) {
+      long_names.push_back(entry);
+    }
+  }
+  if (twins.size() > 1)
+    findings.push_back(finding_about(look, FindingKind::kCaseTwin, joined(twins)));
+  if (twins.empty() && !long_names.empty()) {
+    findings.push_back(finding_about(look, FindingKind::kLongHostName, joined(long_names)));
+  }
+}
+
+}  // namespace telvix

@@ -1,0 +1,368 @@
+#include "check/folder_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/example_mailer.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_process.h"
+
+namespace telvix {
+namespace {
+
+const char* const kExampleFiles[] = {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS",
+                                     "FD.LOG"};
+
+std::string path(const std::string& name) { return "C:\\MAIL\\" + name; }
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A transfer line as DSZ writes it.
+std::string z_line(const std::string& code, const std::string& file, const std::string& serial) {
+  return code + "  48213 19200 bps 1605 cps   0 errors     0  1024 " + file + " " + serial;
+}
+
+std::string table_with(const std::vector<std::string>& networks, const std::string& count = "",
+                       const std::string& suffix = "1", const std::string& log = "FD.LOG") {
+  std::vector<std::string> lines = {suffix, log,
+                                    count.empty() ? std::to_string(networks.size() / 3) : count};
+  lines.insert(lines.end(), networks.begin(), networks.end());
+  return crlf_lines(lines);
+}
+
+const std::vector<std::string> kNetworks = {"HARBOUR", "RelayNode", "harb",
+                                            "FIDOQWK", "Hub42",     "HUB42"};
+
+// The example mailer folder as C:\MAIL, the current directory, with DSZLOG
+// naming its transfer log.
+struct Folder {
+  Folder() {
+    fs.add_folder("C:\\MAIL");
+    fs.set_current_directory('C', {"MAIL"});
+    for (const char* name : kExampleFiles) fs.add_file(path(name), example_file(name));
+  }
+  void append_to_log(const std::string& line) {
+    fs.add_file(path("DSZ.LOG"), *fs.contents(path("DSZ.LOG")) + line + "\r\n");
+  }
+
+  FakeFileSystem fs;
+  FakeEnvironment environment{{"DSZLOG=C:\\MAIL\\DSZ.LOG"}};
+};
+
+std::map<std::string, std::string> snapshot(const FakeFileSystem& fs) {
+  std::map<std::string, std::string> files;
+  for (const std::string& file : fs.file_paths()) files[file] = *fs.contents(file);
+  return files;
+}
+
+// The check of the folder, which must leave every file as it was.
+FolderCheck checked(Folder& folder, const std::optional<Text>& network = std::nullopt) {
+  const std::map<std::string, std::string> before = snapshot(folder.fs);
+  FolderCheck check = check_folder(folder.fs, folder.environment, network);
+  EXPECT_EQ(snapshot(folder.fs), before) << "the check changed a file";
+  EXPECT_EQ(folder.fs.open_handle_count(), 0u);
+  return check;
+}
+
+std::set<FindingKind> kinds_of(const FolderCheck& check) {
+  std::set<FindingKind> kinds;
+  for (const Finding& finding : check.findings) kinds.insert(finding.kind);
+  return kinds;
+}
+
+TEST(FolderCheckTest, TheExampleFolderGivesNoFinding) {
+  Folder folder;
+  for (const std::optional<Text>& network :
+       {std::optional<Text>(), std::optional<Text>("harbour"), std::optional<Text>("FIDOQWK")}) {
+    const FolderCheck check = checked(folder, network);
+    EXPECT_TRUE(check.findings.empty()) << check_report(check);
+    EXPECT_EQ(check_report(check),
+              "no problems, no notes in C:\\MAIL\\TELVIX.DAT, C:\\MAIL\\DSZ.LOG, "
+              "C:\\MAIL\\LASTCALL.1, C:\\MAIL\\OUTBOUND.HIS, C:\\MAIL\\FD.LOG\n");
+  }
+}
+
+TEST(FolderCheckTest, AFirstRunFolderGivesNotesOnly) {
+  Folder folder;
+  for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"})
+    folder.fs.remove_file(path(name));
+  const FolderCheck check = checked(folder);
+  EXPECT_EQ(problem_count(check.findings), 0u) << check_report(check);
+  ASSERT_EQ(check.findings.size(), 3u) << check_report(check);
+  for (const Finding& finding : check.findings) {
+    EXPECT_EQ(finding.kind, FindingKind::kMissingFirstCall);
+  }
+  EXPECT_EQ(finding_line(check.findings[0]),
+            "C:\\MAIL\\LASTCALL.1: note: missing: the first call creates it; nothing, if this "
+            "is a new setup");
+  EXPECT_NE(check_report(check).find("\nno problems, 3 notes in "), std::string::npos);
+}
+
+// Each case makes one mistake in the example folder; the check finds it, and
+// only what follows from it.
+TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
+  struct Case {
+    const char* mistake;
+    std::function<void(Folder&)> make;
+    std::set<FindingKind> found;
+    const char* detail;  // stands in the report
+    std::optional<Text> network = std::nullopt;
+  };
+  using K = FindingKind;
+  const auto table = [](std::string bytes) {
+    return [bytes](Folder& f) { f.fs.add_file(path("TELVIX.DAT"), bytes); };
+  };
+  std::vector<std::string> same_name = kNetworks;
+  same_name[3] = "harbour";
+  std::vector<std::string> leading_blank = kNetworks;
+  leading_blank[0] = " HARBOUR";
+  std::vector<std::string> long_name = kNetworks;
+  long_name[0] = "HARBOURMASTERS OF THE NORTH SEA LTD";
+  std::vector<std::string> long_via = kNetworks;
+  long_via[1] = "RELAY NODE OF THE HARBOURMASTERS, NORTH SEA";
+  std::vector<std::string> empty_id = kNetworks;
+  empty_id[5] = "";
+  std::vector<std::string> inside = kNetworks;
+  inside.insert(inside.end(), {"XHARBOUR", "RelayNode", "XHARB"});
+
+  const Case cases[] = {
+      {"TELVIX.DAT missing",
+       [](Folder& f) { f.fs.remove_file(path("TELVIX.DAT")); },
+       {K::kTableMissing},
+       "TELVIX.DAT is missing"},
+      {"TELVIX.DAT unreadable",
+       [](Folder& f) { f.fs.set_unreadable(path("TELVIX.DAT"), true); },
+       {K::kTableUnusable},
+       "(this user may not read it)"},
+      {"LF line ends",
+       table("1\nFD.LOG\n2\nHARBOUR\nRelayNode\nharb\n"),
+       {K::kTableLineEnds},
+       "first at line 1"},
+      {"two lines", table("1\r\nFD.LOG\r\n"), {K::kTableTooShort}, "(2 lines)"},
+      {"a count of none",
+       table(table_with(kNetworks, "none")),
+       {K::kCountZero},
+       "line 3 is \"none\""},
+      {"a count past 16 bits",
+       table(table_with(kNetworks, "40000")),
+       {K::kCountFails},
+       "\"40000\": error 6"},
+      {"a negative count", table(table_with(kNetworks, "-1")), {K::kCountFails}, "error 9"},
+      {"a count with a bad type letter",
+       table(table_with(kNetworks, "1.5%")),
+       {K::kCountFails},
+       "error 13"},
+      {"a count below the rows",
+       table(table_with(kNetworks, "1")),
+       {K::kCountBelowRows},
+       "the count reads 1, 2 networks follow"},
+      {"a count beyond the rows",
+       table(table_with(kNetworks, "3")),
+       {K::kCountBeyondRows},
+       "the count reads 3, 2 networks follow"},
+      {"two networks of one name",
+       table(table_with(same_name)),
+       {K::kSameName},
+       "rows 1 and 2, \"HARBOUR\": row 2 is never used"},
+      {"a leading blank",
+       table(table_with(leading_blank)),
+       {K::kUnreachableName},
+       "row 1, \" HARBOUR\""},
+      {"a long network name",
+       table(table_with(long_name)),
+       {K::kNameTooLong},
+       "35 characters, \"A LTD\" is cut"},
+      {"a long via name",
+       table(table_with(long_via)),
+       {K::kViaNameTooLong},
+       "43 characters; LASTCALL cuts \"SEA\", OUTBOUND.HIS cuts \"H SEA\""},
+      {"an empty packet id",
+       table(table_with(empty_id)),
+       {K::kEmptyPacketId, K::kPacketRepeated},
+       "row 2, \"FIDOQWK\""},
+      {"a packet id inside another",
+       table(table_with(inside)),
+       {K::kPacketIdInside},
+       "\"HARB.QWK\" stands in \"XHARB.QWK\", the packet of row 3, \"XHARBOUR\""},
+      {"no such network",
+       [](Folder&) {},
+       {K::kNoSuchNetwork},
+       "\"HAVEN\"; TELVIX.DAT holds \"HARBOUR\", \"FIDOQWK\"",
+       Text("haven")},
+      {"DSZLOG unset",
+       [](Folder& f) { f.environment = FakeEnvironment(); },
+       {K::kDszlogUnset},
+       "DSZLOG: problem: DSZLOG is not set"},
+      {"DSZLOG empty",
+       [](Folder& f) { f.environment = FakeEnvironment({"DSZLOG="}); },
+       {K::kDszlogUnset},
+       "DSZLOG: problem"},
+      {"the log missing",
+       [](Folder& f) { f.fs.remove_file(path("DSZ.LOG")); },
+       {K::kLogMissing},
+       "C:\\MAIL\\DSZ.LOG: problem: the transfer log is missing"},
+      {"the log unreadable",
+       [](Folder& f) { f.fs.set_unreadable(path("DSZ.LOG"), true); },
+       {K::kLogUnusable},
+       "(this user may not read it)"},
+      {"the log empty",
+       [](Folder& f) { f.fs.add_file(path("DSZ.LOG"), ""); },
+       {K::kLogEmpty},
+       "holds no line"},
+      {"the log a 1Ah mark first",
+       [](Folder& f) { f.fs.add_file(path("DSZ.LOG"), "\x1AZ  1"); },
+       {K::kLogEmpty},
+       "holds no line"},
+      {"the log of LF line ends",
+       [](Folder& f) {
+         f.fs.add_file(path("DSZ.LOG"), z_line("Z", "C:\\PKT\\HARB.QWK", "1") + "\n" +
+                                            z_line("Z", "C:\\PKT\\HARB.REP", "2") + "\n");
+       },
+       {K::kLogLineEnds},
+       "first at line 1"},
+      {"a newest line the cuts fail on",
+       [](Folder& f) { f.append_to_log("Z  1234"); },
+       {K::kLineCutsFail},
+       "(line 5: error 5)"},
+      {"a packet without its drive",
+       [](Folder& f) { f.append_to_log(z_line("Z", "HARB.QWK", "1177")); },
+       {K::kPacketCutAway},
+       "line 5: no drive before HARB.QWK, so its first two characters are cut; write it as "
+       "C:\\PKT\\HARB.QWK"},
+      {"a packet in the speed field",
+       [](Folder& f) {
+         f.append_to_log(
+             "Z  48213 HARB.REP bps 1605 cps   0 errors     0  1024 "
+             "C:\\PKT\\OTHER.ZIP 1");
+       },
+       {K::kPacketCutAway},
+       "line 5: HARB.REP stands in a field the cuts drop"},
+      {"an earlier call's line",
+       [](Folder& f) {
+         f.fs.add_file(path("DSZ.LOG"), crlf_lines({z_line("Z", "C:\\PKT\\HARB.REP", "1231")}) +
+                                            *f.fs.contents(path("DSZ.LOG")));
+       },
+       {K::kPacketRepeated},
+       "(HARB.REP on lines 1 and 4)"},
+      {"a failed transfer after the recorded one",
+       [](Folder& f) { f.append_to_log(z_line("E", "C:\\PKT\\HARB.QWK", "1235")); },
+       {K::kNewerOtherLetter},
+       "(line 5 (E) names HARB.QWK after line 4)"},
+      {"a mailer log name the rule refuses",
+       table(table_with(kNetworks, "", "1", "FD|.LOG")),
+       {K::kBadName},
+       "FD|.LOG: problem: a name that TELVIX refuses: every call fails (error 64)"},
+      {"a mailer log in a missing folder",
+       table(table_with(kNetworks, "", "1", "C:\\NOWHERE\\FD.LOG")),
+       {K::kFolderMissing},
+       "C:\\NOWHERE\\FD.LOG: problem: a folder on its path is missing"},
+      {"a mailer log name of nine characters",
+       [](Folder& f) {
+         f.fs.add_file(path("TELVIX.DAT"), table_with(kNetworks, "", "1", "MAILERLOGS"));
+         f.fs.add_file(path("MAILERLO.GS"), example_file("FD.LOG"));
+       },
+       {K::kNinthCharacter},
+       "C:\\MAIL\\MAILERLO.GS: problem: a name of nine or more"},
+      {"a stray copy with a trailing blank",
+       [](Folder& f) { f.fs.add_file(path("LASTCALL.1 "), example_file("LASTCALL.1")); },
+       {K::kStrayCopy},
+       "C:\\MAIL\\LASTCALL.1: problem: a stray copy that an earlier TELVIX"},
+      {"the suffix of another LASTCALL",
+       table(table_with(kNetworks, "", "2")),
+       {K::kMissingInUse},
+       "(found: LASTCALL.1, C:\\MAIL\\OUTBOUND.HIS, C:\\MAIL\\FD.LOG)"},
+      {"a mailer log of another name",
+       table(table_with(kNetworks, "", "1", "MAILER.LOG")),
+       {K::kMissingInUse},
+       "C:\\MAIL\\MAILER.LOG: problem: missing, although the folder shows "
+       "the mailer in use"},
+      {"a folder as the mailer log",
+       [](Folder& f) {
+         f.fs.remove_file(path("FD.LOG"));
+         f.fs.add_folder(path("FD.LOG"));
+       },
+       {K::kNotRegular},
+       "C:\\MAIL\\FD.LOG: problem: not a plain file"},
+      {"LASTCALL unreadable",
+       [](Folder& f) { f.fs.set_unreadable(path("LASTCALL.1"), true); },
+       {K::kNotReadable},
+       "C:\\MAIL\\LASTCALL.1: problem: this user may not read it"},
+      {"OUTBOUND.HIS read-only",
+       [](Folder& f) { f.fs.set_read_only(path("OUTBOUND.HIS"), true); },
+       {K::kNotWritable},
+       "C:\\MAIL\\OUTBOUND.HIS: problem: this user may not write it"},
+      {"FD.LOG locked",
+       [](Folder& f) { f.fs.set_locked(path("FD.LOG"), true); },
+       {K::kLocked},
+       "C:\\MAIL\\FD.LOG: problem: another program holds a lock on it now"},
+      {"a short LASTCALL",
+       [](Folder& f) {
+         f.fs.add_file(path("LASTCALL.1"), example_file("LASTCALL.1").substr(0, 100));
+       },
+       {K::kLastCallShort},
+       "(100 bytes)"},
+      {"a history with stray bytes",
+       [](Folder& f) { f.fs.add_file(path("OUTBOUND.HIS"), example_file("OUTBOUND.HIS") + "xyz"); },
+       {K::kHistoryPartial},
+       "(207 bytes: 2 records and 3 bytes; the next record goes at byte 204)"},
+      {"a history past half a record",
+       [](Folder& f) {
+         f.fs.add_file(path("OUTBOUND.HIS"), example_file("OUTBOUND.HIS") + std::string(60, 'x'));
+       },
+       {K::kHistoryPartial},
+       "the next record goes at byte 306"},
+      {"bytes behind the mailer log's mark",
+       [](Folder& f) {
+         f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") +
+                                           "\x1A"
+                                           "tail");
+       },
+       {K::kLogBytesBehindMark},
+       "(4 bytes behind the mark at byte 167)"},
+      {"a mark far before the mailer log's end",
+       [](Folder& f) {
+         f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") + "\x1A" + std::string(200, 'x'));
+       },
+       {K::kLogMarkHidesEnd},
+       "(mark at byte 167 of 368)"},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    c.make(folder);
+    const FolderCheck check = checked(folder, c.network);
+    const std::string report = check_report(check);
+    EXPECT_EQ(kinds_of(check), c.found) << c.mistake << ":\n" << report;
+    EXPECT_NE(report.find(c.detail), std::string::npos) << c.mistake << ":\n" << report;
+    if (c.found.count(K::kStrayCopy) > 0) {
+      EXPECT_NE(report.find("(\"LASTCALL.1 \")"), std::string::npos) << report;
+    }
+    EXPECT_GT(problem_count(check.findings), 0u) << c.mistake;
+  }
+}
+
+TEST(FolderCheckTest, EveryFindingIsOneLineWithWhatIsWrongAndWhatToDo) {
+  for (int kind = 0; kind <= static_cast<int>(FindingKind::kLogMarkHidesEnd); ++kind) {
+    const FindingText& text = finding_text(static_cast<FindingKind>(kind));
+    const std::string line = finding_line(Finding{static_cast<FindingKind>(kind), "F", "", ""});
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_GT(std::string(text.what).size(), 10u) << kind;
+    EXPECT_GT(std::string(text.remedy).size(), 5u) << kind;
+  }
+  EXPECT_EQ(finding_line(Finding{FindingKind::kLocked, "C:\\FD\\FD.LOG", "/srv/c/FD/FD.LOG", "x"}),
+            "C:\\FD\\FD.LOG (/srv/c/FD/FD.LOG): problem: another program holds a lock on it "
+            "now: a call would wait, then fail with error 70 (x); run TELVIX when the mailer has "
+            "let the file go");
+}
+
+}  // namespace
+}  // namespace telvix

@@ -1,0 +1,164 @@
+// The check of the three mailer files a call updates: LASTCALL<suffix>,
+// OUTBOUND.HIS and the mailer log.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "check/check_steps.h"
+#include "mailerstats/records.h"
+#include "dos/letter_case.h"
+#include "dos/name_component.h"
+
+namespace telvix {
+namespace {
+
+constexpr char kEndOfData = '\x1A';
+// A call looks for the log's end mark among its last bytes only.
+constexpr std::size_t kMarkSearchBytes = 128;
+
+enum MailerFile { kLastCall, kHistory, kMailerLog };
+
+// A component with the blanks at the end of its base and its extension taken
+// out, as DOS pads them.
+std::string without_padding(const std::string& component) {
+  const auto trimmed = [](std::string part) {
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    return part;
+  };
+  const std::size_t dot = component.find('.');
+  if (dot == std::string::npos) return trimmed(component);
+  return trimmed(component.substr(0, dot)) + "." + trimmed(component.substr(dot + 1));
+}
+
+// The host names of the folder that look like the mailer's own file of that
+// kind under another name (LASTCALL or LASTCALL.2 where LASTCALL.1 is named):
+// what, with another mailer file that holds data, shows the mailer in use.
+std::vector<std::string> like_names(const FileLook& look, MailerFile kind) {
+  std::vector<std::string> like;
+  if (kind == kMailerLog || !look.name || look.name->components.empty()) return like;
+  const std::string& wanted = look.name->components.back();
+  const std::string base =
+      kind == kLastCall ? kLastCallBaseName : wanted.substr(0, wanted.find('.'));
+  for (const std::string& entry : look.facts.neighbours) {
+    const std::string name = fold_letters(without_padding(entry));
+    if (name != wanted && name.rfind(base, 0) == 0) like.push_back(entry);
+  }
+  return like;
+}
+
+void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
+  const std::string& wanted = look.name->components.back();
+  for (const std::string& entry : look.facts.neighbours) {
+    const std::string padded = fold_letters(entry);
+    if (padded != wanted && fold_letters(without_padding(entry)) == without_padding(wanted)) {
+      findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + entry + "\""));
+    }
+  }
+}
+
+void check_history_length(const FileLook& look, std::vector<Finding>& findings) {
+  constexpr std::uint64_t kRecord = history_layout::kRecordLength;
+  const std::uint64_t length = look.facts.length;
+  if (length % kRecord == 0) return;
+  // A call places its record by the rounded count of records: L / 102 + 1.
+  const double number = std::nearbyint(static_cast<double>(length) / kRecord + 1.0);
+  const auto at = static_cast<std::uint64_t>(number - 1) * kRecord;
+  findings.push_back(
+      finding_about(look, FindingKind::kHistoryPartial,
+                    std::to_string(length) + " bytes: " + std::to_string(length / kRecord) +
+                        " records and " + std::to_string(length % kRecord) +
+                        " bytes; the next record goes at byte " + std::to_string(at)));
+}
+
+void check_log_marks(FileSystem& file_system, const FileLook& look,
+                     std::vector<Finding>& findings) {
+  const std::optional<std::string> bytes = read_bytes(file_system, *look.name);
+  if (!bytes) return;
+  const std::size_t first_mark = bytes->find(kEndOfData);
+  if (first_mark == std::string::npos) return;
+  const std::size_t window =
+      bytes->size() > kMarkSearchBytes ? bytes->size() - kMarkSearchBytes : 0;
+  const std::size_t append_mark = bytes->find(kEndOfData, window);
+  if (first_mark < window) {
+    findings.push_back(finding_about(
+        look, FindingKind::kLogMarkHidesEnd,
+        "mark at byte " + std::to_string(first_mark) + " of " + std::to_string(bytes->size())));
+  }
+  if (append_mark != std::string::npos && append_mark + 1 < bytes->size()) {
+    findings.push_back(finding_about(look, FindingKind::kLogBytesBehindMark,
+                                     std::to_string(bytes->size() - append_mark - 1) +
+                                         " bytes behind the mark at byte " +
+                                         std::to_string(append_mark)));
+  }
+}
+
+void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& files,
+                       MailerFile kind, std::vector<Finding>& findings) {
+  const FileLook& look = files[kind];
+  if (!look.name) {
+    findings.push_back(
+        finding_about(look, FindingKind::kBadName, "error " + std::to_string(look.refusal)));
+    return;
+  }
+  add_name_findings(look, kind == kLastCall, findings);
+  const EntryFacts& facts = look.facts;
+  if (facts.found == HostError::kPathNotFound) {
+    findings.push_back(finding_about(look, FindingKind::kFolderMissing));
+    return;
+  }
+  if (facts.found == HostError::kNameClash || look.name->null_device) return;
+  check_stray_copies(look, findings);
+  if (facts.found == HostError::kFileNotFound) {
+    std::vector<std::string> in_use = like_names(look, kind);
+    for (const FileLook& other : files) {
+      if (&other != &look && other.name && other.facts.found == HostError::kNone &&
+          other.facts.length > 0) {
+        in_use.push_back(other.name->text);
+      }
+    }
+    if (in_use.empty()) {
+      findings.push_back(finding_about(look, FindingKind::kMissingFirstCall));
+    } else {
+      std::string shown;
+      for (const std::string& name : in_use) shown += (shown.empty() ? "" : ", ") + name;
+      findings.push_back(finding_about(look, FindingKind::kMissingInUse, "found: " + shown));
+    }
+    return;
+  }
+  if (facts.found != HostError::kNone) return;
+  if (!facts.regular) {
+    findings.push_back(finding_about(look, FindingKind::kNotRegular));
+    return;
+  }
+  if (!facts.readable) findings.push_back(finding_about(look, FindingKind::kNotReadable));
+  if (!facts.writable) findings.push_back(finding_about(look, FindingKind::kNotWritable));
+  if (facts.locked) findings.push_back(finding_about(look, FindingKind::kLocked));
+  if (!facts.readable || facts.locked) return;
+  if (kind == kLastCall && facts.length < last_call_layout::kRecordLength) {
+    findings.push_back(
+        finding_about(look, FindingKind::kLastCallShort, std::to_string(facts.length) + " bytes"));
+  }
+  if (kind == kHistory) check_history_length(look, findings);
+  if (kind == kMailerLog) check_log_marks(file_system, look, findings);
+}
+
+}  // namespace
+
+std::vector<std::string> check_mailer_files(FileSystem& file_system, const CheckedTable& table,
+                                            std::vector<Finding>& findings) {
+  if (!table.names_read) return {};
+  const std::array<FileLook, 3> files = {
+      look_at(file_system, kLastCallBaseName + table.last_call_suffix),
+      look_at(file_system, kHistoryFileName),
+      look_at(file_system, table.mailer_log_name),
+  };
+  std::vector<std::string> names;
+  for (MailerFile kind : {kLastCall, kHistory, kMailerLog}) {
+    check_mailer_file(file_system, files, kind, findings);
+    if (files[kind].name) names.push_back(files[kind].name->text);
+  }
+  return names;
+}
+
+}  // namespace telvix
