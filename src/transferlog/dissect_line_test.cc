@@ -14,7 +14,7 @@
 #include "common/text.h"
 #include "testing/dissect_line_reference.h"
 #include "testing/test_support.h"
-#include "transferlog/line_markers.h"
+#include "transferlog/dissect_line_fast.h"
 
 namespace telvix {
 namespace {
