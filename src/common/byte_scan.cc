@@ -4,14 +4,9 @@
 
 namespace telvix {
 
-namespace {
-const bool host_avx2 = host_has_avx2();
-}  // namespace
-
 // Set when the program starts; until then the scans use the narrower vectors.
-bool byte_scan_detail::use_avx2 = host_avx2;
+bool byte_scan_detail::use_avx2 = host_has_avx2();
 
-void use_baseline_vectors_only(bool only) { byte_scan_detail::use_avx2 = host_avx2 && !only; }
 namespace {
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }

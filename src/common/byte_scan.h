@@ -17,15 +17,15 @@
 
 namespace telvix {
 
-// Whether the scans use the widest vectors they know (AVX2, with the bit
-// operations of BMI1 and BMI2): where the machine has them, unless a test has
-// asked for the vectors every machine of its kind has, so that the code for
-// both is checked on a machine that runs both.
+// Whether the scans use the widest vectors they know: AVX2, with the bit
+// operations of BMI1 and BMI2. It is set when the program starts, to whether
+// the machine has them. It is a variable rather than a constant so that the
+// tests can turn it off and check the narrower form on a machine that has
+// both.
 namespace byte_scan_detail {
 extern bool use_avx2;
 }  // namespace byte_scan_detail
 inline bool machine_has_avx2() { return byte_scan_detail::use_avx2; }
-void use_baseline_vectors_only(bool only);
 
 #if defined(TELVIX_VECTOR_SCANS)
 // The control characters (the bytes below 20h) among the kWidth bytes at
