@@ -4,14 +4,9 @@
 
 namespace telvix {
 
-namespace {
-const bool host_avx2 = host_has_avx2();
-}  // namespace
-
 // Set when the program starts; until then the scans use the narrower vectors.
-bool byte_scan_detail::use_avx2 = host_avx2;
+bool byte_scan_detail::use_avx2 = host_has_avx2();
 
-void use_baseline_vectors_only(bool only) { byte_scan_detail::use_avx2 = host_avx2 && !only; }
 namespace {
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
@@ -22,8 +17,8 @@ const char* control_byte_one_by_one(const char* from, const char* end) {
 }
 
 // Flags the bytes below 20h among the eight bytes at `at`. The lowest flag
-// marks the first such byte; flags above it may be false, and without such a
-// byte there is no flag.
+// marks the first such byte; flags above it may be set wrongly. Without such
+// a byte no flag is set.
 std::uint64_t words_below_20h(const char* at) {
   using namespace byte_scan_detail;
   const std::uint64_t word = word_at(at);
@@ -55,8 +50,9 @@ const char* find_byte_pair_bytewise(const char* from, const char* end, char firs
 
 namespace {
 
-// A vector at a time; the last part of a range at least a vector long is
-// taken by one vector that ends with it, overlapping what was looked at.
+// Reads the range a vector at a time. What is left at the end, shorter than a
+// vector, is read as the vector that ends with the range; the bytes of it that
+// were looked at already are shifted out of the result.
 template <typename Lanes>
 [[gnu::always_inline]] inline const char* control_byte_by_vectors(const char* from,
                                                                   const char* end) {
@@ -80,7 +76,7 @@ const char* control_byte_sse2(const char* from, const char* end) {
   return control_byte_by_vectors<Avx2ControlBytes>(from, end);
 }
 
-// Which of the 16 (or 32) places from `at` begin the pair.
+// A mask of the 16 (or 32) positions from `at` where the pair begins.
 std::uint32_t pairs_16(const char* at, char first, char first_too, std::size_t distance,
                        char then) {
   __m128i firsts;
@@ -107,7 +103,7 @@ std::uint32_t pairs_16(const char* at, char first, char first_too, std::size_t d
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(pairs));
 }
 
-// As control_byte_by_vectors, for pairs.
+// Reads the range as control_byte_by_vectors does, looking for the pair.
 template <std::ptrdiff_t kWidth, std::uint32_t (*pairs)(const char*, char, char, std::size_t, char)>
 [[gnu::always_inline]] inline const char* byte_pair_by_vectors(const char* from, const char* end,
                                                                char first, char first_too,

@@ -1,8 +1,8 @@
-// Scans over bytes in memory that take many bytes at a time where they can.
-// The loading of a log and the search of its lines make one or more of them
-// on every line, mostly over a few dozen bytes: a byte loop of varying length
-// then costs more than the bytes themselves, and a library call more than a
-// word at a time.
+// Searches of bytes in memory that look at many bytes at a time where they
+// can. Loading a log and searching its lines run one or more of them on every
+// line, mostly over a few dozen bytes. Over so few bytes, a loop that looks
+// at one byte at a time costs more than reading the bytes, and a call of a
+// library function more than looking at a word at a time.
 #pragma once
 
 #include <bit>
@@ -17,21 +17,22 @@
 
 namespace telvix {
 
-// Whether the scans use the widest vectors they know (AVX2, with the bit
-// operations of BMI1 and BMI2): where the machine has them, unless a test has
-// asked for the vectors every machine of its kind has, so that the code for
-// both is checked on a machine that runs both.
+// Whether the scans use the widest vectors they know: AVX2, with the bit
+// operations of BMI1 and BMI2. It is set when the program starts, to whether
+// the machine has them. It is a variable rather than a constant so that the
+// tests can turn it off and check the narrower form on a machine that has
+// both.
 namespace byte_scan_detail {
 extern bool use_avx2;
 }  // namespace byte_scan_detail
 inline bool machine_has_avx2() { return byte_scan_detail::use_avx2; }
-void use_baseline_vectors_only(bool only);
 
 #if defined(TELVIX_VECTOR_SCANS)
-// The control characters (the bytes below 20h) among the kWidth bytes at
-// `at`, one bit each: those that the unsigned minimum with 1Fh leaves as they
-// are. Sixteen bytes at a time on every x86-64, 32 where there is AVX2; the
-// latter is to be called only from code compiled for it.
+// A mask of the control characters (the bytes below 20h) among the kWidth
+// bytes at `at`, one bit per byte. A byte is below 20h when its unsigned
+// minimum with 1Fh is the byte itself. Sixteen bytes at a time on every
+// x86-64, 32 where there is AVX2; only code compiled for AVX2 may call the
+// latter.
 struct Sse2ControlBytes {
   static constexpr std::size_t kWidth = 16;
   static std::uint32_t below_20h(const char* at) {
@@ -80,8 +81,9 @@ inline const char* find_byte(const char* from, const char* end, char c) {
   if constexpr (std::endian::native == std::endian::little) {
     if (end - from >= 8) {
       const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
-      // Bytes of x that are zero get their high bit set; the lowest such flag
-      // is exact (flags above it may be false, never below).
+      // Each byte of x that is zero gets its high bit set. The lowest flag is
+      // always right; flags above it may be set wrongly, but no zero byte
+      // below it is missed.
       const auto flags_at = [&](const char* at) {
         const std::uint64_t x = word_at(at) ^ pattern;
         return (x - kOnes) & ~x & kHighBits;
@@ -91,8 +93,8 @@ inline const char* find_byte(const char* from, const char* end, char c) {
         if (flags != 0) return from + std::countr_zero(flags) / 8;
       }
       if (from == end) return end;
-      // The last bytes, in the word that ends with them; those before `from`
-      // in it hold no c.
+      // The last few bytes are read as the word that ends with them. Its bytes
+      // before `from` were looked at already and hold no c.
       const char* const last = end - 8;
       const std::uint64_t flags = flags_at(last) >> ((from - last) * 8);
       return flags != 0 ? from + std::countr_zero(flags) / 8 : end;
@@ -115,9 +117,10 @@ const char* find_control_byte_by_words(const char* from, const char* end);
 // the bytes [from, end + distance), which must all be there.
 const char* find_byte_pair(const char* from, const char* end, char first, char first_too,
                            std::size_t distance, char then);
-// The same for a short range, inline: the bytes `then` found eight at a time,
-// each tried for the first byte of the pair. A long range is taken a vector
-// at a time where the machine has vector instructions.
+// The same, inline, for a short range: it finds each byte `then` eight bytes
+// at a time and checks the byte `distance` before it. A range of 32 bytes or
+// more goes to find_byte_pair, which reads a vector at a time where the
+// machine has vector instructions.
 inline const char* find_byte_pair_near(const char* from, const char* end, char first,
                                        char first_too, std::size_t distance, char then) {
   if (end - from >= 32) return find_byte_pair(from, end, first, first_too, distance, then);

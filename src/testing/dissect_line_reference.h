@@ -1,6 +1,7 @@
 // For tests and fuzzing only: the cuts of a transfer-log line written out step
-// by step with the text operations themselves. dissect_line works on views for
-// speed; it must agree with this, byte for byte and failure for failure.
+// by step with the text operations themselves. dissect_line works on views
+// and bit masks for speed; it must agree with this, byte for byte and failure
+// for failure.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace telvix {
 
 inline std::optional<TransferFields> reference_dissect(const Text& line) {
   const auto length = [](const Text& t) { return static_cast<std::int32_t>(t.size()); };
-  // rest := trim_leading_blanks(right_part(rest, length(rest) - length(cut))).
+  // Drops as many characters from the front of rest as `cut` holds, then the
+  // blanks that follow them.
   const auto drop_and_trim = [&](Text& rest, const Text& cut) {
     rest = trim_leading_blanks(right_part(rest, length(rest) - length(cut)));
   };

@@ -8,12 +8,20 @@
 #include <string>
 
 #include "common/byte_scan.h"
+#include "platform/host_cpu.h"
 #include "testing/test_bytes.h"
 
 namespace telvix {
 
-// Runs `check` with the widest vectors the scans use here, then, on a
-// machine that has wider ones, again with those every machine has, so that
+// Makes the scans use only the vectors every x86-64 has (`only`), or again
+// the widest ones this machine has. The program itself never changes the
+// choice it made at start-up; only the tests do, through this.
+inline void use_baseline_vectors_only(bool only) {
+  byte_scan_detail::use_avx2 = host_has_avx2() && !only;
+}
+
+// Runs `check` with the widest vectors the scans use here, then, on a machine
+// that has AVX2, again with the narrower vectors every x86-64 has, so that
 // both forms of the scans are checked.
 template <typename Check>
 void with_each_vector_width(Check check) {

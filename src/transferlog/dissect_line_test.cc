@@ -14,7 +14,7 @@
 #include "common/text.h"
 #include "testing/dissect_line_reference.h"
 #include "testing/test_support.h"
-#include "transferlog/line_markers.h"
+#include "transferlog/dissect_line_fast.h"
 
 namespace telvix {
 namespace {
@@ -154,7 +154,8 @@ TEST_F(DissectLineTest, CutsEachLineAtItsMarkers) {
 }
 
 // Lines near the ones above: every prefix (each way a line can stop short),
-// and every character deleted, doubled or replaced by one that a cut turns on.
+// and each line with one character deleted, doubled, or replaced by one of a
+// few characters that change where a cut falls.
 TEST_F(DissectLineTest, AgreesWithTheStepsOnLinesNearTheLayout) {
   const Text bases[] = {
       kExample,
@@ -187,11 +188,11 @@ TEST_F(DissectLineTest, AgreesWithTheStepsOnLinesNearTheLayout) {
   }
 }
 
-// The cuts read a line a block of 64 bytes at a time: fields, markers and the
-// bytes around them pushed across the ends of the first and second blocks,
-// by blanks (which rest loses at its front) or by other characters (which
-// become part of a field), and markers missing from long lines, so that a
-// search runs through every block to the end.
+// The cuts classify a line 64 bytes at a time. These lines push fields and
+// markers across the end of the first and the second block, either with
+// blanks (which the cuts skip) or with other characters (which become part of
+// a field). Long lines with a marker missing make a search run through every
+// block to the end of the line.
 TEST_F(DissectLineTest, AgreesWithTheStepsWhereTheCutsCrossBlocks) {
   const std::vector<std::string> pieces = {
       "Z ",          " 46080 ", "19200 bps ", "1750 cps ",
@@ -233,10 +234,10 @@ TEST_F(DissectLineTest, AgreesWithTheStepsWhereTheCutsCrossBlocks) {
   }
 }
 
-// The vector forms of the classification against the form byte by byte:
-// every kind of byte looked for at every place of a block, beside every
-// other, and blocks of random bytes. The wider form is checked where the
-// machine has it.
+// The vector forms of the classification give the same masks as the form
+// that goes byte by byte: for each kind of byte looked for, at each position
+// of a block filled with each other kind, and for blocks of random bytes.
+// The AVX2 form is checked where the machine has it.
 TEST(LineMarkersTest, VectorClassificationMatchesTheBytewiseOne) {
   const auto same = [](const char* block) {
     const MarkerMasks bytewise = classify_markers_bytewise(block);

@@ -36,11 +36,14 @@ class PacketNames {
         first_too_(first_ >= 'A' && first_ <= 'Z' ? static_cast<char>(first_ - 'A' + 'a')
                                                   : first_) {}
 
-  // For each name asked for, find_text(upper_case(remainder), name), without
-  // making the upper-cased copy of the remainder (0 when it is not there):
-  // the places where the first character and the dot stand, taken in order,
-  // lead to the occurrences of both names in order, in one pass. The dots the
-  // cuts found among the remainder's first bytes lead the way there.
+  // For each name asked for, sets its position to what
+  // find_text(upper_case(remainder), name) gives (it stays 0 when the name is
+  // not there), without making an upper-cased copy of the remainder. Both
+  // names have their dot at the same offset from their start, so one pass
+  // from left to right finds both: it tries only the places where the first
+  // character of the names stands and a dot stands at that offset after it.
+  // Among the first bytes of the remainder, the dots noted while the line was
+  // cut give those places; further on, find_byte_pair_near looks for them.
   void find(const TransferFieldViews& fields, bool want_received, bool want_sent,
             std::int16_t* received_at, std::int16_t* sent_at) const {
     const std::string_view remainder = fields.remainder;
@@ -49,7 +52,8 @@ class PacketNames {
     if (remainder.size() < name_length) return;
     const char* const begin = remainder.data();
     const std::size_t starts = remainder.size() - name_length + 1;
-    // Whether the name at `start` is one asked for; true once none is left.
+    // Records each name asked for that begins at `start`. True once no name
+    // asked for is left.
     const auto try_at = [&](std::size_t start) {
       const char first = begin[start];
       if (first != first_ && first != first_too_) return false;
@@ -67,7 +71,7 @@ class PacketNames {
       }
       return !want_received && !want_sent;
     };
-    // The names whose dot stands where the cuts looked.
+    // First the places whose dot was noted while the line was cut.
     std::size_t start = 0;
     if (dot < fields.remainder_dots_span) {
       for (std::uint64_t dots = fields.remainder_dots >> dot; dots != 0; dots &= dots - 1) {
@@ -77,7 +81,7 @@ class PacketNames {
       }
       start = fields.remainder_dots_span - dot;
     }
-    // Those further on.
+    // Then the places further on.
     const char* const end = begin + starts;
     for (const char* at = find_byte_pair_near(begin + std::min(start, starts), end, first_,
                                               first_too_, dot, '.');
@@ -99,7 +103,7 @@ bool satisfied(RecordedPackets recorded, const PacketCaptures& captures) {
          (!recorded.sent || captures.sent.position != 0);
 }
 
-// A capture takes the figures of the line in hand.
+// Copies the figures of the line being examined into a capture.
 void take_figures(PacketCapture& capture, const TransferFieldViews& fields) {
   capture.bytes = fields.bytes();
   capture.cps = fields.cps();
@@ -126,11 +130,12 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     // that a packet id too long to join fails there and only there.
     if (!names) names.emplace(packet_id);
 
-    // A capture that has not found its packet takes each Z line's figures,
-    // whether or not the name stands on that line. Only the figures of the
-    // line where it finds its packet, or of the line the search stops on,
-    // can last, so they are copied there and only there; and only a line
-    // where a packet is found can meet the Direction.
+    // A capture that has not found its packet yet takes the figures of each Z
+    // line, whether or not the name stands on that line. The figures that
+    // remain in the end are those of the line where it found its packet, or
+    // else those of the line where the search stops, so they are copied on
+    // those lines only. The search can stop only on a line where a packet is
+    // found, since only there can the Direction be satisfied.
     std::int16_t received_at = 0;
     std::int16_t sent_at = 0;
     names->find(fields, captures.received.position == 0, captures.sent.position == 0, &received_at,
