@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "common/text.h"
+#include "mailerstats/local_time.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -14,15 +15,6 @@ namespace {
 
 namespace lc = last_call_layout;
 namespace hl = history_layout;
-
-// Counters are 16-bit words that wrap at 65536, so they are shown unsigned.
-unsigned word_at(const std::string& record, std::size_t offset) {
-  return static_cast<std::uint16_t>(unpack_word(get_bytes(record, offset, 2)));
-}
-
-long long long_at(const std::string& record, std::size_t offset) {
-  return unpack_long(get_bytes(record, offset, 4));
-}
 
 unsigned length_byte(const std::string& record, std::size_t offset) {
   return static_cast<unsigned char>(record[offset]);
@@ -38,10 +30,6 @@ std::string pad_left(const std::string& text, std::size_t width) {
 
 std::string pad_right(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string two_digits(unsigned value) {
-  return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
 }
 
 // A counted name: its meaningful characters, and a warning when the length
@@ -123,17 +111,16 @@ HistoryRow history_row(const std::string& record, std::size_t number, DumpStyle 
   const QuoteMark quote = style == DumpStyle::kCsv ? QuoteMark::kKept : QuoteMark::kEscaped;
   HistoryRow row;
   row.number = std::to_string(number);
-  row.date = pad_left(std::to_string(word_at(record, hl::kYear)), 4) + "-" +
-             two_digits(word_at(record, hl::kMonth)) + "-" + two_digits(word_at(record, hl::kDay));
-  row.time = two_digits(word_at(record, hl::kHour)) + ":" +
-             two_digits(word_at(record, hl::kMinute)) + ":" +
-             two_digits(word_at(record, hl::kSecond));
+  const LocalTime time = read_history_time(record);
+  row.date = pad_left(std::to_string(time.year), 4) + "-" + two_digits(time.month) + "-" +
+             two_digits(time.day);
+  row.time = time_text(time);
   row.network_name = counted_name(record, hl::kNetworkName, hl::kNetworkNameCapacity, quote);
   row.via_name = counted_name(record, hl::kViaName, hl::kViaNameCapacity, quote);
   row.network = shown_name(row.network_name, hl::kNetworkNameCapacity);
   row.via = shown_name(row.via_name, hl::kViaNameCapacity);
-  row.received = std::to_string(long_at(record, hl::kReceivedBytes));
-  row.sent = std::to_string(long_at(record, hl::kSentBytes));
+  row.received = std::to_string(record_long(record, hl::kReceivedBytes));
+  row.sent = std::to_string(record_long(record, hl::kSentBytes));
   std::string zeros;
   for (const ByteRange& range : hl::kZeroBytes) {
     zeros += bytes_of(record, range);
@@ -263,7 +250,7 @@ std::vector<ShownField> last_call_fields(const std::string& record) {
   std::string cleared;
   for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
     if (w > 0) cleared += ' ';
-    cleared += std::to_string(word_at(record, lc::kClearedWords + 2 * w));
+    cleared += std::to_string(record_word(record, lc::kClearedWords + 2 * w));
   }
   fields.push_back({lc::kClearedWords, "cleared words", cleared});
   const std::pair<const char*, std::size_t> counters[] = {
@@ -273,14 +260,14 @@ std::vector<ShownField> last_call_fields(const std::string& record) {
       {"second call counter", lc::kSecondCallCounter},
   };
   for (const auto& [name, offset] : counters) {
-    fields.push_back({offset, name, std::to_string(word_at(record, offset))});
+    fields.push_back({offset, name, std::to_string(record_word(record, offset))});
   }
   const std::pair<const char*, std::size_t> totals[] = {
       {"received byte total", lc::kReceivedTotal},
       {"sent byte total", lc::kSentTotal},
   };
   for (const auto& [name, offset] : totals) {
-    fields.push_back({offset, name, std::to_string(long_at(record, offset))});
+    fields.push_back({offset, name, std::to_string(record_long(record, offset))});
   }
   return fields;
 }
@@ -330,14 +317,14 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
     std::vector<std::string> row = {label, network.text, std::to_string(network.length), via.text,
                                     std::to_string(via.length)};
     for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
-      row.push_back(std::to_string(word_at(record, lc::kClearedWords + 2 * w)));
+      row.push_back(std::to_string(record_word(record, lc::kClearedWords + 2 * w)));
     }
     for (std::size_t offset :
          {lc::kFirstCallCounter, lc::kReceivedCounter, lc::kSentCounter, lc::kSecondCallCounter}) {
-      row.push_back(std::to_string(word_at(record, offset)));
+      row.push_back(std::to_string(record_word(record, offset)));
     }
     for (std::size_t offset : {lc::kReceivedTotal, lc::kSentTotal}) {
-      row.push_back(std::to_string(long_at(record, offset)));
+      row.push_back(std::to_string(record_long(record, offset)));
     }
     for (const ByteRange& range : lc::kMailerBytes) {
       row.push_back(hex_bytes(bytes_of(record, range), ""));
