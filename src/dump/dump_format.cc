@@ -24,14 +24,6 @@ std::string bytes_of(const std::string& record, ByteRange range) {
   return get_bytes(record, range.first, range.last - range.first + 1);
 }
 
-std::string pad_left(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string pad_right(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 // A counted name: its meaningful characters, and a warning when the length
 // byte claims more than the field holds.
 struct CountedName {
@@ -53,15 +45,6 @@ std::string shown_name(const CountedName& name, std::size_t capacity) {
              std::to_string(capacity) + ")";
   }
   return shown;
-}
-
-std::string csv_line(const std::vector<std::string>& fields) {
-  std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line += ',';
-    line += csv_field(fields[i]);
-  }
-  return line + "\n";
 }
 
 // Bytes that TELVIX does not use: a CSV column named by their offsets.
@@ -86,6 +69,14 @@ std::string records_phrase(std::size_t count) {
 
 std::string bytes_phrase(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The bytes behind the whole records of a history of `length` bytes: "48 stray
+// bytes at offset 102".
+std::string stray_bytes_phrase(std::size_t length) {
+  const std::size_t stray = length % hl::kRecordLength;
+  return std::to_string(stray) + (stray == 1 ? " stray byte" : " stray bytes") + " at offset " +
+         std::to_string(length - stray);
 }
 
 constexpr char kUnusedByTelvix[] = "unused by TELVIX";
@@ -226,6 +217,23 @@ std::string csv_field(const std::string& text) {
   return field + "\"";
 }
 
+std::string csv_line(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += csv_field(fields[i]);
+  }
+  return line + "\n";
+}
+
+std::string pad_left(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string pad_right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
 std::string hex_bytes(const std::string& bytes, const std::string& separator) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -282,7 +290,8 @@ std::string history_table(const std::string& records, std::size_t first_number) 
 }
 
 DumpListing dump_last_call(const std::string& label, const std::string& contents, DumpStyle style,
-                           bool csv_header) {
+                           bool csv_header, LastCallDetail detail) {
+  const bool whole_record = detail == LastCallDetail::kWhole;
   DumpListing listing;
   const std::size_t length = contents.size();
   if (length < lc::kRecordLength) {
@@ -307,7 +316,9 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
       }
       header.insert(header.end(), {"first_call_counter", "received_counter", "sent_counter",
                                    "second_call_counter", "received_total", "sent_total"});
-      for (const ByteRange& range : lc::kMailerBytes) header.push_back(unused_column(range));
+      if (whole_record) {
+        for (const ByteRange& range : lc::kMailerBytes) header.push_back(unused_column(range));
+      }
       listing.output += csv_line(header);
     }
     const CountedName network =
@@ -326,8 +337,10 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
     for (std::size_t offset : {lc::kReceivedTotal, lc::kSentTotal}) {
       row.push_back(std::to_string(record_long(record, offset)));
     }
-    for (const ByteRange& range : lc::kMailerBytes) {
-      row.push_back(hex_bytes(bytes_of(record, range), ""));
+    if (whole_record) {
+      for (const ByteRange& range : lc::kMailerBytes) {
+        row.push_back(hex_bytes(bytes_of(record, range), ""));
+      }
     }
     listing.output += csv_line(row);
     return listing;
@@ -337,11 +350,22 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
       "== " + label + ": record 1 of " + std::to_string(lc::kRecordLength) + " bytes\n";
   listing.output += "offset  field                value\n";
   for (const ShownField& field : last_call_fields(record)) {
+    // The brief listing leaves out the four words, which TELVIX only clears.
+    if (!whole_record && field.offset == lc::kClearedWords) continue;
     listing.output += last_call_field_line(field, field.value);
   }
+  if (!whole_record) return listing;
   listing.output += std::string("offset  ") + kUnusedByTelvix + ", written back as read (hex)\n";
   for (const ByteRange& range : lc::kMailerBytes) listing.output += hex_dump_lines(record, range);
   return listing;
+}
+
+std::optional<std::string> history_damage(const std::string& label, std::size_t length) {
+  const std::size_t count = length / hl::kRecordLength;
+  if (length % hl::kRecordLength == 0) return std::nullopt;
+  return label + ": " + stray_bytes_phrase(length) + ", after " +
+         (count == 1 ? std::string("1 whole record") : std::to_string(count) + " whole records") +
+         "; the file is damaged";
 }
 
 DumpListing dump_history(const std::string& label, const std::string& contents, DumpStyle style,
@@ -350,16 +374,7 @@ DumpListing dump_history(const std::string& label, const std::string& contents, 
   const std::size_t count = contents.size() / hl::kRecordLength;
   const std::size_t whole = count * hl::kRecordLength;
   const std::size_t stray = contents.size() - whole;
-  // "48 stray bytes at offset 102"
-  const std::string stray_bytes = std::to_string(stray) +
-                                  (stray == 1 ? " stray byte" : " stray bytes") + " at offset " +
-                                  std::to_string(whole);
-  if (stray != 0) {
-    listing.damage =
-        label + ": " + stray_bytes + ", after " +
-        (count == 1 ? std::string("1 whole record") : std::to_string(count) + " whole records") +
-        "; the file is damaged";
-  }
+  listing.damage = history_damage(label, contents.size());
   const std::vector<HistoryRow> rows = history_rows(contents.substr(0, whole), 1, style);
 
   if (style == DumpStyle::kCsv) {
@@ -390,7 +405,7 @@ DumpListing dump_history(const std::string& label, const std::string& contents, 
 
   listing.output += "== " + label + ": " + records_phrase(count) + " of " +
                     std::to_string(hl::kRecordLength) + " bytes";
-  if (stray != 0) listing.output += ", then " + stray_bytes;
+  if (stray != 0) listing.output += ", then " + stray_bytes_phrase(contents.size());
   listing.output += "\n";
   if (!rows.empty()) listing.output += history_columns(rows);
   return listing;
