@@ -171,6 +171,12 @@ grep -qF "missing/OUTBOUND.HIS: no such file" partial.err || fail "missing: $(ca
 expect_eq "the sums of the file that is there" "$("$dump" --summary --csv --history ONE.HIS)" \
   "$(cat partial.csv)"
 
+# The summary that the manual page shows is the one printed for the example.
+expect_eq "the summary in telvix-dump(1)" \
+  "$(cd "$source_dir/examples/mailer" && "$dump" --summary OUTBOUND.HIS)" \
+  "$(sed -n '/^\$ telvix\\-dump \\-\\-summary OUTBOUND.HIS$/,/^\.EE$/p' \
+    "$source_dir/docs/telvix-dump.1.in" | sed -e '1d' -e '$d' -e 's/\\-/-/g')"
+
 # Usage errors: status 2 and nothing on standard output.
 cp "$source_dir/examples/mailer/LASTCALL.1" .
 usage_case() {  # expected message part, then the arguments
