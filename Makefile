@@ -1,9 +1,10 @@
 # The everyday commands, over CMake. `make` builds build/telvix, telvix-dump
 # and the compressed manual pages: what `make install` installs.
 #
-# CMake options pass through: a TELVIX_* variable given on make's command line
-# (make package TELVIX_TESTS=OFF, make package TELVIX_MAINTAINER='Name <address>')
-# becomes -DTELVIX_...=..., and CMAKE_ARGS is passed as it stands
+# CMake options pass through: BUILD_TESTING or a TELVIX_* variable given on
+# make's command line (make package BUILD_TESTING=OFF, make TELVIX_STATIC=OFF,
+# make package TELVIX_MAINTAINER='Name <address>') becomes -D...=..., and
+# CMAKE_ARGS is passed as it stands
 # (make CMAKE_ARGS='-DCMAKE_CXX_COMPILER=clang++'). Both are kept in the build
 # folder's cache for the next make.
 BUILD   ?= build
@@ -12,7 +13,7 @@ DESTDIR ?=
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 CMAKE_ARGS ?=
-TELVIX_OPTIONS = $(foreach option,$(filter TELVIX_%,$(.VARIABLES)),$(if $(filter command line,$(origin $(option))),'-D$(option)=$($(option))'))
+TELVIX_OPTIONS = $(foreach option,$(filter BUILD_TESTING TELVIX_%,$(.VARIABLES)),$(if $(filter command line,$(origin $(option))),'-D$(option)=$($(option))'))
 CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
   $(TELVIX_OPTIONS) $(CMAKE_ARGS)
 # What `make install` installs.
@@ -34,7 +35,7 @@ configure:
 
 test:
 	@$(DEPS) build test
-	@$(CONFIGURE) -DTELVIX_TESTS=ON >/dev/null
+	@$(CONFIGURE) -DBUILD_TESTING=ON >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -70,7 +71,7 @@ dist: configure
 # against the least-work program (bench/least_work.c), wc -l and /bin/true.
 bench:
 	@$(DEPS) build bench
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTELVIX_BENCH=ON -DTELVIX_TESTS=OFF >/dev/null
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTELVIX_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	$(CMAKE) --build build-bench --target telvix least_work telvix_read_line_bench telvix_dissect_line_bench -j $(JOBS)
 	build-bench/telvix_read_line_bench
 	build-bench/telvix_dissect_line_bench
@@ -88,7 +89,7 @@ check:
 	$(CMAKE) --build build-check -j $(JOBS)
 	cd build-check && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DTELVIX_TESTS=OFF >/dev/null
+	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
 	$(CMAKE) --build build-fuzz --target fuzz_targets -j $(JOBS)
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 

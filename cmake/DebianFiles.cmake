@@ -1,15 +1,23 @@
 # The files that a Debian package carries in place of the upstream LICENSE
-# and CHANGELOG.md, written from them at configure time:
-#   copyright - the license in Debian's machine-readable format;
-#   changelog - CHANGELOG.md's released entries in the Debian changelog
-#               format, signed by the package's maintainer.
+# and CHANGELOG.md, written from them when the package is made:
+#   copyright    - the license in Debian's machine-readable format;
+#   changelog.gz - CHANGELOG.md's released entries in the Debian changelog
+#                  format, signed by the package's maintainer.
 
-# Rewrites a file only when its text changes, so that what is built from it
-# is not built again.
-function(telvix_write_if_changed file text)
-  file(WRITE ${file}.new "${text}")
-  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
-  file(REMOVE ${file}.new)
+# Stops unless the newest released entry of CHANGELOG.md, its first
+# "## [version] - YYYY-MM-DD" heading, is `version`.
+function(telvix_check_changelog_version markdown version)
+  set(date "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]")
+  file(STRINGS ${markdown} headings REGEX "^## \\[[0-9][^]]*\\] - ${date}$")
+  set(newest "")
+  if(headings)
+    list(GET headings 0 newest)
+    string(REGEX REPLACE "^## \\[([^]]*)\\].*$" "\\1" newest "${newest}")
+  endif()
+  if(NOT newest STREQUAL version)
+    message(FATAL_ERROR "${markdown}: the newest entry is \"${newest}\", but the version "
+                        "is ${version}; add a \"## [${version}] - YYYY-MM-DD\" entry")
+  endif()
 endfunction()
 
 # `copyright` from LICENSE: its copyright line, then the license text with
@@ -23,7 +31,7 @@ function(telvix_debian_copyright license output)
   string(STRIP "${CMAKE_MATCH_2}" body)
   string(REGEX REPLACE "\n\n" "\n.\n" body "${body}")
   string(REGEX REPLACE "\n" "\n " body "${body}")
-  telvix_write_if_changed(${output}
+  file(WRITE ${output}
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: TELVIX
 
@@ -52,7 +60,8 @@ endfunction()
 # entry, newest first, becomes one Debian entry; "### Kind" headings become
 # "Kind:" lines, "- " items "* " items. [Unreleased] is left out. The newest
 # entry must be the project's version.
-function(telvix_debian_changelog markdown output package maintainer)
+function(telvix_debian_changelog markdown output package version maintainer)
+  telvix_check_changelog_version(${markdown} ${version})
   file(READ ${markdown} text)
   # One list element per line: semicolons would split lines, so they travel
   # as a control character.
@@ -64,7 +73,6 @@ function(telvix_debian_changelog markdown output package maintainer)
 
   set(result "")
   set(entry "")
-  set(newest "")
   set(in_entry FALSE)
   list(APPEND lines "## [end]")
   foreach(line IN LISTS lines)
@@ -76,18 +84,15 @@ function(telvix_debian_changelog markdown output package maintainer)
       set(in_entry FALSE)
       set(entry "")
       if(line MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-        set(version ${CMAKE_MATCH_1})
+        set(entry_version ${CMAKE_MATCH_1})
         set(year ${CMAKE_MATCH_2})
         math(EXPR month "${CMAKE_MATCH_3}")
         math(EXPR day "${CMAKE_MATCH_4}")
         math(EXPR month_index "${month} - 1")
         list(GET months ${month_index} month_name)
         telvix_day_name(${year} ${month} ${day} day_name)
-        set(heading "${package} (${version}) unstable; urgency=medium")
+        set(heading "${package} (${entry_version}) unstable; urgency=medium")
         set(trailer " -- ${maintainer}  ${day_name}, ${day} ${month_name} ${year} 00:00:00 +0000")
-        if(newest STREQUAL "")
-          set(newest ${version})
-        endif()
         set(in_entry TRUE)
       endif()
     elseif(in_entry)
@@ -105,11 +110,17 @@ function(telvix_debian_changelog markdown output package maintainer)
     endif()
   endforeach()
 
-  if(NOT newest STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "${markdown}: the newest entry is \"${newest}\", but the version "
-                        "is ${PROJECT_VERSION}; add a \"## [${PROJECT_VERSION}] - YYYY-MM-DD\" entry")
-  endif()
   string(REPLACE "${semicolon}" ";" result "${result}")
   string(STRIP "${result}" result)
-  telvix_write_if_changed(${output} "${result}\n")
+  file(WRITE ${output} "${result}\n")
+endfunction()
+
+# Both files into `folder`, the changelog compressed as the manual pages are:
+# no name or time stamp in the gzip header.
+function(telvix_debian_files source_dir folder version maintainer gzip)
+  telvix_debian_copyright(${source_dir}/LICENSE ${folder}/copyright)
+  telvix_debian_changelog(${source_dir}/CHANGELOG.md ${folder}/changelog telvix ${version}
+                          "${maintainer}")
+  execute_process(COMMAND ${gzip} -9nc ${folder}/changelog OUTPUT_FILE ${folder}/changelog.gz
+                  COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

@@ -9,7 +9,8 @@
 #            folder: installed by `make install` and carried by the package;
 #   upstream LICENSE and CHANGELOG.md: installed by `make install` only;
 #   debian   what a Debian package carries in their place (copyright,
-#            changelog.gz) and the lintian override: the package only.
+#            changelog.gz, written only then) and, for static executables,
+#            the lintian override: the package only.
 
 include(${CMAKE_CURRENT_LIST_DIR}/DebianFiles.cmake)
 
@@ -41,12 +42,10 @@ foreach(page telvix.1 telvix-dump.1)
   telvix_gzip(${PROJECT_BINARY_DIR}/${page} ${TELVIX_GENERATED_DIR}/${page}.gz)
 endforeach()
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-telvix_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${TELVIX_GENERATED_DIR}/copyright)
-telvix_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${TELVIX_GENERATED_DIR}/changelog
-                        telvix "${TELVIX_MAINTAINER}")
-telvix_gzip(${TELVIX_GENERATED_DIR}/changelog ${TELVIX_GENERATED_DIR}/changelog.gz)
+# The configure step checks CHANGELOG.md's newest version; the Debian files
+# themselves are written when the package is made.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+telvix_check_changelog_version(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
 
 add_custom_target(telvix-docs ALL DEPENDS ${TELVIX_GZIPPED})
 
@@ -61,9 +60,17 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/mailer
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${TELVIX_DOC_DIR} COMPONENT upstream)
 
+# The debian component is installed only by cpack, which first runs this
+# code: copyright and changelog.gz are written from LICENSE and CHANGELOG.md
+# as they stand then.
+install(CODE "
+  include(\"${CMAKE_CURRENT_LIST_DIR}/DebianFiles.cmake\")
+  telvix_debian_files(\"${PROJECT_SOURCE_DIR}\" \"${TELVIX_GENERATED_DIR}\"
+                      \"${PROJECT_VERSION}\" \"${TELVIX_MAINTAINER}\" \"${TELVIX_GZIP}\")"
+        COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${TELVIX_GENERATED_DIR}/copyright ${TELVIX_GENERATED_DIR}/changelog.gz
         DESTINATION ${TELVIX_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
-if(NOT TELVIX_SANITIZE)
+if(TELVIX_LINKED_STATICALLY)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
           DESTINATION share/lintian/overrides RENAME telvix COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
@@ -97,9 +104,10 @@ the first problem with a one-line report that telvix(1) explains.
 .
 telvix-dump shows the last-call record and the outbound history in columns
 or as CSV, to check what a call recorded.")
-# Both executables are linked statically and need no shared library; a
-# sanitizer build links dynamically, and then the dependencies are computed.
-if(TELVIX_SANITIZE)
+# Executables linked statically need no shared library; linked dynamically
+# (TELVIX_STATIC off, or a sanitizer build), the package depends on the
+# packages of the libraries they load, as dpkg-shlibdeps finds them.
+if(NOT TELVIX_LINKED_STATICALLY)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

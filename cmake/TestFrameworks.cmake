@@ -2,7 +2,7 @@
 # microbenchmarks. Where one is missing, the build goes on without what needs
 # it, and one line says so and names the Debian package that brings it.
 # -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON builds as if GoogleTest were missing.
-if(TELVIX_TESTS)
+if(BUILD_TESTING)
   find_package(GTest QUIET)
   if(NOT GTest_FOUND AND NOT CMAKE_DISABLE_FIND_PACKAGE_GTest
      AND EXISTS /usr/src/googletest/CMakeLists.txt)
@@ -17,7 +17,7 @@ if(TELVIX_TESTS)
   else()
     message(NOTICE "telvix: GoogleTest not found, so the tests are off (install the Debian "
                    "packages libgtest-dev and libgmock-dev; scripts/install-deps does)")
-    set(TELVIX_TESTS OFF)
+    set(BUILD_TESTING OFF)
   endif()
 endif()
 

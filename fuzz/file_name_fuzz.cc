@@ -14,8 +14,8 @@
 
 #include "common/file_name.h"
 #include "common/text.h"
+#include "dos/name_component.h"
 #include "fuzz_support.h"
-#include "platform/dos_component.h"
 #include "testing/fake_file_system.h"
 
 namespace telvix {

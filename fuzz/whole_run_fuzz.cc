@@ -389,8 +389,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (dszlog_set) environment.add("DSZLOG=" + dszlog);
   FakeClock clock(local_microseconds_of(kNow));
   Host host{console, traced, environment, clock, input.parts[kCommandTail]};
-  if (input.flags & 64U) host.read_block = 7;
-  const int status = run_sequence(host);
+  RunLimits limits;
+  if (input.flags & 64U) limits.read_block = 7;
+  const int status = run_sequence(host, limits);
   const std::string& shown_console = console.bytes();
   const std::string story = "console " + quoted(shown_console);
 
@@ -404,8 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!disk_limited && input.failing == 0) {
     FakeConsoleOutput dry_console;
     Host dry_host{dry_console, dry_disk, environment, clock, input.parts[kCommandTail]};
-    dry_host.read_block = host.read_block;
-    const DryRun dry = dry_run(dry_host);
+    const DryRun dry = dry_run(dry_host, limits);
     FUZZ_REQUIRE(dry.status == status,
                  "the dry run ends with " + std::to_string(dry.status) + "; " + story);
     FUZZ_REQUIRE(dry_console.bytes() == shown_console,

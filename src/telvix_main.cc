@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -11,6 +10,9 @@
 
 #include "platform/console_output.h"
 #include "platform/host_file_system.h"
+#include "platform/host_identity.h"
+#include "platform/host_settings.h"
+#include "platform/host_streams.h"
 #include "platform/process.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
@@ -53,17 +55,24 @@ int main(int argc, char** argv) {
       break;
   }
 
-  const char* drives = std::getenv(telvix::kDrivesSettingName);
-  std::string problem;
+  // Before any file of the run is opened.
+  std::string problem, identity;
+  if (!telvix::open_closed_standard_streams(&problem) ||
+      !telvix::act_as_folder_owner(&identity, &problem)) {
+    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
+    return telvix::kExitFailed;
+  }
+  if (!identity.empty()) std::fprintf(stderr, "telvix: %s\n", identity.c_str());
+
+  const telvix::HostSettings settings = telvix::read_host_settings();
   auto file_system = telvix::HostFileSystem::create(
-      drives ? drives : "", telvix::HostFileSystem::process_working_directory(), &problem);
+      settings.drives, telvix::HostFileSystem::process_working_directory(), &problem);
   if (!file_system) {
     std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
   }
-  const char* lock_wait_setting = std::getenv(telvix::kLockWaitSettingName);
   const std::optional<std::chrono::milliseconds> lock_wait =
-      telvix::HostFileSystem::lock_wait_of(lock_wait_setting ? lock_wait_setting : "", &problem);
+      telvix::lock_wait_of(settings.lock_wait, &problem);
   if (!lock_wait) {
     std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
@@ -79,7 +88,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string changes;
   {
-    telvix::StdoutConsoleOutput console_output;
+    telvix::StdoutConsoleOutput console_output(settings.terminal);
     telvix::ProcessEnvironment environment;
     telvix::SystemClock clock;
     telvix::Host host{console_output, *file_system, environment, clock,

@@ -2,8 +2,6 @@
 # The demonstration that `make demo` shows runs to its end, fits 80 columns
 # and explains the screen's words.
 set -euo pipefail
-telvix=$1
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 status=0
@@ -20,5 +18,4 @@ if [ "$failed" -ne 0 ]; then
   echo "--- the demonstration showed:"
   cat "$scratch/demo"
 fi
-[ "$failed" -eq 0 ] && echo "demonstration: fine"
-exit "$failed"
+finish "demonstration: fine"

@@ -7,14 +7,11 @@
 # GoogleTest, when its unit tests must pass. The tests that run the built
 # programs from tests/ are not run again from the tarball.
 set -euo pipefail
-telvix=$1
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
-command -v git > /dev/null || { echo "FAIL: git is missing (scripts/install-deps installs it)"; exit 1; }
+need_programs git
 if ! git -C "$source_dir" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-  echo "SKIP: $source_dir is not a git checkout, so there is nothing to pack"
-  exit 77
+  skip "$source_dir is not a git checkout, so there is nothing to pack"
 fi
 version=$("$telvix" --version | sed 's/^telvix //')
 name=telvix-$version
@@ -22,8 +19,7 @@ tarball=$scratch/$name.tar.gz
 if ! cmake -DSOURCE_DIR="$source_dir" -DNAME="$name" -DOUTPUT="$tarball" \
   -P "$source_dir/cmake/Dist.cmake" > "$scratch/dist.log" 2>&1; then
   cat "$scratch/dist.log"
-  echo "FAIL: make dist"
-  exit 1
+  fatal "make dist"
 fi
 
 # Exactly the tracked files (less those deleted from the work tree), as they
@@ -32,11 +28,11 @@ tracked=$(cd "$source_dir" && comm -23 <(git ls-files | sort) <(git ls-files --d
 expected=$(sed "s|^|$name/|" <<< "$tracked")
 actual=$(tar -tzf "$tarball" | grep -v '/$' | sort)
 if [ "$expected" != "$actual" ]; then
-  echo "FAIL: the tarball's files differ from the tracked files:"
+  fail "the tarball's files differ from the tracked files:"
   diff <(echo "$expected") <(echo "$actual") || true
   untracked=$(git -C "$source_dir" ls-files --others --exclude-standard)
   [ -z "$untracked" ] || echo "Files that git does not track (git add them to ship them):"$'\n'"$untracked"
-  exit 1
+  exit "$failed"
 fi
 mkdir "$scratch/unpacked"
 tar -xzf "$tarball" -C "$scratch/unpacked"
@@ -98,5 +94,4 @@ elif ! (cd "$tree/build-unit" && ctest -E "^($shell_tests)\$" --no-tests=error -
   fail "the unit tests of the unpacked tarball"
 fi
 
-[ "$failed" -eq 0 ] && echo "dist: fine; from the tarball: $(grep 'tests passed' "$scratch/unit.log")"
-exit "$failed"
+finish "dist: fine; from the tarball: $(grep 'tests passed' "$scratch/unit.log")"

@@ -9,15 +9,10 @@
 # under a longer host name, a mailer log in two letter cases, and the README's
 # DOSBox setup run as written on a mailer folder made inside DOSBox.
 set -euo pipefail
-telvix=$1
-source_dir=$2
-for tool in dosbox nasm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (Debian packages dosbox and nasm)"
-    exit 77
-  fi
-done
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+for tool in dosbox nasm; do
+  command -v "$tool" > /dev/null || skip "$tool is not installed (Debian packages dosbox and nasm)"
+done
 examples=$source_dir/examples/mailer
 export LC_ALL=C
 # No window and no sound; DOSBox keeps nothing in the real home folder.
@@ -298,5 +293,4 @@ BATCH
   compare_readback "README setup" "$readme" "$bbs/drive_c/TEST/READ.OUT" "${mailer_files[@]}"
 fi
 
-[ "$failed" -eq 0 ] && echo "DOSBox and TELVIX see the same files: fine"
-exit "$failed"
+finish "DOSBox and TELVIX see the same files: fine"

@@ -4,10 +4,8 @@
 # what it tells on standard error is what that real run writes, as telvix-dump
 # shows it (the date and time of the call aside, which differ between the two).
 set -euo pipefail
-telvix=$1
-source_dir=$2
-dump=$(dirname "$telvix")/telvix-dump
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+dump=$build/telvix-dump
 
 # Every entry of the folder with its bytes and times.
 state() { (cd "$scratch/mailer" && ls -A && md5sum -- * && stat -c '%n %s %Y %Z' -- *); }
@@ -92,5 +90,4 @@ dry_then_real "a history too long" HARBOUR B
 grep -q "LASTCALL.1: record 1$" "$scratch/dry.err" || fail "history too long: record 1 not told"
 if grep -q "OUTBOUND.HIS:" "$scratch/dry.err"; then fail "history too long: a record told"; fi
 
-[ "$failed" -eq 0 ] && echo "dry run: fine"
-exit "$failed"
+finish "dry run: fine"

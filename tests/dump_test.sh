@@ -3,11 +3,9 @@
 # and in columns agree with what the call showed on its screen, and its errors
 # and exit statuses.
 set -euo pipefail
-telvix=$1
-source_dir=$2
-dump=$(dirname "$telvix")/telvix-dump
-[ -x "$dump" ] || { echo "FAIL: telvix-dump is not built: $dump"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+dump=$build/telvix-dump
+[ -x "$dump" ] || fatal "telvix-dump is not built: $dump"
 expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
 }
@@ -18,9 +16,7 @@ field() {  # file, row, column name
     NR == row + 1 { if (column) print $column; else print "<no column " name ">" }' "$1"
 }
 
-mkdir "$scratch/mailer"
-cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
-chmod u+w "$scratch"/mailer/*
+fresh_mailer
 cd "$scratch/mailer"
 
 "$dump" --csv LASTCALL.1 > ../lastcall.before
@@ -184,5 +180,4 @@ run 0 --version
 expect_eq "telvix-dump --version" "$("$telvix" --version | sed 's/^telvix /telvix-dump /')" \
   "$(cat out.txt)"
 
-[ "$failed" -eq 0 ] && echo "telvix-dump: fine"
-exit "$failed"
+finish "telvix-dump: fine"

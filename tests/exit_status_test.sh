@@ -3,8 +3,6 @@
 # redirected as a script has it: what it prints, where, and that nothing but a
 # recorded call changes a file.
 set -euo pipefail
-telvix=$1
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 sums() { (cd "$scratch/mailer" && ls -A && md5sum -- *); }
@@ -93,5 +91,4 @@ status=0
 [ "$status" = 0 ] || fail "a recorded call with a full standard output: exit status $status"
 [ "$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")" = 306 ] || fail "the call was not recorded"
 
-[ "$failed" -eq 0 ] && echo "exit statuses: fine"
-exit "$failed"
+finish "exit statuses: fine"

@@ -4,7 +4,6 @@
 # package once, with status 1, on a machine whose PATH holds none of the
 # programs it looks for.
 set -euo pipefail
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 script=$source_dir/scripts/install-deps
 
@@ -29,5 +28,4 @@ status=0
 "$script" --check nonsense > /dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "an unknown group: status $status"
 
-[ "$failed" -eq 0 ] && echo "install-deps: fine"
-exit "$failed"
+finish "install-deps: fine"

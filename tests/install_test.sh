@@ -4,9 +4,6 @@
 # folder, and the installed manual page shows; `make uninstall` then removes
 # exactly what the install put there, and only for its own PREFIX and DESTDIR.
 set -euo pipefail
-telvix=$1
-source_dir=$2
-build=$(dirname "$telvix")
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 # What `make install` and `make uninstall` run, on this build folder.
@@ -24,8 +21,7 @@ before_install=$(cd "$scratch/root" && find . | sort)
 prefix=/opt/telvix-test
 if ! install_tree install "$prefix"; then
   cat "$scratch/install.log"
-  echo "FAIL: make install (are telvix, telvix-dump and telvix-docs built?)"
-  exit 1
+  fatal "make install (are telvix, telvix-dump and telvix-docs built?)"
 fi
 # A second install under another prefix, which the first uninstall must not touch.
 install_tree install /usr/local || fail "make install under /usr/local: $(cat "$scratch/install.log")"
@@ -48,9 +44,7 @@ for page in telvix.1 telvix-dump.1; do
 done
 
 # --help and --version exit 0, and in a mailer folder change nothing.
-mkdir "$scratch/call"
-cp "$installed"/share/doc/telvix/examples/mailer/* "$scratch/call/"
-chmod u+w "$scratch"/call/*
+fresh_mailer "$scratch/call" "$installed/share/doc/telvix/examples/mailer"
 cd "$scratch/call"
 sums() { md5sum ./* | sort; }
 before=$(sums)
@@ -113,5 +107,4 @@ fi
 grep -q "No install into $scratch/root$prefix is recorded" "$scratch/uninstall.log" \
   || fail "a second make uninstall says: $(cat "$scratch/uninstall.log")"
 
-[ "$failed" -eq 0 ] && echo "install: fine"
-exit "$failed"
+finish "install: fine"

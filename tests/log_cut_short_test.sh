@@ -4,17 +4,9 @@
 # must end as a run ends (the call recorded, status 0; a failure report,
 # status 1; or the no-stats line, status 4), never by a signal, and the call it records
 # must be the one in the log: HARBOUR's packets on its newest lines.
-#
-# Usage: bash tests/log_cut_short_test.sh <telvix executable> <source dir>
 set -euo pipefail
-
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 <telvix executable> <source dir>" >&2
-  exit 2
-fi
-exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-examples="$2/examples/mailer"
-source "$(dirname "$0")/test_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+examples=$source_dir/examples/mailer
 cp "$examples/TELVIX.DAT" "$scratch/"
 
 # About 8 MB of transfers of other files, then the example's lines.
@@ -39,7 +31,7 @@ cp "$scratch/full.log" "$scratch/DSZ.LOG"
   done
 ) 2>/dev/null &
 cutter=$!
-trap 'kill $cutter 2>/dev/null; wait $cutter 2>/dev/null || true; rm -rf "$scratch"' EXIT
+at_exit 'kill "$cutter" 2>/dev/null; wait "$cutter" 2>/dev/null'
 
 runs=60
 recorded=0
@@ -48,7 +40,7 @@ no_stats=0
 for ((run = 1; run <= runs; run++)); do
   rm -f "$scratch/LASTCALL.1" "$scratch/OUTBOUND.HIS" "$scratch/FD.LOG"
   status=0
-  (cd "$scratch" && DSZLOG=DSZ.LOG "$exe" HARBOUR B >"$scratch/out") || status=$?
+  (cd "$scratch" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B >"$scratch/out") || status=$?
   last=$(tr -d '\r' <"$scratch/out" | tail -n 1)
   case $status in
     0)
@@ -73,5 +65,4 @@ done
 echo "$runs runs on a log cut short while read: $recorded recorded the call," \
   "$failures failed with a report, $no_stats found no stats"
 ((recorded > 0)) || fail "no run recorded the call"
-[[ $failed -eq 0 ]] && echo "PASS"
-exit "$failed"
+finish "PASS"

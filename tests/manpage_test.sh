@@ -3,14 +3,8 @@
 # warning, have man-pages(7)'s sections in its order, and telvix(1) explains
 # every text the program shows and every error number it can report.
 set -euo pipefail
-build=$(dirname "$1")
-source_dir=$2
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 pages=("$build/telvix.1" "$build/telvix-dump.1")
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 
 for page in "${pages[@]}"; do
   if ! warnings=$(groff -ww -man -z "$page" 2>&1); then
@@ -78,11 +72,10 @@ for page in "${pages[@]}"; do
 done
 
 # The pages name the version they describe; it must be the program's own.
-version=$("$1" --version | awk '{print $2}')
+version=$("$telvix" --version | awk '{print $2}')
 for page in "${pages[@]}"; do
   head -n 1 "$page" | grep -qF "\"TELVIX $version\"" \
     || fail "$(basename "$page") does not name version $version in its .TH line"
 done
 
-[ "$failed" -eq 0 ] && echo "manual pages: fine"
-exit "$failed"
+finish "manual pages: fine"

@@ -4,20 +4,15 @@
 # it, and the executable unpacked from it runs a real call on the example
 # folder it carries.
 set -euo pipefail
-telvix=$1
-build=$(dirname "$telvix")
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
-for tool in cpack dpkg-deb lintian; do
-  command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (scripts/install-deps installs it)"; exit 1; }
-done
+need_programs cpack dpkg-deb lintian
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log"
-  echo "FAIL: cpack -G DEB"
-  exit 1
+  fatal "cpack -G DEB"
 fi
 debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fatal "expected one .deb, got: ${debs[*]}"
 deb=${debs[0]}
 
 control() { dpkg-deb -f "$deb" "$1"; }
@@ -69,13 +64,21 @@ if [ -z "$(control Depends)" ]; then
     fi
   done
 fi
+# Static programs: the lintian override says why. Dynamic ones: Depends names
+# the C library's package, and no override is carried.
+override=" ./usr/share/lintian/overrides/telvix\$"
+if ldd "$build/telvix" > /dev/null 2>&1; then
+  grep -qE '(^|, )libc6( |,|$)' <<< "$(control Depends)" \
+    || fail "telvix is linked dynamically, but Depends is: $(control Depends)"
+  grep -qE "$override" <<< "$listing" && fail "a dynamically linked package carries the static-link override"
+else
+  grep -qE "$override" <<< "$listing" || fail "the package lacks the lintian override of its static programs"
+fi
 
 [ "$("$root/usr/bin/telvix" --version)" = "telvix $version" ] || fail "unpacked telvix --version"
 [ "$("$root/usr/bin/telvix-dump" --version)" = "telvix-dump $version" ] || fail "unpacked telvix-dump --version"
 
-mkdir "$scratch/call"
-cp "$root"/usr/share/doc/telvix/examples/mailer/* "$scratch/call/"
-chmod u+w "$scratch"/call/*
+fresh_mailer "$scratch/call" "$root/usr/share/doc/telvix/examples/mailer"
 cd "$scratch/call"
 status=0
 DSZLOG=DSZ.LOG "$root/usr/bin/telvix" HARBOUR B > "$scratch/screen.txt" || status=$?
@@ -86,5 +89,4 @@ cmp -s LASTCALL.1 "$original/LASTCALL.1" && fail "LASTCALL.1 is unchanged"
   || fail "OUTBOUND.HIS did not grow by one record"
 "$root/usr/bin/telvix-dump" OUTBOUND.HIS | grep -q '"HARBOUR"' || fail "unpacked telvix-dump"
 
-[ "$failed" -eq 0 ] && echo "package: fine"
-exit "$failed"
+finish "package: fine"

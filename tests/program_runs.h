@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "mailerstats/records.h"
+#include "testing/example_mailer.h"
 
 namespace telvix::program {
 
@@ -45,9 +46,7 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-inline std::string example_file(const std::string& name) {
-  return read_file(std::string(TELVIX_SOURCE_DIR) + "/examples/mailer/" + name).value_or("");
-}
+using telvix::example_file;
 
 // The first folder on PATH that holds `name`, as a path to it; "" when none.
 inline std::string find_on_path(const std::string& name) {

@@ -6,9 +6,6 @@
 # describe. The exit status tables of the README, telvix(1) and --help list
 # the program's statuses, and the README's quotes each status's messages.
 set -euo pipefail
-telvix=$1
-source_dir=$2
-build=$(dirname "$telvix")
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 printed=$scratch/printed    # every screen line printed
@@ -193,5 +190,4 @@ for page in telvix.1 telvix-dump.1; do
   fi
 done
 
-[ "$failed" -eq 0 ] && echo "quoted output: $checked quotes, each as the program prints it"
-exit "$failed"
+finish "quoted output: $checked quotes, each as the program prints it"

@@ -4,32 +4,19 @@
 # status: one case for every status. On a terminal whose TERM is unset, empty
 # or "dumb" telvix must send exactly the bytes it writes to a file, without a
 # single escape sequence.
-#
-# Usage: bash tests/terminal_test.sh <telvix executable> <source dir>
 set -euo pipefail
-
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 <telvix executable> <source dir>" >&2
-  exit 2
-fi
-exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 banner=$(sed -n '/kBannerText =/{n;s/^ *"\(.*\)";$/\1/p;}' "$source_dir/src/console/messages.cc")
-if [[ -z $banner ]]; then
-  echo "FAIL: banner text not found in $source_dir/src/console/messages.cc" >&2
-  exit 1
-fi
+[[ -n $banner ]] || fatal "banner text not found in $source_dir/src/console/messages.cc"
 
 socket="telvix-terminal-test-$$"
 socket_path=
-cleanup() {
+stop_terminals() {
   tmux -L "$socket" kill-server 2>/dev/null || true
-  [[ -n $socket_path ]] && rm -f "$socket_path"
-  rm -rf "$scratch"
+  [[ -z $socket_path ]] || rm -f "$socket_path"
 }
-trap cleanup EXIT
+at_exit stop_terminals
 unset TMUX
 
 # start_case NAME TERM-SETTING COMMAND...: a copy of the example mailer folder
@@ -41,9 +28,7 @@ start_case() {
   local name=$1 term=$2
   shift 2
   local work="$scratch/$name"
-  mkdir -p "$work"
-  cp "$source_dir"/examples/mailer/* "$work/"
-  chmod u+w "$work"/*
+  fresh_mailer "$work"
   {
     echo '#!/bin/sh'
     echo 'while [ ! -e go ]; do sleep 0.05; done'
@@ -66,10 +51,7 @@ start_case() {
   tmux -L "$socket" resize-window -t "$name" -x 80 -y 25 > /dev/null 2>&1 || true
   local size
   size=$(tmux -L "$socket" display-message -p -t "$name" '#{pane_width}x#{pane_height}')
-  if [[ $size != 80x25 ]]; then
-    echo "FAIL: the terminal of $name is $size, not 80x25" >&2
-    exit 1
-  fi
+  [[ $size == 80x25 ]] || fatal "the terminal of $name is $size, not 80x25"
   tmux -L "$socket" pipe-pane -t "$name" -o "cat > '$work/bytes'"
   touch "$work/go"
   cases+=("$name")
@@ -99,25 +81,22 @@ check_screen() {
 }
 
 # One case for each exit status, on a drawn screen.
-start_case bad-command-line tmux "$exe" AB
-start_case recorded tmux env DSZLOG=DSZ.LOG "$exe" HARBOUR B
-start_case failure tmux env -u DSZLOG "$exe" HARBOUR B
-start_case no-network tmux env DSZLOG=DSZ.LOG "$exe" ELSEWHERE B
-start_case no-stats tmux env DSZLOG=DSZ.LOG "$exe" FIDOQWK U
+start_case bad-command-line tmux "$telvix" AB
+start_case recorded tmux env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+start_case failure tmux env -u DSZLOG "$telvix" HARBOUR B
+start_case no-network tmux env DSZLOG=DSZ.LOG "$telvix" ELSEWHERE B
+start_case no-stats tmux env DSZLOG=DSZ.LOG "$telvix" FIDOQWK U
 # Plain terminals.
-start_case term-dumb dumb env DSZLOG=DSZ.LOG "$exe" HARBOUR B
-start_case term-empty "" env DSZLOG=DSZ.LOG "$exe" HARBOUR B
-start_case term-unset - env DSZLOG=DSZ.LOG "$exe" HARBOUR B
+start_case term-dumb dumb env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+start_case term-empty "" env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+start_case term-unset - env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 
 for name in "${cases[@]}"; do
   for _ in $(seq 200); do
     [[ -s $scratch/$name/status ]] && break
     sleep 0.05
   done
-  if [[ ! -s $scratch/$name/status ]]; then
-    echo "FAIL: telvix did not finish within 10 seconds in $name" >&2
-    exit 1
-  fi
+  [[ -s $scratch/$name/status ]] || fatal "telvix did not finish within 10 seconds in $name"
 done
 
 check_screen bad-command-line 2 3,0 "$banner" "" "\"AB\" is an incorrect commandline"
@@ -132,10 +111,8 @@ check_screen no-network 3 2,0 "$banner" "Network not found"
 check_screen no-stats 4 5,0 "$banner" "" "" "" "     No .QWK stats found for FIDOQWK via HUB42"
 
 # The same call redirected to a file, for the plain terminals' bytes.
-mkdir "$scratch/file"
-cp "$source_dir"/examples/mailer/* "$scratch/file/"
-chmod u+w "$scratch"/file/*
-(cd "$scratch/file" && DSZLOG=DSZ.LOG "$exe" HARBOUR B > "$scratch/redirected") || true
+fresh_mailer "$scratch/file"
+(cd "$scratch/file" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > "$scratch/redirected") || true
 for name in term-dumb term-empty term-unset; do
   status=$(cat "$scratch/$name/status")
   [[ $status == 0 ]] || fail "$name: exit status $status, expected 0"
@@ -154,5 +131,4 @@ for name in term-dumb term-empty term-unset; do
   if grep -q $'\e' "$scratch/$name/bytes"; then fail "$name: an escape sequence was sent"; fi
 done
 
-[[ $failed -eq 0 ]] && echo "PASS: every exit status on an 80x25 terminal; plain terminals get the redirected form"
-exit "$failed"
+finish "PASS: every exit status on an 80x25 terminal; plain terminals get the redirected form"

@@ -1,17 +1,64 @@
-# Sourced by the shell tests: a scratch folder removed at exit, and failures
-# that are counted so that a test reports all it finds before it exits.
+# Sourced by every shell test under tests/, which ctest runs as
+#   bash tests/NAME_test.sh <telvix executable> <source dir>
+# It checks those arguments and sets `telvix` (as an absolute path), `build`
+# (its folder) and `source_dir`; makes a scratch folder, removed at exit; and
+# counts failures, so that a test reports all it finds before it ends.
+if [ $# -ne 2 ]; then
+  echo "usage: $0 <telvix executable> <source dir>" >&2
+  exit 2
+fi
+telvix=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+build=$(dirname "$telvix")
+source_dir=$2
+
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+exit_steps=()
+# A command to run when the test ends, before its scratch folder is removed.
+at_exit() {
+  exit_steps+=("$1")
+}
+run_exit_steps() {
+  local step
+  for step in "${exit_steps[@]}"; do eval "$step" || true; done
+  rm -rf "$scratch"
+}
+trap run_exit_steps EXIT
+
 failed=0
 fail() {
   echo "FAIL: $*"
   failed=1
 }
-# A fresh, writable copy of the example mailer folder in $scratch/mailer;
-# needs $source_dir.
+# A failure after which the test cannot go on.
+fatal() {
+  fail "$@"
+  exit 1
+}
+# The test cannot run here; ctest counts exit status 77 as skipped.
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+# Fails unless each program is on the PATH.
+need_programs() {
+  local program
+  for program in "$@"; do
+    command -v "$program" > /dev/null || fatal "$program is missing (scripts/install-deps installs it)"
+  done
+}
+# Ends the test: its summary line when nothing failed, and its exit status.
+finish() {
+  [ "$failed" -eq 0 ] && echo "$*"
+  exit "$failed"
+}
+
+# A fresh, writable copy of the example mailer folder (or of the one given
+# second, an installed copy) in the folder given, by default $scratch/mailer.
+# shellcheck disable=SC2120 # the folders are optional
 fresh_mailer() {
-  rm -rf "$scratch/mailer"
-  mkdir "$scratch/mailer"
-  cp "$source_dir"/examples/mailer/* "$scratch/mailer/"
-  chmod u+w "$scratch"/mailer/*
+  local folder=${1:-$scratch/mailer} example=${2:-$source_dir/examples/mailer}
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$example"/* "$folder/"
+  chmod u+w "$folder"/*
 }

@@ -7,7 +7,8 @@
 // a file that is no longer open raises RunError 52; closing it again does
 // nothing.
 //
-// A file that is written is updated whole or not at all. Before bytes go to
+// A file that is written is updated whole or not at all (file_update.cc,
+// which also turns the host's errors into RunErrors). Before bytes go to
 // it, room is reserved and the bytes they cover are kept, with the file's
 // length; closing it syncs it (and, for a file the open created, its folder).
 // When a write, the sync or the close fails, the file is put back as it was
@@ -63,16 +64,24 @@ class FileChannel {
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
 
-// Text files: lines ended by CR LF; a file's data ends at its last byte or at
-// its first 1Ah byte.
+// Text files (text_file.cc): lines ended by CR LF; a file's data ends at its
+// last byte or at its first 1Ah byte.
 TextFile& open_input(FileChannel& channel, const Text& name);
 Text read_line(TextFile& file);
 bool at_end(TextFile& file);
 // Opens a file for appending and locks it whole until it is closed, so that
 // the end of its data found here is still the end when the lines go to it.
+TextFile& open_append(FileChannel& channel, const Text& name);
+void write_line(TextFile& file, const Text& line);
+// Writes the lines (a file cut at an end-of-data mark is cut there first),
+// syncs them to the disk and releases the file; a file that is not open is
+// left alone.
+void close_file(TextFile& file);
 
-// A text file's bytes taken into memory whole (hold_whole): a private mapping
-// of the file, or one buffer read from it. Lines taken from it are views into
+// A text file held whole in memory (held_text.cc).
+
+// The bytes of a text file taken into memory whole by hold_whole: a private
+// mapping of the file, or one buffer read from it. Lines taken from it are views into
 // these bytes; moving it leaves them where they are.
 class HeldText {
  public:
@@ -99,14 +108,16 @@ class HeldText {
 // `may_map` allows, otherwise in one read. From then on nothing more is read
 // from the file; read_line, at_end and take_line work on the bytes in memory.
 void hold_whole(TextFile& file, bool may_map = true);
-// The next line of a file held whole, as read_line gives it, but left where it
-// stands: its NULs are taken out in place, so that the line is a view into the
-// held bytes. The same RunErrors as read_line; RunError 54 for a file not held
-// whole.
+// The next line of a file held whole: the same line read_line would return,
+// but as a view into the held bytes instead of a copy. Its NULs are removed
+// in place, by moving the bytes after them up. The same RunErrors as
+// read_line; RunError 54 for a file not held whole.
 std::string_view take_line(TextFile& file);
-// take_line until at_end, the first line included whatever at_end says
-// before it: the first `keep` lines go into `lines`, and the count of all of
-// them comes back. The same RunErrors as take_line.
+// Takes every line that is left with take_line, and at least one, even when
+// at_end would already say there is none (a file with no data left raises
+// RunError 62, as take_line does). The first `keep` lines are stored in
+// `lines`; returns how many lines there were in all. The same RunErrors as
+// take_line.
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep);
 // Whether the held bytes are still the file's: false once a mapped file lost
@@ -116,14 +127,8 @@ bool held_intact(TextFile& file);
 // Hands the held bytes over, so that the lines taken stay valid after the
 // file is closed; the file then has no more data.
 HeldText release_held(TextFile& file);
-TextFile& open_append(FileChannel& channel, const Text& name);
-void write_line(TextFile& file, const Text& line);
-// Writes the lines (a file cut at an end-of-data mark is cut there first),
-// syncs them to the disk and releases the file; a file that is not open is
-// left alone.
-void close_file(TextFile& file);
 
-// Record files of fixed-length records numbered from 1. A missing file is
+// Record files (record_file.cc) of fixed-length records numbered from 1. A missing file is
 // created empty; a record past the end reads as zero bytes. A read fills the
 // area (of its own length, at most the record length) and a write sends it;
 // every write has reached the file when write_record returns.

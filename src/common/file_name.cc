@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "platform/dos_component.h"
+#include "dos/name_component.h"
+#include "dos/path_text.h"
 
 namespace telvix {
 namespace {

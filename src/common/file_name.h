@@ -11,7 +11,7 @@ namespace telvix {
 
 // `drives` supplies the current drive and each drive's current directory.
 // Each component goes into the DosName in the form normalise_component gives
-// it (platform/dos_component.h); one without that form is refused.
+// it (dos/name_component.h); one without that form is refused.
 DosName normalise_file_name(const Text& name, const FileSystem& drives);
 
 }  // namespace telvix

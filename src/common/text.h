@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_component.h"
+#include "dos/letter_case.h"
 
 namespace telvix {
 
@@ -35,8 +35,8 @@ Text trim_leading_blanks(const Text& t);
 
 // Every a..z replaced by A..Z; nothing else changes.
 Text upper_case(const Text& t);
-// What upper_case does to one character: the host layer's own a..z fold,
-// the one rule for letter case throughout.
+// What upper_case does to one character: DOS's a..z fold, the one rule for
+// letter case throughout.
 constexpr char upper_case_letter(char c) { return fold_letter(c); }
 
 // n blanks; RunError 5 for n < 0.

@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "console/console.h"
-#include "console/messages.h"
-#include "platform/console_output.h"
-#include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/test_support.h"
 
@@ -43,19 +39,19 @@ std::string table_file(const std::string& count_text, int networks) {
 
 class NetworkTableTest : public ::testing::Test {
  protected:
-  // One run's view of TELVIX.DAT: its own files, channel, store and console.
+  // One run's view of TELVIX.DAT: its own files, channel and store.
   struct Loading {
     explicit Loading(const std::string& contents,
                      std::size_t store_capacity = TextStore::kDefaultCapacity)
         : store(store_capacity) {
       files.add_file(kTablePath, contents);
     }
-    // The table, or nullopt for a zero count after showing the table-count
-    // error as the run does.
+    // The table, or nullopt for a zero count, whose text is then kept in
+    // `zero_count_text` for the run's message.
     std::optional<NetworkTable> load() {
       std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
       if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
-        show_table_count_error(console, zero->count_text);
+        zero_count_text = zero->count_text;
         return std::nullopt;
       }
       return std::get<NetworkTable>(std::move(loaded));
@@ -68,8 +64,7 @@ class NetworkTableTest : public ::testing::Test {
     FakeFileSystem files;
     FileChannel channel{files};
     TextStore store;
-    FakeConsoleOutput output;
-    Console console{output};
+    std::optional<Text> zero_count_text;
   };
 };
 
@@ -112,8 +107,8 @@ TEST_F(NetworkTableTest, CountMakesRowsAndLimitsTheRowsRead) {
         break;
       case Outcome::kCountError: {
         EXPECT_FALSE(loading.load().has_value());
-        EXPECT_EQ(dump(loading.output.bytes()), dump(std::string("\r\n\"") + c.count_text +
-                                                     "\" is an incorrect Number of .QWK nets\r\n"));
+        // The message that quotes it: RunSequenceTest.ZeroCountIsShownAsWritten.
+        EXPECT_EQ(loading.zero_count_text, Text(c.count_text));
         // The exit path closes it.
         EXPECT_EQ(loading.files.open_handle_count(), 1U);
         break;
@@ -136,7 +131,6 @@ TEST_F(NetworkTableTest, CountMakesRowsAndLimitsTheRowsRead) {
           const std::optional<FoundNetwork> found = find_network(*table, "NET" + std::to_string(k));
           EXPECT_EQ(found.has_value(), k <= c.rows_read) << "NET" << k;
         }
-        EXPECT_TRUE(loading.output.bytes().empty());
         break;
       }
     }

@@ -18,11 +18,12 @@ class ConsoleOutput {
   virtual void flush() {}
 };
 
-// Standard output of the process (host_process.cc). A terminal whose TERM is
-// unset, empty or "dumb" is not drawn on: it gets the redirected form.
+// Standard output of the process (host_process.cc). `terminal` is the TERM
+// setting (host_settings.h): a terminal whose TERM is unset, empty or "dumb"
+// is not drawn on, it gets the redirected form.
 class StdoutConsoleOutput : public ConsoleOutput {
  public:
-  StdoutConsoleOutput();
+  explicit StdoutConsoleOutput(const std::string& terminal);
   ~StdoutConsoleOutput() override;
   bool is_terminal() const override { return terminal_; }
   void write(std::string_view bytes) override;

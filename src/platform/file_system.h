@@ -26,7 +26,7 @@ struct DosName {
   char drive = 'C';
   // The path below the drive's root. The first `host_components` come from the
   // current directory and are the host's own folder names, taken as they are;
-  // the rest are DOS components as normalise_component (dos_component.h)
+  // the rest are DOS components as normalise_component (dos/name_component.h)
   // forms them: upper case, 8.3. Empty: the root.
   std::vector<std::string> components;
   std::size_t host_components = 0;

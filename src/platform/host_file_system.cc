@@ -1,12 +1,9 @@
 #include "platform/host_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,289 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_component.h"
+#include "dos/path_text.h"
+#include "platform/host_errno_table.h"
+#include "platform/host_lock_wait.h"
 #include "platform/host_mapping.h"
+#include "platform/host_name_matching.h"
+#include "platform/host_path.h"
+#include "platform/host_settings.h"
 #include "platform/system_call.h"
 
 namespace telvix {
 namespace {
-
-using Components = std::vector<std::string>;
-
-// The system calls whose errno this file turns into a HostError. Some errno
-// values mean different things to different calls.
-enum class HostCall {
-  kOpen,
-  kListFolder,    // opendir, looking for an entry by its matching name
-  kCreate,        // open with O_CREAT | O_EXCL
-  kCloseCreated,  // the close of a file just created, never written
-  kRead,
-  kWrite,
-  kTruncate,
-  kSync,
-  kClose,
-  kLock,        // fcntl F_OFD_SETLK
-  kReserve,     // fallocate, keeping the size
-  kSyncFolder,  // opening a file's folder and syncing it
-};
-constexpr std::size_t kHostCalls = static_cast<std::size_t>(HostCall::kSyncFolder) + 1;
-
-struct ErrnoRow {
-  int number;
-  HostError by_call[kHostCalls];
-};
-
-constexpr HostError kOk = HostError::kNone;
-constexpr HostError kFile = HostError::kFileNotFound;
-constexpr HostError kPath = HostError::kPathNotFound;
-constexpr HostError kDeny = HostError::kAccessDenied;
-constexpr HostError kHeld = HostError::kLockViolation;
-constexpr HostError kFull = HostError::kDirectoryFull;
-constexpr HostError kSpace = HostError::kNoSpace;
-constexpr HostError kIo = HostError::kIoError;
-
-// What each errno means to each call. Notes on the cells that stand out:
-// - an existing file on create was made meanwhile by someone else: success;
-// - ENOSPC on create is a full disk, or a full directory when no inode is
-//   free (create() looks);
-// - kSpace on write is a full disk that took what it could: a short count;
-// - a device or a file opened for reading only cannot be cut (EINVAL);
-// - sync of a device or a read-only mount keeps nothing to sync: success;
-// - close releases the descriptor even when it is interrupted: success;
-// - closing a new, empty file can lose nothing but to a failing device;
-// - EAGAIN on open is a lease that another program holds on the file; on a
-//   lock, like EACCES, a lock that another program holds;
-// - a file system that cannot reserve room (or that refuses the mode) makes
-//   the write find out: success;
-// - a folder that cannot be read, or a file system whose folders cannot be
-//   synced, keeps the entry as well as it can: success.
-// clang-format off
-constexpr ErrnoRow kErrnoTable[] = {
-    // errno        open    list    create  created read    write   trunc   sync    close   lock    reserve folder
-    {ENOENT,       {kFile,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENOTDIR,      {kPath,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ELOOP,        {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENAMETOOLONG, {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EACCES,       {kDeny,  kDeny,  kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kHeld,  kDeny,  kOk}},
-    {EPERM,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kIo,    kDeny,  kOk}},
-    {EISDIR,       {kDeny,  kIo,    kDeny,  kOk,    kDeny,  kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EROFS,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kOk,    kIo,    kIo,    kDeny,  kOk}},
-    {ETXTBSY,      {kDeny,  kIo,    kDeny,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kDeny,  kIo}},
-    {ENXIO,        {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENODEV,       {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}},
-    {EBADF,        {kIo,    kIo,    kIo,    kOk,    kDeny,  kDeny,  kDeny,  kIo,    kIo,    kDeny,  kDeny,  kIo}},
-    {EINVAL,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kDeny,  kOk,    kIo,    kIo,    kOk,    kOk}},
-    {ENOSPC,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}},
-    {EDQUOT,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}},
-    {EFBIG,        {kIo,    kIo,    kIo,    kOk,    kIo,    kSpace, kSpace, kIo,    kIo,    kIo,    kSpace, kIo}},
-    {EMLINK,       {kIo,    kIo,    kFull,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EEXIST,       {kIo,    kIo,    kOk,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EINTR,        {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo}},
-    {EAGAIN,       {kHeld,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kHeld,  kIo,    kIo}},
-    {EOPNOTSUPP,   {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kOk}},
-    {ENOSYS,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}},
-    {EIO,          {kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-};
-constexpr ErrnoRow kAnyOtherErrno =
-    {0,            {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}};
-// clang-format on
-
-HostError host_error(HostCall call, int number) {
-  const auto column = static_cast<std::size_t>(call);
-  for (const ErrnoRow& row : kErrnoTable) {
-    if (row.number == number) return row.by_call[column];
-  }
-  return kAnyOtherErrno.by_call[column];
-}
-
-// The folder names of an absolute host path. With `resolve_dots`, "." and ".."
-// are resolved; without, a path that holds them is refused.
-std::optional<Components> split_absolute(const std::string& path, bool resolve_dots) {
-  if (path.empty() || path.front() != '/') return std::nullopt;
-  Components components;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
-    if (component == "." || component == "..") {
-      if (!resolve_dots) return std::nullopt;
-      if (component == ".." && !components.empty()) components.pop_back();
-      continue;
-    }
-    components.push_back(std::move(component));
-  }
-  return components;
-}
-
-std::string join_absolute(const Components& components) {
-  if (components.empty()) return "/";
-  std::string path;
-  for (const std::string& component : components) path += "/" + component;
-  return path;
-}
-
-std::string child_path(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string parent_path(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// The host's own spelling of an existing path (symbolic links resolved), so
-// that the working directory and the mapped folders compare alike; the path
-// as given when it cannot be resolved.
-std::string canonical(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string result(resolved);
-  ::free(resolved);
-  return result;
-}
-
-bool is_folder(int folder_fd, const char* name, unsigned char type) {
-  if (type == DT_DIR) return true;
-  if (type != DT_UNKNOWN && type != DT_LNK) return false;
-  struct stat st {};
-  return ::fstatat(folder_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The host entry of `folder` that stands for the DOS component `wanted`
-// (nullopt in *found when there is none). Where several entries match, the
-// choice is fixed: an entry spelled exactly as the normalised name first, then
-// one equal to it but for letter case, then one whose own 8.3 form is the name;
-// among entries of the same kind of match, the first in the byte order of the
-// host names. A folder on the path is looked for among the folders only, so a
-// file never hides a folder that matches less closely.
-HostError find_entry(const std::string& folder, const std::string& wanted, bool want_folder,
-                     std::optional<std::string>* found) {
-  *found = std::nullopt;
-  struct stat st {};
-  if (::stat(child_path(folder, wanted).c_str(), &st) == 0 &&
-      (!want_folder || S_ISDIR(st.st_mode))) {
-    *found = wanted;
-    return HostError::kNone;
-  }
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return host_error(HostCall::kListFolder, errno);
-  constexpr int kNoMatch = 3;
-  int best_rank = kNoMatch;
-  std::string best;
-  // errno is cleared before each readdir: only its own failure may count, not
-  // that of a look at an entry (a link to nothing, say).
-  for (errno = 0; const dirent* entry = ::readdir(dir); errno = 0) {
-    const std::string host(entry->d_name);
-    if (host == "." || host == "..") continue;
-    int rank;
-    if (host == wanted) {
-      rank = 0;
-    } else if (fold_letters(host) == wanted) {
-      rank = 1;
-    } else if (normalise_component(host) == wanted) {
-      rank = 2;
-    } else {
-      continue;
-    }
-    if (rank > best_rank || (rank == best_rank && host >= best)) continue;
-    if (want_folder && !is_folder(::dirfd(dir), entry->d_name, entry->d_type)) continue;
-    best_rank = rank;
-    best = host;
-  }
-  const int read_error = errno;
-  ::closedir(dir);
-  if (read_error != 0) return HostError::kIoError;
-  if (best_rank != kNoMatch) *found = best;
-  return HostError::kNone;
-}
-
-// The host entry of `folder`, a folder that a DOS emulator shows, that stands
-// for the DOS component `wanted`: the one entry whose name equals it but for
-// letter case (nullopt in *found when there is none, or when a folder is
-// wanted and it is none). Entries of every kind count, for the emulator takes
-// the name for whichever it meets. Two or more: kNameClash, with their names
-// in byte order in *clash.
-HostError find_shown_entry(const std::string& folder, const std::string& wanted, bool want_folder,
-                           std::optional<std::string>* found, std::vector<std::string>* clash) {
-  *found = std::nullopt;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return host_error(HostCall::kListFolder, errno);
-  std::vector<std::string> matches;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string host(entry->d_name);
-    if (fold_letters(host) == wanted) matches.push_back(std::move(host));
-  }
-  const int read_error = errno;
-  ::closedir(dir);
-  if (read_error != 0) return HostError::kIoError;
-  if (matches.size() > 1) {
-    std::sort(matches.begin(), matches.end());
-    *clash = std::move(matches);
-    return HostError::kNameClash;
-  }
-  if (matches.empty()) return HostError::kNone;
-  struct stat st {};
-  if (want_folder &&
-      (::stat(child_path(folder, matches.front()).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-    return HostError::kNone;
-  }
-  *found = matches.front();
-  return HostError::kNone;
-}
-
-// "C:\FD\FD.LOG matches FD.LOG and fd.log; keep one".
-std::string clash_line(const std::string& dos_path, const std::vector<std::string>& entries) {
-  std::string line = dos_path + " matches ";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) line += i + 1 == entries.size() ? " and " : ", ";
-    line += entries[i];
-  }
-  return line + "; keep one";
-}
-
-// Calls `attempt` again, pausing between the calls, for as long as it
-// answers kLockViolation and `wait` has not passed; gives its last answer.
-// The pauses start short and grow, so that a lock held for a moment costs a
-// moment and one held for long costs few calls.
-template <typename Attempt>
-HostError waiting_out_locks(std::chrono::milliseconds wait, Attempt attempt) {
-  using Clock = std::chrono::steady_clock;
-  constexpr std::chrono::milliseconds kLongestPause{32};
-  const Clock::time_point deadline = Clock::now() + wait;
-  std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
-  for (;;) {
-    const HostError result = attempt();
-    if (result != HostError::kLockViolation) return result;
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return result;
-    const std::chrono::nanoseconds left = std::min<std::chrono::nanoseconds>(pause, deadline - now);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    timespec span{};
-    span.tv_sec = static_cast<time_t>(seconds.count());
-    span.tv_nsec = static_cast<long>((left - seconds).count());
-    ::nanosleep(&span, nullptr);  // woken early by a signal: the next try comes sooner
-    pause = std::min<std::chrono::nanoseconds>(pause * 2, kLongestPause);
-  }
-}
-
-// kLockViolation while another program holds a lock on the file in the way of
-// the access: a write lock in the way of reading, any lock in the way of
-// reading and writing.
-HostError lock_in_the_way(int fd, FileSystem::Access access) {
-  struct flock lock {};
-  lock.l_type = static_cast<short>(access == FileSystem::Access::kRead ? F_RDLCK : F_WRLCK);
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
-    return HostError::kLockViolation;
-  }
-  return HostError::kNone;
-}
 
 // Whether an opened file may be used in the way asked for. Only a regular
 // file is: a FIFO, a socket or a device could hang a read or swallow a record.
@@ -326,38 +51,20 @@ bool offset_fits(std::uint64_t offset, std::uint64_t size) {
   return offset <= kMaxOffset && size <= kMaxOffset - offset;
 }
 
-// Reads the TELVIX_DRIVES setting: "LETTER=/folder" items separated by
-// semicolons, letters in either case, empty items ignored.
-bool parse_drives(const std::string& setting, std::map<char, std::string>* drives,
-                  std::string* problem) {
-  std::size_t start = 0;
-  while (start <= setting.size()) {
-    std::size_t end = setting.find(';', start);
-    if (end == std::string::npos) end = setting.size();
-    const std::string item = setting.substr(start, end - start);
-    start = end + 1;
-    if (item.empty()) continue;
-    const char letter = fold_letter(item.front());
-    if (item.size() < 2 || item[1] != '=' || letter < 'A' || letter > 'Z') {
-      *problem = "\"" + item + "\" is not a drive letter, \"=\" and a folder";
-      return false;
-    }
-    const std::optional<Components> folder = split_absolute(item.substr(2), false);
-    if (!folder) {
-      *problem = "\"" + item + "\": the folder must be an absolute path without \".\" or \"..\"";
-      return false;
-    }
-    if (drives->count(letter) != 0) {
-      *problem = std::string("drive ") + letter + " is mapped twice";
-      return false;
-    }
-    (*drives)[letter] = canonical(join_absolute(*folder));
+// Reads or writes `size` bytes, calling `transfer` (one pread or pwrite of
+// the bytes from `done` on) until all are moved, for one call may move fewer
+// than asked. It stops early when a call moves nothing (when reading: the end
+// of the file) or fails; `*moved` counts the bytes moved either way.
+template <typename Transfer>
+HostError transfer_all(HostCall call, std::size_t size, std::size_t* moved, Transfer transfer) {
+  *moved = 0;
+  while (*moved < size) {
+    const ssize_t n = retry_on_interrupt([&] { return transfer(*moved); });
+    if (n < 0) return host_error(call, errno);
+    if (n == 0) break;
+    *moved += static_cast<std::size_t>(n);
   }
-  if (drives->empty()) {
-    *problem = "the setting maps no drive";
-    return false;
-  }
-  return true;
+  return HostError::kNone;
 }
 
 }  // namespace
@@ -367,10 +74,10 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
                                                        std::string* problem) {
   std::string ignored;
   if (problem == nullptr) problem = &ignored;
-  // Only mapped drives are compared with the working directory; without them
-  // the path is used as it is given (the process's own, from getcwd, is its
-  // host spelling already).
-  const std::optional<Components> cwd = split_absolute(
+  // With drives mapped, the working directory is compared with their folders,
+  // so it is put into the host's own spelling first, as they are. Without a
+  // mapping it is taken as given: getcwd already spells it the host's way.
+  const std::optional<PathComponents> cwd = split_absolute(
       drives_setting.empty() ? working_directory : canonical(working_directory), true);
   if (!cwd) {
     *problem = "the working directory \"" + working_directory + "\" cannot be used";
@@ -384,7 +91,7 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
     fs->current_components_ = *cwd;
     return fs;
   }
-  if (!parse_drives(drives_setting, &fs->drives_, problem)) {
+  if (!read_drives_setting(drives_setting, &fs->drives_, problem)) {
     *problem = std::string(kDrivesSettingName) + ": " + *problem;
     return nullptr;
   }
@@ -401,7 +108,7 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
   bool found = false;
   std::size_t depth = 0;
   for (const auto& [letter, folder] : fs->drives_) {
-    const Components root = split_absolute(folder, true).value_or(Components{});
+    const PathComponents root = split_absolute(folder, true).value_or(PathComponents{});
     if (root.size() > cwd->size() || !std::equal(root.begin(), root.end(), cwd->begin())) {
       continue;
     }
@@ -419,38 +126,6 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
     fs->current_components_ = *cwd;
   }
   return fs;
-}
-
-std::optional<std::chrono::milliseconds> HostFileSystem::lock_wait_of(const std::string& setting,
-                                                                      std::string* problem) {
-  if (setting.empty()) return kDefaultLockWait;
-  // Whole seconds, then, after a dot, a fraction kept to the millisecond.
-  constexpr std::int64_t kMostSeconds = 24 * 60 * 60;
-  const auto digit_at = [&](std::size_t at) {
-    return at < setting.size() && setting[at] >= '0' && setting[at] <= '9';
-  };
-  bool readable = digit_at(0);
-  std::size_t at = 0;
-  std::int64_t milliseconds = 0;
-  for (; readable && digit_at(at); ++at) {
-    milliseconds = milliseconds * 10 + (setting[at] - '0') * 1000;
-    readable = milliseconds <= kMostSeconds * 1000;
-  }
-  if (readable && at < setting.size() && setting[at] == '.') {
-    ++at;
-    readable = digit_at(at);
-    for (std::int64_t scale = 100; readable && digit_at(at); ++at, scale /= 10) {
-      milliseconds += (setting[at] - '0') * scale;
-    }
-  }
-  if (!readable || at != setting.size() || milliseconds > kMostSeconds * 1000) {
-    if (problem != nullptr) {
-      *problem = std::string(kLockWaitSettingName) + ": \"" + setting +
-                 "\" is not a number of seconds from 0 to " + std::to_string(kMostSeconds);
-    }
-    return std::nullopt;
-  }
-  return std::chrono::milliseconds(milliseconds);
 }
 
 std::string HostFileSystem::process_working_directory() {
@@ -472,7 +147,7 @@ char HostFileSystem::current_drive() const { return current_drive_; }
 std::optional<std::vector<std::string>> HostFileSystem::current_directory(char drive) const {
   if (drives_.count(drive) == 0) return std::nullopt;
   if (drive == current_drive_) return current_components_;
-  return Components{};
+  return PathComponents{};
 }
 
 void HostFileSystem::set_message_sink(std::function<void(const std::string& line)> sink) {
@@ -604,43 +279,20 @@ HostError HostFileSystem::read(FileHandle handle, std::uint64_t offset, char* bu
                                std::size_t size, std::size_t* got) {
   *got = 0;
   if (!owns(handle) || !offset_fits(offset, size)) return HostError::kIoError;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = retry_on_interrupt([&] {
-      return ::pread(handle, buffer + done, size - done, static_cast<off_t>(offset + done));
-    });
-    if (n < 0) {
-      *got = done;
-      return host_error(HostCall::kRead, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  *got = done;
-  return HostError::kNone;
+  return transfer_all(HostCall::kRead, size, got, [&](std::size_t done) {
+    return ::pread(handle, buffer + done, size - done, static_cast<off_t>(offset + done));
+  });
 }
 
 HostError HostFileSystem::write(FileHandle handle, std::uint64_t offset, const char* data,
                                 std::size_t size, std::size_t* written) {
   *written = 0;
   if (!owns(handle) || !offset_fits(offset, size)) return HostError::kIoError;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = retry_on_interrupt([&] {
-      return ::pwrite(handle, data + done, size - done, static_cast<off_t>(offset + done));
-    });
-    if (n < 0) {
-      const HostError error = host_error(HostCall::kWrite, errno);
-      // A full disk takes what it can, as under DOS: the short count says so.
-      if (error == HostError::kNoSpace) break;
-      *written = done;
-      return error;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  *written = done;
-  return HostError::kNone;
+  const HostError error = transfer_all(HostCall::kWrite, size, written, [&](std::size_t done) {
+    return ::pwrite(handle, data + done, size - done, static_cast<off_t>(offset + done));
+  });
+  // A full disk takes what it can, as under DOS: the short count tells.
+  return error == HostError::kNoSpace ? HostError::kNone : error;
 }
 
 HostError HostFileSystem::length(FileHandle handle, std::uint64_t* length) {

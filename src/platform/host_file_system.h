@@ -1,22 +1,18 @@
 // The Linux host's file system behind the DOS names.
 //
-// Drive letters map to host folders through the setting TELVIX_DRIVES, for
-// example "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d". Without it drive C is the only
-// drive and its root is the host root. The current directory is the working
-// directory. A missing file is created under its normalised name; folders are
-// never created.
+// Drive letters map to host folders through the setting TELVIX_DRIVES
+// (host_settings.h). Without it drive C is the only drive and its root is the
+// host root. The current directory is the working directory. A missing file
+// is created under its DOS name; folders are never created.
 //
-// Inside a mapped drive folder, and below it, a DOS emulator shows the same
-// host entries to the mailer. There a DOS name finds only the entry whose name
-// equals it but for letter case: an emulator shows a longer host name under a
-// made-up ~N name, never under its 8.3 form, so such an entry is not the file.
-// Two or more such entries are a clash that is refused (kNameClash) and told to
-// the message sink, for the emulator might take either. Elsewhere (no setting,
-// the host's own tree, the folders above a drive folder) an existing entry is
-// also found by the 8.3 form of a longer name, and the closest match wins.
+// Which host entry a DOS name means depends on where it lies (the rule is in
+// host_name_matching.h): inside a mapped drive folder, only an entry with the
+// same name but for letter case, and two such entries are a clash that is
+// refused (kNameClash) and told to the message sink; elsewhere also a longer
+// host name by its 8.3 form, the closest match winning.
 //
-// A lock that another program holds is waited for, polling, up to the lock
-// wait: the setting TELVIX_LOCK_WAIT in seconds, 5 without it, 0 for no wait.
+// A lock that another program holds is waited for, up to the lock wait
+// (TELVIX_LOCK_WAIT, host_settings.h).
 #pragma once
 
 #include <chrono>
@@ -30,28 +26,22 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/host_settings.h"
 
 namespace telvix {
-
-inline constexpr char kDrivesSettingName[] = "TELVIX_DRIVES";
-inline constexpr char kLockWaitSettingName[] = "TELVIX_LOCK_WAIT";
-inline constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
 class HostFileSystem : public FileSystem {
  public:
   // `drives_setting`: the value of TELVIX_DRIVES, "" when it is not set.
   // `working_directory`: an absolute host path. nullptr, with `*problem` set,
-  // for a setting that cannot be read.
+  // for a setting or a working directory that cannot be used.
   static std::unique_ptr<HostFileSystem> create(const std::string& drives_setting,
                                                 const std::string& working_directory,
                                                 std::string* problem);
   // The process's working directory.
   static std::string process_working_directory();
-  // The lock wait that the TELVIX_LOCK_WAIT setting gives: seconds, with a
-  // fraction if need be, at most a day; the default for "". nullopt, with
-  // `*problem` set, for a setting that cannot be read.
-  static std::optional<std::chrono::milliseconds> lock_wait_of(const std::string& setting,
-                                                               std::string* problem);
+  // How long open and lock wait for another program's lock (kDefaultLockWait
+  // until set).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
 
   ~HostFileSystem() override;
@@ -88,7 +78,8 @@ class HostFileSystem : public FileSystem {
   struct Handle {
     int fd;
     bool read_write;
-    bool close_failed = false;  // kept open by a failed close, for one more
+    // A close failed and kept the file open; the next close releases it.
+    bool close_failed = false;
   };
 
   HostFileSystem() = default;
@@ -108,9 +99,10 @@ class HostFileSystem : public FileSystem {
   std::vector<std::string> current_components_;
   std::vector<Handle> handles_;
   std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
+  // Whether TELVIX_DRIVES maps the drives.
+  bool drives_mapped_ = false;
   // The mapped drive folders as (device, inode), so that a walk through the
   // host's own tree knows when it enters one; empty without a setting.
-  bool drives_mapped_ = false;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> drive_folders_;
   std::function<void(const std::string&)> message_sink_;
 };

@@ -2,12 +2,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/console_output.h"
+#include "platform/host_settings.h"
 #include "platform/process.h"
 #include "platform/system_call.h"
 
@@ -15,21 +14,9 @@ extern char** environ;
 
 namespace telvix {
 
-namespace {
-
-// Whether the terminal on standard output can be drawn on. With TERM unset,
-// empty or "dumb" nothing says that it understands cursor and clear
-// sequences, so it gets the redirected form, as a file would.
-bool draws_screen(bool interactive) {
-  if (!interactive) return false;
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
-}
-
-}  // namespace
-
-StdoutConsoleOutput::StdoutConsoleOutput()
-    : interactive_(isatty(STDOUT_FILENO) == 1), terminal_(draws_screen(interactive_)) {}
+StdoutConsoleOutput::StdoutConsoleOutput(const std::string& terminal)
+    : interactive_(isatty(STDOUT_FILENO) == 1),
+      terminal_(interactive_ && terminal_can_be_drawn_on(terminal)) {}
 
 StdoutConsoleOutput::~StdoutConsoleOutput() { flush(); }
 

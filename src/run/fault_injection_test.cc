@@ -10,11 +10,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
 #include "run/run_sequence.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -35,13 +34,6 @@ namespace {
 
 using Kind = TracedFileSystem::Kind;
 using Call = TracedFileSystem::Call;
-
-std::string example_file(const std::string& name) {
-  std::ifstream in(std::string(TELVIX_SOURCE_DIR) + "/examples/mailer/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The files of a run, in the order of their steps.
 enum class Step { kTable, kTransferLog, kLastCall, kHistory, kMailerLog };

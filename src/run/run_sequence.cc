@@ -30,16 +30,16 @@ struct RunState {
   std::int16_t current_section = section::kSearch;
 };
 
-void enter_section(Host& host, RunState& state, std::int16_t section) {
+void enter_section(SectionWatcher* watcher, RunState& state, std::int16_t section) {
   state.current_section = section;
-  if (host.section_watcher != nullptr) host.section_watcher->entering(section);
+  if (watcher != nullptr) watcher->entering(section);
 }
 
 // The run from the command line to the mailer log. Returns kExitDone when the
 // call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
-int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& store,
-              RunState& state) {
+int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel& channel,
+              TextStore& store, RunState& state) {
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
@@ -80,7 +80,7 @@ int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& sto
     return kExitNoStats;
   }
 
-  enter_section(host, state, section::kLastCall);
+  enter_section(watcher, state, section::kLastCall);
   state.failure_file_name = last_call_file_name(table.last_call_suffix);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
@@ -88,11 +88,11 @@ int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& sto
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
 
-  enter_section(host, state, section::kHistory);
+  enter_section(watcher, state, section::kHistory);
   state.failure_file_name = kHistoryFileName;
   append_history_record(channel, history);
 
-  enter_section(host, state, section::kMailerLog);
+  enter_section(watcher, state, section::kMailerLog);
   show_log_step_line(console);
   state.failure_file_name = table.mailer_log_name;
   append_log_entries(channel, host.clock, table.mailer_log_name, last_call, *network, recorded,
@@ -102,10 +102,10 @@ int run_steps(Host& host, Console& console, FileChannel& channel, TextStore& sto
 
 }  // namespace
 
-int run_sequence(Host& host) {
+int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   Console console(host.console_output);
-  FileChannel channel(host.file_system, host.read_block);
-  TextStore store(host.text_store_capacity);
+  FileChannel channel(host.file_system, limits.read_block);
+  TextStore store(limits.text_store_capacity);
   RunState state;
 
   console.clear_screen();
@@ -119,7 +119,7 @@ int run_sequence(Host& host) {
   std::optional<CaughtFailure> caught;
   int status = kExitDone;
   try {
-    status = run_steps(host, console, channel, store, state);
+    status = run_steps(host, watcher, console, channel, store, state);
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure.number, state.current_section};
   } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/encoding.h"
 #include "console/messages.h"
@@ -167,6 +168,70 @@ TEST_F(RunSequenceTest, EarlyStopsWriteNothing) {
       EXPECT_EQ(file("LASTCALL.1"), example_file("LASTCALL.1"));
       EXPECT_EQ(file("OUTBOUND.HIS"), example_file("OUTBOUND.HIS"));
       EXPECT_EQ(file("FD.LOG"), example_file("FD.LOG"));
+    }
+  }
+}
+
+// A zero count in TELVIX.DAT is quoted as the file has it, under an empty
+// line, and nothing else is shown after the banner.
+TEST_F(RunSequenceTest, ZeroCountIsShownAsWritten) {
+  for (const char* count_text : {"0", "", "abc", "  -0"}) {
+    SCOPED_TRACE(std::string("count text \"") + count_text + "\"");
+    output_ = FakeConsoleOutput();
+    fs_.add_file("C:\\TELVIX.DAT", std::string("1\r\nFD.LOG\r\n") + count_text +
+                                       "\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
+    EXPECT_EQ(run("HARBOUR B"), kExitNoNetwork);
+    EXPECT_EQ(dump(console()), dump(banner() + "\r\n\"" + count_text +
+                                    "\" is an incorrect Number of .QWK nets\r\n"));
+  }
+}
+
+// After the search line the no-stats line is shown exactly when the search
+// finds no stats, and then it is the last thing shown.
+TEST_F(RunSequenceTest, SearchOutcomesOnTheScreen) {
+  const std::string older_qwk =
+      "Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1230";
+  const std::string rep =
+      "z  2811 19200 bps 1405 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1231";
+  const std::string other_received =
+      "R  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1232";
+  const std::string qwk =
+      "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1233";
+  const std::string search_line = "Searching for .QWK stats for HUB42NET via RELAYNODE\r\n";
+  const std::string no_stats_line = "     No .QWK stats found for HUB42NET via RELAYNODE\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> log;
+    const char* direction;
+    int status;
+  };
+  const Case cases[] = {
+      {"packets found", {"", older_qwk, rep, other_received, qwk}, "B", kExitDone},
+      {"B, only the received packet", {older_qwk, other_received, qwk}, "B", kExitNoStats},
+      {"U, only the received packet", {qwk}, "U", kExitNoStats},
+      {"name only in the throughput text",
+       {"Z  100 2400 bps HUB42.QWK 200 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1"},
+       "D",
+       kExitNoStats},
+      {"only other code letters name the packets",
+       {"R  5 19200 bps 5 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1",
+        "S  6 19200 bps 6 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1"},
+       "B",
+       kExitNoStats},
+      {"newest line empty", {qwk, ""}, "D", kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    output_ = FakeConsoleOutput();
+    fs_.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHUB42NET\r\nRelayNode\r\nHUB42\r\n");
+    std::string log;
+    for (const std::string& line : c.log) log += line + "\r\n";
+    fs_.add_file("C:\\DSZ.LOG", log);
+    EXPECT_EQ(run(std::string("HUB42NET ") + c.direction), c.status);
+    if (c.status == kExitNoStats) {
+      EXPECT_EQ(dump(console()), dump(banner() + search_line + no_stats_line));
+    } else {
+      EXPECT_EQ(console().find("No .QWK stats"), std::string::npos) << console();
     }
   }
 }

@@ -10,10 +10,6 @@
 
 #include "common/run_error.h"
 #include "common/text.h"
-#include "console/console.h"
-#include "console/messages.h"
-#include "platform/console_output.h"
-#include "testing/fake_console_output.h"
 #include "testing/test_support.h"
 
 namespace telvix {
@@ -27,8 +23,6 @@ constexpr char kOtherReceived[] =
     "R  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1232";
 constexpr char kQwk[] =
     "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1233";
-
-constexpr char kNoStatsLine[] = "     No .QWK stats found for HUB42NET via RELAYNODE\r\n";
 
 // A transfer line of the given code letter for a file in C:\PKT, whose name
 // therefore stands at position 6 of the remainder.
@@ -60,23 +54,12 @@ Outcome fails(std::int16_t error) { return Outcome{error, std::nullopt}; }
 
 class PacketSearchTest : public ::testing::Test {
  protected:
-  struct Search {
-    Outcome outcome;
-    std::string console_bytes;
-  };
-  static Search search(const std::vector<Text>& lines, Direction direction, const Text& packet_id) {
+  static Outcome search(const std::vector<Text>& lines, Direction direction,
+                        const Text& packet_id) {
     TransferLog log{lines};
-    FakeConsoleOutput output;
-    Console console(output);
-    Search result;
-    result.outcome.error =
-        error_of([&] { result.outcome.captures = search_packets(log, direction, packet_id); });
-    // What the run then shows.
-    if (result.outcome.error < 0 && !result.outcome.captures) {
-      show_no_stats_line(console, "HUB42NET", "RELAYNODE");
-    }
-    result.console_bytes = output.bytes();
-    return result;
+    Outcome outcome;
+    outcome.error = error_of([&] { outcome.captures = search_packets(log, direction, packet_id); });
+    return outcome;
   }
 };
 
@@ -175,19 +158,16 @@ TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Search result = search(c.log, c.direction, c.packet_id);
-    EXPECT_EQ(describe(result.outcome), describe(c.expected));
-    // The no-stats line is the search's only output.
-    const bool shows_no_stats = c.expected.error < 0 && !c.expected.captures;
-    EXPECT_EQ(quoted(result.console_bytes), quoted(shows_no_stats ? kNoStatsLine : ""));
+    // What the run shows after each outcome: RunSequenceTest.SearchOutcomesOnTheScreen.
+    EXPECT_EQ(describe(search(c.log, c.direction, c.packet_id)), describe(c.expected));
   }
 }
 
 TEST_F(PacketSearchTest, PacketIdTooLongToJoinFailsOnlyWhenANameIsLookedFor) {
   const Text long_id(kMaxTextLength - 3, 'P');  // with ".QWK", one character too long
-  EXPECT_EQ(describe(search({transfer('R', "1", "1", "X")}, Direction::kDown, long_id).outcome),
+  EXPECT_EQ(describe(search({transfer('R', "1", "1", "X")}, Direction::kDown, long_id)),
             describe(no_stats()));
-  EXPECT_EQ(describe(search({kQwk}, Direction::kDown, long_id).outcome),
+  EXPECT_EQ(describe(search({kQwk}, Direction::kDown, long_id)),
             describe(fails(error::kIllegalFunctionCall)));
 }
 
@@ -239,21 +219,18 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
           find_text(upper_case(remainder), upper_case(join(packet_id, ".QWK")));
       const std::int16_t sent_at =
           find_text(upper_case(remainder), upper_case(join(packet_id, ".REP")));
-      const Search down = search({line}, Direction::kDown, packet_id);
-      const Search up = search({line}, Direction::kUp, packet_id);
+      const Outcome down = search({line}, Direction::kDown, packet_id);
+      const Outcome up = search({line}, Direction::kUp, packet_id);
       with_each_vector_width([&] {
-        EXPECT_EQ(describe(search({line}, Direction::kDown, packet_id).outcome),
-                  describe(down.outcome));
-        EXPECT_EQ(describe(search({line}, Direction::kUp, packet_id).outcome),
-                  describe(up.outcome));
+        EXPECT_EQ(describe(search({line}, Direction::kDown, packet_id)), describe(down));
+        EXPECT_EQ(describe(search({line}, Direction::kUp, packet_id)), describe(up));
       });
-      EXPECT_EQ(
-          describe(down.outcome),
-          describe(received_at == 0 ? no_stats()
-                                    : found({received_at, "1", "3 cps"}, {sent_at, "1", "3 cps"})));
-      EXPECT_EQ(describe(up.outcome), describe(sent_at == 0 ? no_stats()
-                                                            : found({received_at, "1", "3 cps"},
-                                                                    {sent_at, "1", "3 cps"})));
+      EXPECT_EQ(describe(down), describe(received_at == 0 ? no_stats()
+                                                          : found({received_at, "1", "3 cps"},
+                                                                  {sent_at, "1", "3 cps"})));
+      EXPECT_EQ(describe(up), describe(sent_at == 0 ? no_stats()
+                                                    : found({received_at, "1", "3 cps"},
+                                                            {sent_at, "1", "3 cps"})));
     }
   }
 }

@@ -1,13 +1,10 @@
-#include "platform/dos_component.h"
+#include "dos/name_component.h"
 
 #include <string_view>
 
-namespace telvix {
+#include "dos/letter_case.h"
 
-std::string fold_letters(std::string text) {
-  for (char& c : text) c = fold_letter(c);
-  return text;
-}
+namespace telvix {
 
 bool is_refused_in_name(char c) {
   if (static_cast<unsigned char>(c) < 0x20) return true;
@@ -38,16 +35,6 @@ std::optional<std::string> normalise_component(const std::string& component) {
   }
   if (extension.empty()) return base;
   return base + "." + extension;
-}
-
-std::string dos_path_text(char drive, const std::vector<std::string>& components,
-                          std::size_t count) {
-  std::string text = drive != 0 ? std::string{drive, ':', '\\'} : std::string{"\\"};
-  for (std::size_t i = 0; i < count && i < components.size(); ++i) {
-    if (i > 0) text.push_back('\\');
-    text += components[i];
-  }
-  return text;
 }
 
 }  // namespace telvix

@@ -1,4 +1,4 @@
-#include "platform/dos_component.h"
+#include "dos/name_component.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace telvix {
 namespace {
 
-TEST(DosComponentTest, GivesTheFormOfOneComponent) {
+TEST(NameComponentTest, GivesTheFormOfOneComponent) {
   struct ComponentCase {
     const char* component;
     const char* form;  // nullptr: refused
@@ -39,12 +39,6 @@ TEST(DosComponentTest, GivesTheFormOfOneComponent) {
       EXPECT_EQ(got.value_or("(refused)"), c.form) << c.component;
     }
   }
-}
-
-TEST(DosComponentTest, FoldsOnlyLettersAToZ) {
-  EXPECT_EQ(fold_letters("azAZ09 _.~{}\x80\xE4\xFF"), "AZAZ09 _.~{}\x80\xE4\xFF");
-  EXPECT_EQ(fold_letter('`'), '`');
-  EXPECT_EQ(fold_letter('{'), '{');
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "run/copy_on_write_file_system.h"
+#include "dryrun/copy_on_write_file_system.h"
 
 #include <algorithm>
 #include <iterator>

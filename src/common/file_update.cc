@@ -1,0 +1,124 @@
+// The update that is made whole or not at all, and its putting back; and the
+// table that turns the host's errors into RunErrors, operation by operation.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "common/file_channel_detail.h"
+
+namespace telvix::file_channel_detail {
+
+namespace {
+
+constexpr std::size_t kFileOperations = static_cast<std::size_t>(FileOperation::kCreateRecord) + 1;
+
+struct FailureRow {
+  HostError error;
+  std::int16_t by_operation[kFileOperations];
+};
+
+constexpr std::int16_t kOk = kNoFailure;
+constexpr std::int16_t kMissing = error::kFileNotFound;        // 53
+constexpr std::int16_t kNoRoom = error::kDiskFull;             // 61
+constexpr std::int16_t kTooMany = error::kTooManyFiles;        // 67
+constexpr std::int16_t kDenied = error::kPermissionDenied;     // 70
+constexpr std::int16_t kAccess = error::kPathFileAccessError;  // 75
+constexpr std::int16_t kNoPath = error::kPathNotFound;         // 76
+
+// The RunError that each host error raises in each operation; one row per
+// HostError, in the order of its values.
+using Host = HostError;
+// clang-format off
+constexpr FailureRow kFailureTable[] = {
+    //                      read      write     open      open      create    open      create
+    //                                          input     append    append    record    record
+    {Host::kNone,          {kOk,      kOk,      kOk,      kOk,      kOk,      kOk,      kOk}},
+    {Host::kFileNotFound,  {kAccess,  kAccess,  kMissing, kMissing, kMissing, kAccess,  kAccess}},
+    {Host::kPathNotFound,  {kAccess,  kAccess,  kNoPath,  kNoPath,  kNoPath,  kNoPath,  kNoPath}},
+    {Host::kAccessDenied,  {kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess}},
+    {Host::kLockViolation, {kDenied,  kDenied,  kDenied,  kDenied,  kAccess,  kDenied,  kAccess}},
+    {Host::kDirectoryFull, {kAccess,  kAccess,  kMissing, kAccess,  kTooMany, kAccess,  kTooMany}},
+    {Host::kNoSpace,       {kAccess,  kNoRoom,  kMissing, kAccess,  kAccess,  kAccess,  kAccess}},
+    {Host::kNameClash,     {kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess,  kAccess}},
+    {Host::kIoError,       {kAccess,  kAccess,  kMissing, kAccess,  kAccess,  kAccess,  kAccess}},
+};
+// clang-format on
+
+constexpr bool rows_in_order() {
+  for (std::size_t i = 0; i < std::size(kFailureTable); ++i) {
+    if (static_cast<std::size_t>(kFailureTable[i].error) != i) return false;
+  }
+  return std::size(kFailureTable) == static_cast<std::size_t>(HostError::kIoError) + 1;
+}
+static_assert(rows_in_order(), "one row per HostError, in order");
+
+}  // namespace
+
+std::int16_t failure_of(HostError error, FileOperation operation) {
+  return kFailureTable[static_cast<std::size_t>(error)]
+      .by_operation[static_cast<std::size_t>(operation)];
+}
+
+FileHandle open_for_update(FileSystem& file_system, const DosName& name, FileOperation open,
+                           FileOperation create, bool* created) {
+  FileHandle handle = -1;
+  *created = false;
+  HostError error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
+  if (error == HostError::kFileNotFound) {
+    const HostError made = file_system.create(name);
+    if (made != HostError::kNone) raise_error(failure_of(made, create));
+    *created = true;
+    error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
+  }
+  if (error != HostError::kNone) raise_error(failure_of(error, open));
+  return handle;
+}
+
+void release(FileSystem& file_system, FileHandle handle, bool read_write) {
+  if (file_system.close(handle) != HostError::kNone && read_write) file_system.close(handle);
+}
+
+// Puts back the old length first (the update locked every byte it may have
+// changed), then the old bytes the writes covered, the latest write's first;
+// then syncs the file.
+void put_back(FileChannel& channel, FileHandle handle, Update& update) {
+  if (!update.changed) return;
+  FileSystem& file_system = channel.file_system();
+  HostError error = HostError::kNone;
+  if (update.resized) error = file_system.truncate(handle, update.old_length);
+  for (auto kept = update.kept.rbegin(); kept != update.kept.rend() && error == HostError::kNone;
+       ++kept) {
+    std::size_t written = 0;
+    error =
+        file_system.write(handle, kept->first, kept->second.data(), kept->second.size(), &written);
+    if (error == HostError::kNone && written < kept->second.size()) error = HostError::kNoSpace;
+  }
+  if (error == HostError::kNone) error = file_system.sync(handle);
+  const bool created = update.created;
+  update = Update{};
+  update.created = created;
+  if (error != HostError::kNone) {
+    channel.remember_put_back_failure(failure_of(error, FileOperation::kWrite));
+  }
+}
+
+std::int16_t give_up(FileChannel& channel, FileHandle handle, Update& update,
+                     std::int16_t failure) {
+  put_back(channel, handle, update);
+  release(channel.file_system(), handle, true);
+  return failure;
+}
+
+std::int16_t settle(FileChannel& channel, FileHandle handle, const DosName& name, Update& update) {
+  FileSystem& file_system = channel.file_system();
+  HostError error = file_system.sync(handle);
+  if (error == HostError::kNone && update.created) error = file_system.sync_folder(name);
+  if (error == HostError::kNone) error = file_system.close(handle);
+  if (error == HostError::kNone) {
+    update = Update{};
+    return kNoFailure;
+  }
+  return give_up(channel, handle, update, failure_of(error, FileOperation::kWrite));
+}
+
+}  // namespace telvix::file_channel_detail

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/file_channel.h"
+#include "common/file_channel_test.h"
+#include "common/run_error.h"
+
+namespace telvix {
+namespace {
+
+// Every host error but kNone, in the order of the tables below.
+constexpr std::array<HostError, 7> kHostErrors = {
+    HostError::kFileNotFound,  HostError::kPathNotFound,  HostError::kAccessDenied,
+    HostError::kLockViolation, HostError::kDirectoryFull, HostError::kNoSpace,
+    HostError::kIoError};
+
+TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
+  // The disk takes 50 more bytes: the record's 102 and the lines' 1000 find
+  // no room. Where the room is reserved first, nothing is written; where the
+  // file system cannot reserve, the write is cut short and what it wrote is
+  // taken back. Either way the file is as it was, and synced when it changed.
+  struct Case {
+    const char* label;
+    bool reserves;
+    std::string kinds;
+  };
+  const Case record_cases[] = {
+      {"room reserved", true, "open lock length read reserve close"},
+      {"no reservation", false, "open lock length read reserve write truncate write sync close"},
+  };
+  for (const Case& c : record_cases) {
+    SCOPED_TRACE(std::string("record, ") + c.label);
+    WatchedFileSystem fresh;
+    fresh.reserves = c.reserves;
+    fresh.add_file(kPath, pattern(153));  // a damaged length: record 2 covers bytes 102-152
+    fresh.set_disk_capacity(153 + 50);
+    FileChannel channel(fresh);
+    RecordFile& file = open_record_file(channel, kName, 102);
+    lock_records(file, 1, 0);
+    EXPECT_EQ(error_of([&] { write_record(file, 2, std::string(102, 'W')); }), error::kDiskFull);
+    close_record_file(file);
+    EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+    EXPECT_BYTES_EQ(pattern(153), fresh.contents(kPath).value_or("<no file>"));
+    EXPECT_EQ(fresh.kinds(), c.kinds);
+    EXPECT_EQ(fresh.open_handle_count(), 0U);
+  }
+
+  const std::string marked = "OLD\r\n\x1A" + pattern(40);
+  const Case text_cases[] = {
+      {"room reserved", true, "open lock length read truncate reserve truncate write sync close"},
+      {"no reservation", false,
+       "open lock length read truncate reserve write truncate write sync close"},
+  };
+  for (const Case& c : text_cases) {
+    SCOPED_TRACE(std::string("text, ") + c.label);
+    WatchedFileSystem fresh;
+    fresh.reserves = c.reserves;
+    fresh.add_file(kPath, marked);
+    fresh.set_disk_capacity(marked.size() + 50);
+    FileChannel channel(fresh);
+    TextFile& file = open_append(channel, kName);
+    for (int i = 0; i < 10; ++i) write_line(file, pattern(98));
+    EXPECT_EQ(error_of([&] { close_file(file); }), error::kDiskFull);
+    EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+    EXPECT_BYTES_EQ(marked, fresh.contents(kPath).value_or("<no file>"));
+    EXPECT_EQ(fresh.kinds(), c.kinds);
+    EXPECT_EQ(fresh.open_handle_count(), 0U);
+  }
+}
+
+// --- Opening ---
+
+TEST_F(FileChannelTest, OpenFailuresFromTheDisk) {
+  struct Case {
+    const char* label;
+    std::function<void(FakeFileSystem&)> setup;
+    std::int16_t input;
+    std::int16_t append;
+    std::int16_t record;
+  };
+  const Case cases[] = {
+      {"existing file", [](FakeFileSystem& d) { d.add_file(kPath, "X"); }, kNoError, kNoError,
+       kNoError},
+      {"missing file", [](FakeFileSystem&) {}, error::kFileNotFound, kNoError, kNoError},
+      {"read-only file",
+       [](FakeFileSystem& d) {
+         d.add_file(kPath, "X");
+         d.set_read_only(kPath, true);
+       },
+       kNoError, error::kPathFileAccessError, error::kPathFileAccessError},
+      {"locked file",
+       [](FakeFileSystem& d) {
+         d.add_file(kPath, "X");
+         d.set_locked(kPath, true);
+       },
+       error::kPermissionDenied, error::kPermissionDenied, error::kPermissionDenied},
+      {"lock let go within the wait",
+       [](FakeFileSystem& d) {
+         d.add_file(kPath, "X");
+         d.set_locked(kPath, true, 2);
+       },
+       kNoError, kNoError, kNoError},
+      {"a folder of that name", [](FakeFileSystem& d) { d.add_folder(kPath); },
+       error::kPathFileAccessError, error::kPathFileAccessError, error::kPathFileAccessError},
+      {"full folder", [](FakeFileSystem& d) { d.set_folder_capacity(0); }, error::kFileNotFound,
+       error::kTooManyFiles, error::kTooManyFiles},
+      {"full folder, file there",
+       [](FakeFileSystem& d) {
+         d.add_file(kPath, "X");
+         d.set_folder_capacity(1);
+       },
+       kNoError, kNoError, kNoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    struct Open {
+      const char* what;
+      std::function<void(FileChannel&)> call;
+      std::int16_t error;
+    };
+    const Open opens[] = {
+        {"open_input", [](FileChannel& ch) { open_input(ch, kName); }, c.input},
+        {"open_append", [](FileChannel& ch) { open_append(ch, kName); }, c.append},
+        {"open_record_file", [](FileChannel& ch) { open_record_file(ch, kName, 102); }, c.record},
+    };
+    for (const Open& open : opens) {
+      SCOPED_TRACE(open.what);
+      FakeFileSystem fresh;
+      c.setup(fresh);
+      const std::optional<std::string> before = fresh.contents(kPath);
+      FileChannel channel(fresh);
+      EXPECT_EQ(error_of([&] { open.call(channel); }), open.error);
+      EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+      EXPECT_EQ(fresh.open_handle_count(), 0U);
+      // A failed open changes nothing; a successful one creates a missing file.
+      if (open.error != kNoError || before) {
+        EXPECT_EQ(fresh.contents(kPath), before);
+      } else {
+        EXPECT_NE(std::string(open.what), "open_input");
+        EXPECT_EQ(fresh.contents(kPath), "");
+      }
+    }
+  }
+}
+
+// --- Every host error of every call ---
+
+struct Scenario {
+  const char* label;
+  std::optional<std::string> before;
+  std::function<void(FileChannel&)> steps;
+};
+
+const Scenario kRead = {"read", "A\r\nB\r\n", [](FileChannel& channel) {
+                          TextFile& file = open_input(channel, kName);
+                          read_line(file);
+                          read_line(file);
+                          at_end(file);
+                          close_file(file);
+                        }};
+
+const Scenario kAppendExisting = {"append", "OLD\r\n", [](FileChannel& channel) {
+                                    TextFile& file = open_append(channel, kName);
+                                    write_line(file, "NEW");
+                                    close_file(file);
+                                  }};
+
+const Scenario kAppendMissing = {"append to a missing file", std::nullopt, kAppendExisting.steps};
+
+const Scenario kAppendAtMark = {"append at a mark",
+                                "OLD\x1A"
+                                "0123456789",
+                                kAppendExisting.steps};
+
+const Scenario kRecord = {"record", pattern(300), [](FileChannel& channel) {
+                            RecordFile& file = open_record_file(channel, kName, 102);
+                            lock_records(file, 1, 1);
+                            Text area(102, '\0');
+                            read_record(file, 1, area);
+                            write_record(file, 1, std::string(102, 'W'));
+                            file_length(file);
+                            close_record_file(file);
+                          }};
+
+const Scenario kRecordMissing = {"record of a missing file", std::nullopt, kRecord.steps};
+
+struct MappingCase {
+  const Scenario* scenario;
+  const char* call;  // the kind of the failing call, to show the count is right
+  std::size_t operation;
+  // The RunError for each entry of kHostErrors.
+  std::array<std::int16_t, 7> errors;
+};
+
+// FileNotFound, PathNotFound, AccessDenied, LockViolation, DirectoryFull, NoSpace, IoError
+constexpr std::array<std::int16_t, 7> kReadFailure = {75, 75, 75, 70, 75, 75, 75};
+constexpr std::array<std::int16_t, 7> kWriteFailure = {75, 75, 75, 70, 75, 61, 75};
+
+const MappingCase kMappingCases[] = {
+    {&kRead, "open", 1, {53, 76, 75, 70, 53, 53, 53}},
+    {&kRead, "read", 2, kReadFailure},
+    {&kRead, "read", 3, kReadFailure},
+    {&kRead, "close", 4, {-1, -1, -1, -1, -1, -1, -1}},
+    // A file missing at the open is created; here it exists, so the create fails.
+    {&kAppendExisting, "open", 1, {75, 76, 75, 70, 75, 75, 75}},
+    {&kAppendExisting, "lock", 2, kWriteFailure},
+    {&kAppendExisting, "length", 3, kReadFailure},
+    {&kAppendExisting, "read", 4, kReadFailure},
+    {&kAppendExisting, "reserve", 5, kWriteFailure},
+    {&kAppendExisting, "write", 6, kWriteFailure},
+    {&kAppendExisting, "sync", 7, kWriteFailure},
+    {&kAppendExisting, "close", 8, kWriteFailure},
+    {&kAppendMissing, "create", 2, {53, 76, 75, 75, 67, 75, 75}},
+    {&kAppendMissing, "open", 3, {53, 76, 75, 70, 75, 75, 75}},
+    {&kAppendMissing, "length", 5, kReadFailure},
+    {&kAppendMissing, "write", 7, kWriteFailure},
+    {&kAppendMissing, "syncfolder", 9, kWriteFailure},
+    {&kAppendAtMark, "truncate", 5, kWriteFailure},
+    {&kRecord, "open", 1, {75, 76, 75, 70, 75, 75, 75}},
+    {&kRecord, "lock", 2, kWriteFailure},
+    {&kRecord, "read", 3, kReadFailure},
+    {&kRecord, "length", 4, kReadFailure},  // measured by the write
+    {&kRecord, "read", 5, kReadFailure},    // the old bytes the write covers
+    {&kRecord, "write", 6, kWriteFailure},
+    {&kRecord, "length", 7, kReadFailure},
+    {&kRecord, "sync", 8, kWriteFailure},
+    {&kRecord, "close", 9, kWriteFailure},
+    {&kRecordMissing, "create", 2, {75, 76, 75, 75, 67, 75, 75}},
+    {&kRecordMissing, "open", 3, {75, 76, 75, 70, 75, 75, 75}},
+    {&kRecordMissing, "reserve", 7, kWriteFailure},
+    {&kRecordMissing, "syncfolder", 11, kWriteFailure},
+};
+
+TEST_F(FileChannelTest, EveryHostErrorMapsToItsRunError) {
+  for (const MappingCase& c : kMappingCases) {
+    for (std::size_t i = 0; i < kHostErrors.size(); ++i) {
+      SCOPED_TRACE(std::string(c.scenario->label) + ", " + c.call + " fails with " +
+                   host_error_name(kHostErrors[i]));
+      WatchedFileSystem fresh;
+      if (c.scenario->before) fresh.add_file(kPath, *c.scenario->before);
+      fresh.fail_operation(c.operation, kHostErrors[i]);
+      FileChannel channel(fresh);
+      EXPECT_EQ(error_of([&] { c.scenario->steps(channel); }), c.errors[i]);
+      ASSERT_GE(fresh.calls.size(), c.operation);
+      EXPECT_EQ(fresh.calls[c.operation - 1].kind, c.call);
+      EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+      EXPECT_EQ(fresh.open_handle_count(), 0U);
+    }
+  }
+}
+
+// A name that stands for several host entries is refused wherever a name is
+// looked up, by an open or a create, and the file is left as it was.
+TEST_F(FileChannelTest, NameClashIsAnAccessError) {
+  std::size_t tried = 0;
+  for (const MappingCase& c : kMappingCases) {
+    if (std::string(c.call) != "open" && std::string(c.call) != "create") continue;
+    SCOPED_TRACE(std::string(c.scenario->label) + ", " + c.call + " " +
+                 std::to_string(c.operation) + " finds a name clash");
+    WatchedFileSystem fresh;
+    if (c.scenario->before) fresh.add_file(kPath, *c.scenario->before);
+    fresh.fail_operation(c.operation, HostError::kNameClash);
+    FileChannel channel(fresh);
+    EXPECT_EQ(error_of([&] { c.scenario->steps(channel); }), error::kPathFileAccessError);
+    EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+    EXPECT_EQ(fresh.open_handle_count(), 0U);
+    // The open that follows a create finds the new, empty file left behind.
+    const bool after_create = std::string(c.call) == "open" && c.operation > 1;
+    EXPECT_EQ(fresh.contents(kPath), after_create ? std::string() : c.scenario->before);
+    ++tried;
+  }
+  EXPECT_EQ(tried, 7U);
+}
+
+// Every call of a short sequence failing in turn: the error, no handle left,
+// and what the file holds afterwards.
+struct InjectionCase {
+  std::size_t operation;
+  std::int16_t error;
+  std::string after;
+};
+
+void check_injections(const Scenario& scenario, const std::string& clean_kinds,
+                      const std::vector<InjectionCase>& cases) {
+  {
+    WatchedFileSystem clean;
+    if (scenario.before) clean.add_file(kPath, *scenario.before);
+    FileChannel channel(clean);
+    scenario.steps(channel);
+    EXPECT_EQ(clean.kinds(), clean_kinds);
+  }
+  for (const InjectionCase& c : cases) {
+    SCOPED_TRACE(std::string(scenario.label) + ", operation " + std::to_string(c.operation));
+    WatchedFileSystem trial;
+    if (scenario.before) trial.add_file(kPath, *scenario.before);
+    trial.fail_operation(c.operation, HostError::kIoError);
+    {
+      FileChannel channel(trial);
+      EXPECT_EQ(error_of([&] { scenario.steps(channel); }), c.error);
+      EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+      EXPECT_EQ(trial.open_handle_count(), 0U);
+    }
+    EXPECT_BYTES_EQ(c.after, trial.contents(kPath).value_or("<no file>"));
+  }
+}
+
+TEST_F(FileChannelTest, FailingEachCallOfAReadSequence) {
+  const std::string before = *kRead.before;
+  check_injections(kRead, "open read read close",
+                   {{1, error::kFileNotFound, before},
+                    {2, error::kPathFileAccessError, before},
+                    {3, error::kPathFileAccessError, before},
+                    {4, kNoError, before},
+                    {5, kNoError, before}});
+}
+
+// Whichever call fails, the file is as it was: an existing one byte for byte,
+// a missing one missing or empty.
+TEST_F(FileChannelTest, FailingEachCallOfAnAppendSequence) {
+  const std::string old = *kAppendExisting.before;
+  std::vector<InjectionCase> cases;
+  for (std::size_t n = 1; n <= 8; ++n) cases.push_back({n, error::kPathFileAccessError, old});
+  cases.push_back({9, kNoError, old + "NEW\r\n"});
+  check_injections(kAppendExisting, "open lock length read reserve write sync close", cases);
+
+  cases = {{1, error::kPathFileAccessError, "<no file>"},
+           {2, error::kPathFileAccessError, "<no file>"}};
+  for (std::size_t n = 3; n <= 10; ++n) cases.push_back({n, error::kPathFileAccessError, ""});
+  cases.push_back({11, kNoError, "NEW\r\n"});
+  check_injections(kAppendMissing,
+                   "open create open lock length reserve write sync syncfolder close", cases);
+
+  // Text that starts at a mark with bytes behind it: the file is cut at the
+  // mark before the lines go in, and put back whole when anything fails.
+  const std::string marked = *kAppendAtMark.before;
+  cases.clear();
+  for (std::size_t n = 1; n <= 9; ++n) cases.push_back({n, error::kPathFileAccessError, marked});
+  cases.push_back({10, kNoError, "OLDNEW\r\n"});
+  check_injections(kAppendAtMark, "open lock length read truncate reserve write sync close", cases);
+}
+
+TEST_F(FileChannelTest, FailingEachCallOfARecordSequence) {
+  const std::string old = *kRecord.before;
+  std::vector<InjectionCase> cases;
+  for (std::size_t n = 1; n <= 9; ++n) cases.push_back({n, error::kPathFileAccessError, old});
+  cases.push_back({10, kNoError, std::string(102, 'W') + old.substr(102)});
+  check_injections(kRecord, "open lock read length read write length sync close", cases);
+
+  cases = {{1, error::kPathFileAccessError, "<no file>"},
+           {2, error::kPathFileAccessError, "<no file>"}};
+  for (std::size_t n = 3; n <= 12; ++n) cases.push_back({n, error::kPathFileAccessError, ""});
+  cases.push_back({13, kNoError, std::string(102, 'W')});
+  check_injections(kRecordMissing,
+                   "open create open lock read length reserve write length sync syncfolder close",
+                   cases);
+}
+
+TEST_F(FileChannelTest, OnlyWrittenFilesAreSyncedBeforeTheyClose) {
+  struct Case {
+    const char* label;
+    std::function<void(FileChannel&)> steps;
+    std::string kinds;
+  };
+  const Case cases[] = {
+      {"read", kRead.steps, "open read read close"},
+      {"append", kAppendExisting.steps, "open lock length read reserve write sync close"},
+      {"append without lines", [](FileChannel& ch) { close_file(open_append(ch, kName)); },
+       "open lock length read close"},
+      {"record read and written", kRecord.steps,
+       "open lock read length read reserve write length sync close"},
+      {"record only read",
+       [](FileChannel& ch) {
+         RecordFile& file = open_record_file(ch, kName, 102);
+         Text area(102, '\0');
+         read_record(file, 1, area);
+         file_length(file);
+         close_record_file(file);
+       },
+       "open read length close"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WatchedFileSystem fresh;
+    fresh.add_file(kPath, "A\r\nB\r\n");
+    FileChannel channel(fresh);
+    c.steps(channel);
+    EXPECT_EQ(fresh.kinds(), c.kinds);
+  }
+}
+
+}  // namespace
+}  // namespace telvix

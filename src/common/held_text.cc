@@ -1,0 +1,221 @@
+// A text file held whole in memory (hold_whole): its lines taken as views
+// into the held bytes, and the vector scan that takes the plain lines in one
+// pass.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/byte_scan.h"
+#include "common/file_channel_detail.h"
+
+namespace telvix {
+
+using namespace file_channel_detail;
+
+HeldText::HeldText(std::unique_ptr<char[]> buffer)
+    : buffer_(std::move(buffer)), data_(buffer_.get()) {}
+
+HeldText::HeldText(std::unique_ptr<FileMapping> mapping)
+    : mapping_(std::move(mapping)), data_(mapping_->data()) {}
+
+void hold_whole(TextFile& file, bool may_map) {
+  require_input(file);
+  if (file.whole) return;
+  file.whole = true;
+  if (!file.more_data) return;  // the null device holds nothing
+  FileSystem& file_system = file.channel->file_system();
+  std::uint64_t length = 0;
+  HostError error = file_system.length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  if (may_map && length > 0) {
+    if (std::unique_ptr<FileMapping> mapping = file_system.map(file.handle, length)) {
+      file.valid = mapping->size();
+      file.held = HeldText(std::move(mapping));
+      file.data = file.held.data();
+      return;
+    }
+  }
+  // One read of the length the file has now, as a mapping would take it:
+  // what the file gains meanwhile is not read, and a file that has no length
+  // (a pipe, a device) holds nothing.
+  if (length >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  const auto size = static_cast<std::size_t>(length);
+  auto buffer = std::make_unique_for_overwrite<char[]>(size > 0 ? size : 1);
+  std::size_t got = 0;
+  if (size > 0) {
+    error = file_system.read(file.handle, 0, buffer.get(), size, &got);
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  }
+  file.valid = std::min(got, size);
+  file.held = HeldText(std::move(buffer));
+  file.data = file.held.data();
+}
+
+namespace {
+
+// The first byte in [from, end) at which a line that holds no NUL may end:
+// a carriage return (unless it follows a line feed), a NUL, or the mark.
+const char* find_line_stop(const char* from, const char* end) {
+  return find_control_byte_if(
+      from, end, [](char c) { return c == kCarriageReturn || c == '\0' || c == kEndOfData; });
+}
+
+// take_line, on a file known to be held whole.
+std::string_view take_held_line(TextFile& file) {
+  const std::size_t start = file.next;
+  // A line without NUL and 1Ah ends at its first CR that does not follow an
+  // LF: found in one scan of its bytes.
+  if (file.more_data) {
+    const char* const begin = file.data + start;
+    const char* const limit = file.data + std::min(file.valid, start + kMaxLineLength + 1);
+    for (const char* from = begin;;) {
+      const char* const stop = find_line_stop(from, limit);
+      if (stop == limit) {
+        // The first 32,767 bytes hold no line end: a line too long for a text.
+        if (static_cast<std::size_t>(limit - begin) > kMaxLineLength) {
+          raise_error(error::kIllegalFunctionCall);
+        }
+        break;
+      }
+      if (*stop != kCarriageReturn) break;
+      if (stop > begin && stop[-1] == kLineFeed) {
+        from = stop + 1;  // a CR right after an LF is part of the line
+        continue;
+      }
+      file.next = static_cast<std::size_t>(stop - file.data) + 1;
+      if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
+      return {begin, static_cast<std::size_t>(stop - begin)};
+    }
+  }
+  // Lines that hold a NUL or end at the mark, and the last line, which the
+  // end of the data ends.
+  file.next = start;
+  LineInPlace line(file.data + start);
+  cut_line(file, line);
+  return line.text();
+}
+
+void require_held(const TextFile& file) {
+  require_input(file);
+  if (!file.whole) raise_error(error::kBadFileMode);
+}
+
+// The fast path of take_every_line. It scans the held data for control
+// characters 64 bytes at a time and takes, from `next` on, each line that
+// ends at a CR and holds no NUL and no 1Ah: each one adds 1 to `count`, and
+// the first `keep` lines of all are stored in `lines`. It stops at the first
+// line that needs the full line rules (one that holds a NUL or the mark, one
+// too long, or one that runs into the last bytes of the data, fewer than 64,
+// which this scan leaves alone), with `next` at that line's start, or at the
+// end of the data after the last line taken. Returns whether it took a line.
+template <typename Lanes>
+[[gnu::always_inline]] inline bool take_plain_lines(TextFile& file,
+                                                    std::vector<std::string_view>& lines,
+                                                    std::size_t keep, std::uint64_t& count) {
+  if (!file.more_data) return false;
+  const char* const data = file.data;
+  const std::size_t valid = file.valid;
+  std::uint64_t taken = count;
+  std::size_t start = file.next;  // of the line being cut
+  const auto stop = [&] {
+    file.next = start;
+    const bool took = taken != count;
+    count = taken;
+    return took;
+  };
+  constexpr std::size_t kChunk = 64;
+  for (std::size_t chunk = start; valid - chunk >= kChunk; chunk += kChunk) {
+    // A line too long for a text is left to the line rules, which fail on it.
+    if (chunk - start > kMaxLineLength) return stop();
+    for (std::uint64_t flags = control_bytes_of_64<Lanes>(data + chunk); flags != 0;
+         flags &= flags - 1) {
+      const std::size_t at = chunk + static_cast<unsigned>(std::countr_zero(flags));
+      // Before `start` there can only be the LF of the CR LF that ended a line.
+      if (at < start) continue;
+      const char c = data[at];
+      if (c == '\0' || c == kEndOfData) return stop();
+      // Other control characters go into the line, and so does a CR right
+      // after an LF.
+      if (c != kCarriageReturn || (at > start && data[at - 1] == kLineFeed)) continue;
+      if (at - start > kMaxLineLength) return stop();
+      if (++taken <= keep) lines.emplace_back(data + start, at - start);
+      start = at + 1;
+      if (start < valid && data[start] == kLineFeed) {
+        // The LF that the CR takes with it is the next control character
+        // here, unless it begins the next 64 bytes.
+        ++start;
+        flags &= flags - 1;
+      }
+      if (start == valid || data[start] == kEndOfData) return stop();
+    }
+  }
+  return stop();
+}
+
+#if defined(TELVIX_VECTOR_SCANS)
+bool take_plain_lines_sse2(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
+                           std::uint64_t& count) {
+  return take_plain_lines<Sse2ControlBytes>(file, lines, keep, count);
+}
+[[gnu::target("avx2")]] bool take_plain_lines_avx2(TextFile& file,
+                                                   std::vector<std::string_view>& lines,
+                                                   std::size_t keep, std::uint64_t& count) {
+  return take_plain_lines<Avx2ControlBytes>(file, lines, keep, count);
+}
+bool take_plain_lines_here(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
+                           std::uint64_t& count) {
+  return machine_has_avx2() ? take_plain_lines_avx2(file, lines, keep, count)
+                            : take_plain_lines_sse2(file, lines, keep, count);
+}
+#else
+// Without the vector instructions every line goes through the full line rules.
+bool take_plain_lines_here(TextFile&, std::vector<std::string_view>&, std::size_t, std::uint64_t&) {
+  return false;
+}
+#endif
+
+}  // namespace
+
+std::string_view take_line(TextFile& file) {
+  require_held(file);
+  return take_held_line(file);
+}
+
+std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
+                              std::size_t keep) {
+  require_held(file);
+  std::uint64_t count = 0;
+  do {
+    // When the lines taken together end with the data, there is no more.
+    if (take_plain_lines_here(file, lines, keep, count) && !peek(file).has_value()) break;
+    const std::string_view line = take_held_line(file);
+    if (++count <= keep) lines.push_back(line);
+  } while (peek(file).has_value());
+  return count;
+}
+
+bool held_intact(TextFile& file) {
+  require_input(file);
+  const FileMapping* const mapping = file.held.mapping();
+  if (mapping == nullptr) return true;
+  if (mapping->lost_bytes()) return false;
+  std::uint64_t length = 0;
+  const HostError error = file.channel->file_system().length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  return length >= mapping->size();
+}
+
+HeldText release_held(TextFile& file) {
+  file.more_data = false;
+  file.next = file.valid;
+  return std::move(file.held);
+}
+
+}  // namespace telvix

@@ -1,0 +1,155 @@
+// Record files: fixed-length records, read and written in place.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common/file_channel_detail.h"
+
+namespace telvix {
+
+using namespace file_channel_detail;
+
+namespace {
+
+constexpr std::int32_t kMaxRecordLength = 32767;
+
+// The position of record `number`'s first byte, after the checks that reading
+// and writing share.
+std::uint64_t record_position(const RecordFile& file, std::int32_t number, const Text& area) {
+  require_open(file.open);
+  if (number < 1) raise_error(error::kBadRecordNumber);
+  const std::uint64_t position =
+      static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(file.record_length);
+  if (position > kMaxPosition) raise_error(error::kBadRecordNumber);
+  if (area.size() > static_cast<std::size_t>(file.record_length)) {
+    raise_error(error::kBadRecordLength);
+  }
+  return position;
+}
+
+// Closes a record file, always releasing its handle; returns the first
+// failure.
+std::int16_t finish(RecordFile& file) {
+  if (!file.open) return kNoFailure;
+  file.open = false;
+  if (file.name.null_device) return kNoFailure;
+  if (!file.update.changed) {
+    release(file.channel->file_system(), file.handle, true);
+    return kNoFailure;
+  }
+  return settle(*file.channel, file.handle, file.name, file.update);
+}
+
+}  // namespace
+
+void file_channel_detail::abandon(RecordFile& file) {
+  if (!file.open) return;
+  file.open = false;
+  if (file.name.null_device) return;
+  put_back(*file.channel, file.handle, file.update);
+  release(file.channel->file_system(), file.handle, true);
+}
+
+RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_t record_length) {
+  auto made = std::make_unique<RecordFile>();
+  made->name = normalise_file_name(name, channel.file_system());
+  if (record_length <= 0 || record_length > kMaxRecordLength) {
+    raise_error(error::kIllegalFunctionCall);
+  }
+  made->record_length = record_length;
+  RecordFile& file = channel.add(std::move(made));
+  if (!file.name.null_device) {
+    file.handle = open_for_update(channel.file_system(), file.name, FileOperation::kOpenRecord,
+                                  FileOperation::kCreateRecord, &file.update.created);
+  }
+  file.open = true;
+  return file;
+}
+
+void lock_records(RecordFile& file, std::int32_t number, std::int32_t count) {
+  const std::uint64_t position = record_position(file, number, Text());
+  if (count < 0) raise_error(error::kBadRecordNumber);
+  if (file.name.null_device) return;
+  const std::uint64_t length =
+      static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(file.record_length);
+  const HostError error = file.channel->file_system().lock(file.handle, position, length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kWrite));
+}
+
+void read_record(RecordFile& file, std::int32_t number, Text& area) {
+  const std::uint64_t position = record_position(file, number, area);
+  std::size_t have = 0;
+  if (!file.name.null_device && !area.empty()) {
+    // A short read means the record runs past the end of the file.
+    const HostError error =
+        file.channel->file_system().read(file.handle, position, area.data(), area.size(), &have);
+    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+    have = std::min(have, area.size());
+  }
+  // What lies beyond the end of the file reads as zero bytes.
+  std::fill(area.begin() + static_cast<std::ptrdiff_t>(have), area.end(), '\0');
+}
+
+void write_record(RecordFile& file, std::int32_t number, const Text& area) {
+  const std::uint64_t position = record_position(file, number, area);
+  if (file.name.null_device || area.empty()) return;
+  FileChannel& channel = *file.channel;
+  FileSystem& file_system = channel.file_system();
+  Update& update = file.update;
+  // A failure after an earlier write of this update puts that back too.
+  const auto fail = [&](std::int16_t failure) {
+    put_back(channel, file.handle, update);
+    file.length.reset();
+    raise_error(failure);
+  };
+  if (!file.length) {
+    std::uint64_t length = 0;
+    const HostError error = file_system.length(file.handle, &length);
+    if (error != HostError::kNone) fail(failure_of(error, FileOperation::kRead));
+    file.length = length;
+    update.old_length = length;
+  }
+  // The old bytes the record covers are kept, and room for what lies past the
+  // end is made, before a byte goes out.
+  const std::uint64_t end = position + area.size();
+  if (position < *file.length) {
+    std::string old(static_cast<std::size_t>(std::min(end, *file.length) - position), '\0');
+    std::size_t have = 0;
+    const HostError error = file_system.read(file.handle, position, old.data(), old.size(), &have);
+    if (error != HostError::kNone) fail(failure_of(error, FileOperation::kRead));
+    old.resize(std::min(have, old.size()));
+    update.kept.emplace_back(position, std::move(old));
+  }
+  if (end > *file.length) {
+    const HostError error = file_system.reserve(file.handle, position, area.size());
+    if (error != HostError::kNone) fail(failure_of(error, FileOperation::kWrite));
+    update.resized = true;
+  }
+  update.changed = true;
+  std::size_t written = 0;
+  const HostError error =
+      file_system.write(file.handle, position, area.data(), area.size(), &written);
+  if (error != HostError::kNone) fail(failure_of(error, FileOperation::kWrite));
+  if (written < area.size()) fail(error::kDiskFull);
+  file.length = std::max(*file.length, end);
+}
+
+std::uint32_t file_length(RecordFile& file) {
+  require_open(file.open);
+  if (file.name.null_device) return 0;
+  std::uint64_t length = 0;
+  const HostError error = file.channel->file_system().length(file.handle, &length);
+  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  if (length > kMaxPosition) raise_error(error::kOverflow);
+  return static_cast<std::uint32_t>(length);
+}
+
+void close_record_file(RecordFile& file) {
+  const std::int16_t failure = finish(file);
+  if (failure != kNoFailure) raise_error(failure);
+}
+
+}  // namespace telvix
