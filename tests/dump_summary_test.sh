@@ -5,14 +5,11 @@
 # (ASCII) and in real 80x25 terminals (block characters with a UTF-8 locale,
 # ASCII on a plain one); --brief on a real LASTCALL file.
 set -euo pipefail
-telvix=$1
-source_dir=$(cd "$2" && pwd)
-dump=$(cd "$(dirname "$telvix")" && pwd)/telvix-dump
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
-[ -x "$dump" ] || { echo "FAIL: telvix-dump is not built: $dump"; exit 1; }
-for tool in python3 tmux; do
-  command -v $tool > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source_dir=$(cd "$source_dir" && pwd)
+dump=$build/telvix-dump
+[ -x "$dump" ] || fatal "telvix-dump is not built: $dump"
+need_programs python3 tmux
 expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
 }
@@ -213,7 +210,7 @@ expect_eq "--brief CSV" "$("$dump" --csv LASTCALL.1 | cut -d, -f1-15)" "$(cat br
 # drawn on and the locale is UTF-8, ASCII on a dumb terminal.
 unset TMUX
 socket="telvix-dump-summary-test-$$"
-trap 'tmux -L "$socket" kill-server 2> /dev/null || true; rm -rf "$scratch"' EXIT
+at_exit 'tmux -L "$socket" kill-server 2> /dev/null' 
 terminal_case() {  # name, TERM, LANG
   mkdir "$1"
   printf 'cd %q\nwhile [ ! -e %q/go ]; do sleep 0.05; done\nexport TERM=%q LANG=%q\nunset LC_ALL LC_CTYPE\n%q --summary --history ONE.HIS OUTBOUND.HIS 2> /dev/null\necho $? > %q/status\nexec sleep 60\n' \
@@ -254,5 +251,4 @@ for plain in dumb latin; do
     || fail "the $plain terminal did not get the ASCII chart:"$'\n'"$(cat $plain/screen)"
 done
 
-[ "$failed" -eq 0 ] && echo "telvix-dump --summary: fine"
-exit "$failed"
+finish "telvix-dump --summary: fine"

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "dump/dump_format.h"
+#include "dump/file_lookup.h"
 #include "dump/history_summary.h"
 #include "platform/console_output.h"
+#include "platform/host_settings.h"
 #include "platform/process.h"
 
 #ifndef TELVIX_VERSION
@@ -51,8 +53,10 @@ const char kUsage[] =
     "  --since DATE   only calls on or after DATE (YYYY-MM-DD)\n"
     "  --until DATE   only calls on or before DATE; calls whose date is not a\n"
     "                 real date are summed as \"bad date\" whatever the dates\n"
-    "Without --kind the name tells: LASTCALL* or OUTBOUND.HIS. A FILE of - is\n"
-    "standard input, whose kind --kind must tell.\n"
+    "Without --kind the name tells: LASTCALL* or OUTBOUND.HIS, in any letter\n"
+    "case. A FILE that does not exist in that spelling is read as telvix finds\n"
+    "it (another letter case; outside drive folders also a longer name by its\n"
+    "8.3 form). A FILE of - is standard input, whose kind --kind must tell.\n"
     "\n"
     "Exit status: 0 every file was shown, 1 a file could not be read or is\n"
     "damaged (its whole records are shown), or standard output could not be\n"
@@ -253,24 +257,37 @@ int main(int argc, char** argv) {
     kinds.push_back(*kind);
   }
 
+  const telvix::HostSettings settings = telvix::read_host_settings();
   int status = kExitDone;
   bool header_done = false;
   bool shown_any = false;
   telvix::HistorySummary sums(summary.filter);
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string problem;
-    const std::optional<std::string> contents =
-        files[i] == "-" ? read_standard_input(&problem) : read_whole(files[i], &problem);
+    std::string label = files[i];
+    std::optional<std::string> contents;
+    if (files[i] == "-") {
+      contents = read_standard_input(&problem);
+    } else {
+      const telvix::FileLookup lookup = telvix::look_up_file(files[i], settings.drives);
+      if (lookup.note) std::cerr << "telvix-dump: note: " << *lookup.note << "\n";
+      label = lookup.path;
+      if (lookup.problem) {
+        problem = *lookup.problem;
+      } else {
+        contents = read_whole(lookup.path, &problem);
+      }
+    }
     if (!contents) {
       std::cerr << "telvix-dump: " << files[i] << ": " << problem << "\n";
       status = kExitFileError;
       continue;
     }
     const telvix::DumpListing listing =
-        summary.wanted ? sums.add_file(files[i], *contents)
+        summary.wanted ? sums.add_file(label, *contents)
         : kinds[i] == telvix::DumpKind::kLastCall
-            ? telvix::dump_last_call(files[i], *contents, style, !header_done, detail)
-            : telvix::dump_history(files[i], *contents, style, !header_done);
+            ? telvix::dump_last_call(label, *contents, style, !header_done, detail)
+            : telvix::dump_history(label, *contents, style, !header_done);
     for (const std::string& note : listing.notes)
       std::cerr << "telvix-dump: note: " << note << "\n";
     if (!summary.wanted) {
@@ -289,7 +306,7 @@ int main(int argc, char** argv) {
     if (style == telvix::DumpStyle::kCsv) {
       if (!print(sums.csv())) return kExitFileError;
     } else {
-      const bool drawable = telvix::StdoutConsoleOutput().is_terminal();
+      const bool drawable = telvix::StdoutConsoleOutput(settings.terminal).is_terminal();
       const telvix::ChartGlyphs glyphs =
           telvix::chart_glyphs_for(drawable, telvix::ProcessEnvironment().entries());
       if (!print(sums.columns(glyphs))) return kExitFileError;
