@@ -94,4 +94,10 @@ TEXT
 
 say "" "To see what a call would record without recording it:" \
   "  DSZLOG=DSZ.LOG telvix --dry-run HARBOUR B"
+
+say "" "== \$ telvix-dump --summary OUTBOUND.HIS: the traffic per network and month" \
+  "Calls, received and sent bytes summed per network and month (--by day or" \
+  "year for other periods), with a chart: each bar the received bytes, then" \
+  "the sent (# and + here; block characters on a UTF-8 terminal)." ""
+"$dump" --summary OUTBOUND.HIS
 exit "$status"

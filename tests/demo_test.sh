@@ -10,7 +10,8 @@ bash "$source_dir/examples/demo.sh" "$(dirname "$telvix")" > "$scratch/demo" 2>&
 wide=$(awk 'length > 80 { print NR ": " length " columns" }' "$scratch/demo")
 [ -z "$wide" ] || fail "lines wider than 80 columns:"$'\n'"$wide"
 for needed in '"outbound stats" is' '"inbound stats"' '"Received" is' '"Outbound" in OUTBOUND.HIS' \
-  "first call counter" "received byte total" "unused by TELVIX" "Qd          Received HARB.QWK"; do
+  "first call counter" "received byte total" "unused by TELVIX" "Qd          Received HARB.QWK" \
+  "== bytes per month (# received, + sent)"; do
   grep -qF -- "$needed" "$scratch/demo" || fail "the demonstration does not show $needed"
 done
 if [ "$failed" -ne 0 ]; then

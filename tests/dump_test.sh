@@ -180,4 +180,20 @@ run 0 --version
 expect_eq "telvix-dump --version" "$("$telvix" --version | sed 's/^telvix /telvix-dump /')" \
   "$(cat out.txt)"
 
+# Names as telvix finds them: another letter case, the kind told by the name
+# in any case; in a drive folder two case matches are an error naming both.
+fresh_mailer "$scratch/upper"
+fresh_mailer "$scratch/lower"
+(cd "$scratch/lower" && for name in *; do mv "$name" "$(tr 'A-Z' 'a-z' <<< "$name")"; done)
+run 0 lower/LASTCALL.1 lower/OUTBOUND.HIS
+expect_eq "names in another case" "$("$dump" upper/LASTCALL.1 upper/OUTBOUND.HIS | sed 's/upper/lower/')" \
+  "$(sed 's/lastcall/LASTCALL/; s/outbound.his/OUTBOUND.HIS/' out.txt)"
+grep -qF "note: lower/LASTCALL.1: no file of that spelling; reading lower/lastcall.1" err.txt \
+  || fail "no note of the spelling found: $(cat err.txt)"
+cp lower/outbound.his lower/OUTBOUND.HIS
+TELVIX_DRIVES="C=$scratch" run 1 lower/Outbound.his lower/lastcall.1
+grep -qF "lower/Outbound.his: C:\\lower\\OUTBOUND.HIS matches OUTBOUND.HIS and outbound.his; keep one" \
+  err.txt || fail "a clash in a drive folder: $(cat err.txt)"
+grep -q "^== lower/lastcall.1" out.txt || fail "the file beside the clash was not shown"
+
 finish "telvix-dump: fine"

@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "common/text.h"
+#include "mailerstats/local_time.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -15,33 +16,12 @@ namespace {
 namespace lc = last_call_layout;
 namespace hl = history_layout;
 
-// Counters are 16-bit words that wrap at 65536, so they are shown unsigned.
-unsigned word_at(const std::string& record, std::size_t offset) {
-  return static_cast<std::uint16_t>(unpack_word(get_bytes(record, offset, 2)));
-}
-
-long long long_at(const std::string& record, std::size_t offset) {
-  return unpack_long(get_bytes(record, offset, 4));
-}
-
 unsigned length_byte(const std::string& record, std::size_t offset) {
   return static_cast<unsigned char>(record[offset]);
 }
 
 std::string bytes_of(const std::string& record, ByteRange range) {
   return get_bytes(record, range.first, range.last - range.first + 1);
-}
-
-std::string pad_left(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string pad_right(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string two_digits(unsigned value) {
-  return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
 }
 
 // A counted name: its meaningful characters, and a warning when the length
@@ -65,15 +45,6 @@ std::string shown_name(const CountedName& name, std::size_t capacity) {
              std::to_string(capacity) + ")";
   }
   return shown;
-}
-
-std::string csv_line(const std::vector<std::string>& fields) {
-  std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line += ',';
-    line += csv_field(fields[i]);
-  }
-  return line + "\n";
 }
 
 // Bytes that TELVIX does not use: a CSV column named by their offsets.
@@ -100,6 +71,14 @@ std::string bytes_phrase(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+// The bytes behind the whole records of a history of `length` bytes: "48 stray
+// bytes at offset 102".
+std::string stray_bytes_phrase(std::size_t length) {
+  const std::size_t stray = length % hl::kRecordLength;
+  return std::to_string(stray) + (stray == 1 ? " stray byte" : " stray bytes") + " at offset " +
+         std::to_string(length - stray);
+}
+
 constexpr char kUnusedByTelvix[] = "unused by TELVIX";
 
 // The title of the history column that shows the bytes TELVIX writes as zeros.
@@ -123,17 +102,16 @@ HistoryRow history_row(const std::string& record, std::size_t number, DumpStyle 
   const QuoteMark quote = style == DumpStyle::kCsv ? QuoteMark::kKept : QuoteMark::kEscaped;
   HistoryRow row;
   row.number = std::to_string(number);
-  row.date = pad_left(std::to_string(word_at(record, hl::kYear)), 4) + "-" +
-             two_digits(word_at(record, hl::kMonth)) + "-" + two_digits(word_at(record, hl::kDay));
-  row.time = two_digits(word_at(record, hl::kHour)) + ":" +
-             two_digits(word_at(record, hl::kMinute)) + ":" +
-             two_digits(word_at(record, hl::kSecond));
+  const LocalTime time = read_history_time(record);
+  row.date = pad_left(std::to_string(time.year), 4) + "-" + two_digits(time.month) + "-" +
+             two_digits(time.day);
+  row.time = time_text(time);
   row.network_name = counted_name(record, hl::kNetworkName, hl::kNetworkNameCapacity, quote);
   row.via_name = counted_name(record, hl::kViaName, hl::kViaNameCapacity, quote);
   row.network = shown_name(row.network_name, hl::kNetworkNameCapacity);
   row.via = shown_name(row.via_name, hl::kViaNameCapacity);
-  row.received = std::to_string(long_at(record, hl::kReceivedBytes));
-  row.sent = std::to_string(long_at(record, hl::kSentBytes));
+  row.received = std::to_string(record_long(record, hl::kReceivedBytes));
+  row.sent = std::to_string(record_long(record, hl::kSentBytes));
   std::string zeros;
   for (const ByteRange& range : hl::kZeroBytes) {
     zeros += bytes_of(record, range);
@@ -239,6 +217,23 @@ std::string csv_field(const std::string& text) {
   return field + "\"";
 }
 
+std::string csv_line(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += csv_field(fields[i]);
+  }
+  return line + "\n";
+}
+
+std::string pad_left(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string pad_right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
 std::string hex_bytes(const std::string& bytes, const std::string& separator) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -263,7 +258,7 @@ std::vector<ShownField> last_call_fields(const std::string& record) {
   std::string cleared;
   for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
     if (w > 0) cleared += ' ';
-    cleared += std::to_string(word_at(record, lc::kClearedWords + 2 * w));
+    cleared += std::to_string(record_word(record, lc::kClearedWords + 2 * w));
   }
   fields.push_back({lc::kClearedWords, "cleared words", cleared});
   const std::pair<const char*, std::size_t> counters[] = {
@@ -273,14 +268,14 @@ std::vector<ShownField> last_call_fields(const std::string& record) {
       {"second call counter", lc::kSecondCallCounter},
   };
   for (const auto& [name, offset] : counters) {
-    fields.push_back({offset, name, std::to_string(word_at(record, offset))});
+    fields.push_back({offset, name, std::to_string(record_word(record, offset))});
   }
   const std::pair<const char*, std::size_t> totals[] = {
       {"received byte total", lc::kReceivedTotal},
       {"sent byte total", lc::kSentTotal},
   };
   for (const auto& [name, offset] : totals) {
-    fields.push_back({offset, name, std::to_string(long_at(record, offset))});
+    fields.push_back({offset, name, std::to_string(record_long(record, offset))});
   }
   return fields;
 }
@@ -295,7 +290,8 @@ std::string history_table(const std::string& records, std::size_t first_number) 
 }
 
 DumpListing dump_last_call(const std::string& label, const std::string& contents, DumpStyle style,
-                           bool csv_header) {
+                           bool csv_header, LastCallDetail detail) {
+  const bool whole_record = detail == LastCallDetail::kWhole;
   DumpListing listing;
   const std::size_t length = contents.size();
   if (length < lc::kRecordLength) {
@@ -320,7 +316,9 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
       }
       header.insert(header.end(), {"first_call_counter", "received_counter", "sent_counter",
                                    "second_call_counter", "received_total", "sent_total"});
-      for (const ByteRange& range : lc::kMailerBytes) header.push_back(unused_column(range));
+      if (whole_record) {
+        for (const ByteRange& range : lc::kMailerBytes) header.push_back(unused_column(range));
+      }
       listing.output += csv_line(header);
     }
     const CountedName network =
@@ -330,17 +328,19 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
     std::vector<std::string> row = {label, network.text, std::to_string(network.length), via.text,
                                     std::to_string(via.length)};
     for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
-      row.push_back(std::to_string(word_at(record, lc::kClearedWords + 2 * w)));
+      row.push_back(std::to_string(record_word(record, lc::kClearedWords + 2 * w)));
     }
     for (std::size_t offset :
          {lc::kFirstCallCounter, lc::kReceivedCounter, lc::kSentCounter, lc::kSecondCallCounter}) {
-      row.push_back(std::to_string(word_at(record, offset)));
+      row.push_back(std::to_string(record_word(record, offset)));
     }
     for (std::size_t offset : {lc::kReceivedTotal, lc::kSentTotal}) {
-      row.push_back(std::to_string(long_at(record, offset)));
+      row.push_back(std::to_string(record_long(record, offset)));
     }
-    for (const ByteRange& range : lc::kMailerBytes) {
-      row.push_back(hex_bytes(bytes_of(record, range), ""));
+    if (whole_record) {
+      for (const ByteRange& range : lc::kMailerBytes) {
+        row.push_back(hex_bytes(bytes_of(record, range), ""));
+      }
     }
     listing.output += csv_line(row);
     return listing;
@@ -350,11 +350,22 @@ DumpListing dump_last_call(const std::string& label, const std::string& contents
       "== " + label + ": record 1 of " + std::to_string(lc::kRecordLength) + " bytes\n";
   listing.output += "offset  field                value\n";
   for (const ShownField& field : last_call_fields(record)) {
+    // The brief listing leaves out the four words, which TELVIX only clears.
+    if (!whole_record && field.offset == lc::kClearedWords) continue;
     listing.output += last_call_field_line(field, field.value);
   }
+  if (!whole_record) return listing;
   listing.output += std::string("offset  ") + kUnusedByTelvix + ", written back as read (hex)\n";
   for (const ByteRange& range : lc::kMailerBytes) listing.output += hex_dump_lines(record, range);
   return listing;
+}
+
+std::optional<std::string> history_damage(const std::string& label, std::size_t length) {
+  const std::size_t count = length / hl::kRecordLength;
+  if (length % hl::kRecordLength == 0) return std::nullopt;
+  return label + ": " + stray_bytes_phrase(length) + ", after " +
+         (count == 1 ? std::string("1 whole record") : std::to_string(count) + " whole records") +
+         "; the file is damaged";
 }
 
 DumpListing dump_history(const std::string& label, const std::string& contents, DumpStyle style,
@@ -363,16 +374,7 @@ DumpListing dump_history(const std::string& label, const std::string& contents, 
   const std::size_t count = contents.size() / hl::kRecordLength;
   const std::size_t whole = count * hl::kRecordLength;
   const std::size_t stray = contents.size() - whole;
-  // "48 stray bytes at offset 102"
-  const std::string stray_bytes = std::to_string(stray) +
-                                  (stray == 1 ? " stray byte" : " stray bytes") + " at offset " +
-                                  std::to_string(whole);
-  if (stray != 0) {
-    listing.damage =
-        label + ": " + stray_bytes + ", after " +
-        (count == 1 ? std::string("1 whole record") : std::to_string(count) + " whole records") +
-        "; the file is damaged";
-  }
+  listing.damage = history_damage(label, contents.size());
   const std::vector<HistoryRow> rows = history_rows(contents.substr(0, whole), 1, style);
 
   if (style == DumpStyle::kCsv) {
@@ -403,7 +405,7 @@ DumpListing dump_history(const std::string& label, const std::string& contents, 
 
   listing.output += "== " + label + ": " + records_phrase(count) + " of " +
                     std::to_string(hl::kRecordLength) + " bytes";
-  if (stray != 0) listing.output += ", then " + stray_bytes;
+  if (stray != 0) listing.output += ", then " + stray_bytes_phrase(contents.size());
   listing.output += "\n";
   if (!rows.empty()) listing.output += history_columns(rows);
   return listing;

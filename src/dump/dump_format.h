@@ -13,6 +13,9 @@ namespace telvix {
 
 enum class DumpKind { kLastCall, kHistory };
 enum class DumpStyle { kColumns, kCsv };
+// How much of record 1 a LASTCALL listing shows: every byte, or the names, the
+// counters and the byte totals only (in CSV: every column but the unused bytes).
+enum class LastCallDetail { kWhole, kBrief };
 
 // The kind that a file's name tells: a base name that begins with LASTCALL, or
 // the base name OUTBOUND.HIS, in any letter case; nullopt for any other name.
@@ -35,12 +38,15 @@ struct DumpListing {
 // bytes as zeros, as the mailer and TELVIX read it, with a note; of a longer
 // file only record 1 is shown, with a note.
 DumpListing dump_last_call(const std::string& label, const std::string& contents, DumpStyle style,
-                           bool csv_header);
+                           bool csv_header, LastCallDetail detail = LastCallDetail::kWhole);
 // An OUTBOUND.HIS whose length is not a whole number of 102-byte records is
 // damaged: its whole records are shown, and the damage tells where the stray
 // bytes behind them begin.
 DumpListing dump_history(const std::string& label, const std::string& contents, DumpStyle style,
                          bool csv_header);
+// The damage of an OUTBOUND.HIS of `length` bytes, as dump_history tells it;
+// nullopt for a whole number of records.
+std::optional<std::string> history_damage(const std::string& label, std::size_t length);
 
 // One named field of record 1 as the columns show it: offset, name, value.
 struct ShownField {
@@ -71,7 +77,12 @@ std::string printable_text(const std::string& bytes, QuoteMark quote = QuoteMark
 // holds a comma, a double quote, a carriage return or a line feed, or begins
 // or ends with a blank; as it is otherwise.
 std::string csv_field(const std::string& text);
+// The fields as one CSV line, ended by a line feed.
+std::string csv_line(const std::vector<std::string>& fields);
 // Bytes as upper-case hex pairs separated by `separator`.
 std::string hex_bytes(const std::string& bytes, const std::string& separator);
+// `text` with blanks in front (pad_left) or behind (pad_right) up to `width`.
+std::string pad_left(const std::string& text, std::size_t width);
+std::string pad_right(const std::string& text, std::size_t width);
 
 }  // namespace telvix

@@ -122,6 +122,35 @@ TEST_F(DumpFormatTest, LastCallCsvIsOneHeaderAndOneRow) {
   EXPECT_EQ(dump_last_call("LASTCALL.1", last_call(), DumpStyle::kCsv, false).output, row);
 }
 
+// The brief listing: the names, counters and totals, none of the mailer's own
+// bytes (nor the four words TELVIX clears); the brief CSV drops the columns of
+// the mailer's bytes only.
+TEST_F(DumpFormatTest, BriefLastCallLeavesOutTheMailersBytes) {
+  EXPECT_EQ(
+      dump_last_call("LASTCALL.1", last_call(), DumpStyle::kColumns, false, LastCallDetail::kBrief)
+          .output,
+      "== LASTCALL.1: record 1 of 224 bytes\n"
+      "offset  field                value\n"
+      "    84  network name         \"HARBOUR\"\n"
+      "   115  via name             \"RELAYNODE\"\n"
+      "   198  first call counter   6\n"
+      "   202  received counter     65535\n"
+      "   204  sent counter         32768\n"
+      "   206  second call counter  41\n"
+      "   216  received byte total  198213\n"
+      "   220  sent byte total      -5\n");
+  EXPECT_EQ(
+      dump_last_call("LASTCALL.1", last_call(), DumpStyle::kCsv, true, LastCallDetail::kBrief)
+          .output,
+      "file,network_name,network_name_length,via_name,via_name_length,word_156,word_158,"
+      "word_160,word_162,first_call_counter,received_counter,sent_counter,second_call_counter,"
+      "received_total,sent_total\n"
+      "LASTCALL.1,HARBOUR,7,RELAYNODE,9,3,1,4,1,6,65535,32768,41,198213,-5\n");
+  // A short file gets its note in brief too.
+  EXPECT_EQ(dump_last_call("L", "", DumpStyle::kCsv, false, LastCallDetail::kBrief).notes.size(),
+            1u);
+}
+
 TEST_F(DumpFormatTest, LastCallOfAnotherLengthIsShownAsTheMailerReadsItWithANote) {
   struct Case {
     std::size_t length;

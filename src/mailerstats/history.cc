@@ -19,14 +19,8 @@ std::int32_t packet_bytes(bool recorded, const PacketCapture& capture) {
 HistoryRecord build_history_record(Clock& clock, const Text& network_name,
                                    const FoundNetwork& network, RecordedPackets recorded,
                                    const PacketCaptures& captures) {
-  const LocalTime now = read_local_time(clock);
   HistoryFields fields;
-  fields.year = now.year;
-  fields.month = now.month;
-  fields.day = now.day;
-  fields.hour = now.hour;
-  fields.minute = now.minute;
-  fields.second = now.second;
+  fields.time = read_local_time(clock);
   fields.network_name = network_name;
   fields.via_name = network.via_name;
   fields.received_bytes = packet_bytes(recorded.received, captures.received);

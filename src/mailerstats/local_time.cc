@@ -5,13 +5,6 @@
 #include <string>
 
 namespace telvix {
-namespace {
-
-// Two digits, a zero in front where needed.
-Text two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
-}  // namespace
-
 LocalTime read_local_time(Clock& clock) {
   using namespace std::chrono;
   // The nearest second, half a second rounding up. Rounding the instant itself,
@@ -32,6 +25,8 @@ LocalTime read_local_time(Clock& clock) {
   time.second = static_cast<int>(time_of_day.seconds().count());
   return time;
 }
+
+Text two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 Text time_text(const LocalTime& time) {
   return two_digits(time.hour) + ":" + two_digits(time.minute) + ":" + two_digits(time.second);

@@ -1,6 +1,6 @@
 // The local clock, read once and rounded to the nearest second; the date and
 // the time of day are both taken from that one rounded instant, so that they
-// always belong to the same second.
+// always belong to the same second. The history record holds the same fields.
 #pragma once
 
 #include "common/text.h"
@@ -20,5 +20,7 @@ struct LocalTime {
 LocalTime read_local_time(Clock& clock);
 // "HH:MM:SS"
 Text time_text(const LocalTime& time);
+// A value below 10 with a 0 in front; a larger one in full.
+Text two_digits(long value);
 
 }  // namespace telvix

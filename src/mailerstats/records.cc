@@ -5,14 +5,6 @@
 namespace telvix {
 namespace {
 
-std::uint16_t word_at(const Text& record, std::size_t offset) {
-  return static_cast<std::uint16_t>(unpack_word(get_bytes(record, offset, 2)));
-}
-
-std::int32_t long_at(const Text& record, std::size_t offset) {
-  return unpack_long(get_bytes(record, offset, 4));
-}
-
 void put_word(Text& record, std::size_t offset, int value) {
   put_bytes(record, offset, pack_word(static_cast<std::int16_t>(value)));
 }
@@ -23,15 +15,23 @@ void put_zeros(Text& record, ByteRange range) {
 
 }  // namespace
 
+std::uint16_t record_word(const Text& record, std::size_t offset) {
+  return static_cast<std::uint16_t>(unpack_word(get_bytes(record, offset, 2)));
+}
+
+std::int32_t record_long(const Text& record, std::size_t offset) {
+  return unpack_long(get_bytes(record, offset, 4));
+}
+
 LastCallCounts read_last_call_counts(const Text& record) {
   using namespace last_call_layout;
   LastCallCounts counts;
-  counts.first_calls = word_at(record, kFirstCallCounter);
-  counts.received_packets = word_at(record, kReceivedCounter);
-  counts.sent_packets = word_at(record, kSentCounter);
-  counts.second_calls = word_at(record, kSecondCallCounter);
-  counts.received_total = long_at(record, kReceivedTotal);
-  counts.sent_total = long_at(record, kSentTotal);
+  counts.first_calls = record_word(record, kFirstCallCounter);
+  counts.received_packets = record_word(record, kReceivedCounter);
+  counts.sent_packets = record_word(record, kSentCounter);
+  counts.second_calls = record_word(record, kSecondCallCounter);
+  counts.received_total = record_long(record, kReceivedTotal);
+  counts.sent_total = record_long(record, kSentTotal);
   return counts;
 }
 
@@ -53,17 +53,24 @@ void clear_last_call_words(Text& record) {
 Text pack_history_record(const HistoryFields& fields) {
   using namespace history_layout;
   Text record(kRecordLength, '\0');
-  put_word(record, kYear, fields.year);
-  put_word(record, kMonth, fields.month);
-  put_word(record, kDay, fields.day);
-  put_word(record, kHour, fields.hour);
-  put_word(record, kMinute, fields.minute);
-  put_word(record, kSecond, fields.second);
+  put_word(record, kYear, fields.time.year);
+  put_word(record, kMonth, fields.time.month);
+  put_word(record, kDay, fields.time.day);
+  put_word(record, kHour, fields.time.hour);
+  put_word(record, kMinute, fields.time.minute);
+  put_word(record, kSecond, fields.time.second);
   store_counted(record, kNetworkName, kNetworkNameCapacity, fields.network_name);
   store_counted(record, kViaName, kViaNameCapacity, fields.via_name);
   put_bytes(record, kReceivedBytes, pack_long(fields.received_bytes));
   put_bytes(record, kSentBytes, pack_long(fields.sent_bytes));
   return record;
+}
+
+LocalTime read_history_time(const Text& record) {
+  using namespace history_layout;
+  return LocalTime{record_word(record, kYear),   record_word(record, kMonth),
+                   record_word(record, kDay),    record_word(record, kHour),
+                   record_word(record, kMinute), record_word(record, kSecond)};
 }
 
 }  // namespace telvix

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "mailerstats/local_time.h"
 
 namespace telvix {
 
@@ -118,12 +119,7 @@ inline constexpr ByteRange kZeroBytes[] = {
 }  // namespace history_layout
 
 struct HistoryFields {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
+  LocalTime time;
   Text network_name;
   Text via_name;
   std::int32_t received_bytes = 0;
@@ -133,5 +129,13 @@ struct HistoryFields {
 // The 102 bytes of a record. Names longer than their fields are cut to them;
 // a name over 255 characters is RunError 5.
 Text pack_history_record(const HistoryFields& fields);
+// The date and time of a whole record, each field its word as stored (0 to
+// 65535): a damaged record may hold any value there.
+LocalTime read_history_time(const Text& record);
+
+// The integers of a record at `offset`: a 16-bit word read unsigned, as the
+// counters wrap at 65536, and a signed 32-bit integer.
+std::uint16_t record_word(const Text& record, std::size_t offset);
+std::int32_t record_long(const Text& record, std::size_t offset);
 
 }  // namespace telvix
