@@ -1,9 +1,10 @@
 // Calls cut short under strace: the process killed at each of its system
-// calls in turn, and each write, sync, reservation, cut and close failing
-// with an input/output error or a full disk. A clean run, traced, gives the
-// calls to interrupt. After a kill each mailer file is old or new; after a
-// failure report, the files updated before are new, the one whose update
-// failed is old and the later ones are untouched.
+// calls in turn, each write, sync, reservation, cut and close failing with
+// an input/output error or a full disk, and failing runs killed while they
+// put the failed update back. A traced run gives the calls to interrupt.
+// After a kill each mailer file is old or new; after a failure report, the
+// files updated before are new, the one whose update failed is old and the
+// later ones are untouched.
 #include <gtest/gtest.h>
 #include <signal.h>
 
