@@ -5,8 +5,6 @@
 # A network name of some 4,000 characters fills the screen's buffer while
 # LASTCALL.1 is open; the lengths around it cover where that happens.
 set -euo pipefail
-telvix=$1
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 mailer_files=(LASTCALL.1 OUTBOUND.HIS FD.LOG)
@@ -83,5 +81,4 @@ for option in --help --version; do
     || fail "$option >&-: $(cat "$scratch/err")"
 done
 
-[ "$failed" -eq 0 ] && echo "closed standard streams: fine ($runs runs with a long name)"
-exit "$failed"
+finish "closed standard streams: fine ($runs runs with a long name)"

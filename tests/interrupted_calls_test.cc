@@ -1,9 +1,10 @@
 // Calls cut short under strace: the process killed at each of its system
-// calls in turn, and each write, sync, reservation, cut and close failing
-// with an input/output error or a full disk. A clean run, traced, gives the
-// calls to interrupt. After a kill each mailer file is old or new; after a
-// failure report, the files updated before are new, the one whose update
-// failed is old and the later ones are untouched.
+// calls in turn, each write, sync, reservation, cut and close failing with
+// an input/output error or a full disk, and failing runs killed while they
+// put the failed update back. A traced run gives the calls to interrupt.
+// After a kill each mailer file is old or new; after a failure report, the
+// files updated before are new, the one whose update failed is old and the
+// later ones are untouched.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -59,32 +60,44 @@ std::vector<TracedCall> read_trace(const std::string& text) {
   return calls;
 }
 
-// The three ways a run starts: the example folder, a first run without the
-// mailer's files, and a mailer log whose end-of-data mark stands among its
-// last 128 bytes with more bytes behind it than the call's lines (those of
-// direction D) take.
+// The ways a run starts: the example folder, a first run without the
+// mailer's files, a mailer log whose end-of-data mark stands among its last
+// 128 bytes with more bytes behind it than the call's lines (those of
+// direction D) take, and a LASTCALL.1 shorter than its record with a log
+// whose mark hides fewer bytes than the call's lines take.
 struct Scenario {
   const char* label;
   bool existing_files;
-  bool marked_log;
+  const char* hidden;          // what stands behind the log's mark, from the mark on
+  std::size_t last_call_size;  // LASTCALL.1 cut to this size; 0 for the example's
   const char* direction;
 };
 
+const std::string kLongHidden = "\x1A" + std::string(100, 'x') + "\r\nstale\r\n";
+
 const Scenario kScenarios[] = {
-    {"the example folder", true, false, "B"},
-    {"a first run", false, false, "B"},
-    {"a log with a 1Ah mark", true, true, "D"},
+    {"the example folder", true, "", 0, "B"},
+    {"a first run", false, "", 0, "B"},
+    {"a log with a 1Ah mark", true, kLongHidden.c_str(), 0, "D"},
+    {"a short LASTCALL.1 and a short tail behind the log's mark", true, "\x1Astale\r\n", 200, "B"},
 };
 
-const std::string kHidden = "\x1A" + std::string(100, 'x') + "\r\nstale\r\n";
-
 void prepare(const MailerFolder& folder, const Scenario& scenario) {
-  if (scenario.marked_log) write_file(folder.at("FD.LOG"), example_file("FD.LOG") + kHidden);
+  if (*scenario.hidden != '\0') {
+    write_file(folder.at("FD.LOG"), example_file("FD.LOG") + scenario.hidden);
+  }
+  if (scenario.last_call_size > 0) {
+    write_file(folder.at("LASTCALL.1"),
+               example_file("LASTCALL.1").substr(0, scenario.last_call_size));
+  }
 }
 
-// kCut: old, but for the bytes after the log's mark, which the mailer never
-// reads: the log was cut at the mark and the lines were not yet written.
-enum class State { kOld, kCut, kNew, kOther };
+// Old but for bytes that no DOS program reads: kCut, the log cut at its mark
+// with the lines not yet written; kMarkRestored, the log's mark and what it
+// hid written back over the new lines, which go on behind them; kZeros, a
+// short LASTCALL.1 followed by zeros up to its record's end, which is what
+// its record read as.
+enum class State { kOld, kCut, kMarkRestored, kZeros, kNew, kOther };
 
 const char* state_name(State state) {
   switch (state) {
@@ -92,6 +105,10 @@ const char* state_name(State state) {
       return "old";
     case State::kCut:
       return "old, cut at the mark";
+    case State::kMarkRestored:
+      return "old, lines behind the restored mark";
+    case State::kZeros:
+      return "old, zeros past its end";
     case State::kNew:
       return "new";
     case State::kOther:
@@ -100,12 +117,18 @@ const char* state_name(State state) {
   return "neither old nor new";
 }
 
+// What a file may be besides old and new.
+struct Allowed {
+  bool cut = false;       // kCut: a kill during the update
+  bool put_back = false;  // kMarkRestored and kZeros: a kill during its put-back
+};
+
 // The mailer files before a run and after the clean run of a scenario, and
 // what the files of another run are, judged by them.
 class Judge {
  public:
   Judge(const Scenario& scenario, const MailerFolder& before, const MailerFolder& clean)
-      : marked_(scenario.marked_log) {
+      : marked_(*scenario.hidden != '\0') {
     for (const char* file : kMailerFiles) {
       before_[file] = before.contents(file);
       clean_[file] = clean.contents(file).value_or("");
@@ -120,17 +143,26 @@ class Judge {
     return old.size();
   }
 
-  // `cut_allowed`: the log may be cut at its mark, as after a kill between the
-  // cut and the write.
   State state_of(const std::string& file, const std::optional<std::string>& now,
-                 bool cut_allowed) const {
+                 Allowed allowed) const {
     const std::optional<std::string>& old = before_.at(file);
     const std::string bytes = now.value_or("");
     if (old ? now == old : bytes.empty()) return State::kOld;
-    if (cut_allowed && old && bytes == old->substr(0, data_end(file))) return State::kCut;
-    if (file == "LASTCALL.1") return bytes == clean_.at(file) ? State::kNew : State::kOther;
+    if (allowed.cut && old && bytes == old->substr(0, data_end(file))) return State::kCut;
     const std::size_t kept = data_end(file);
     const std::string old_bytes = old.value_or("");
+    const std::string& clean = clean_.at(file);
+    if (allowed.put_back && old && bytes.size() == clean.size() && bytes.size() > old->size() &&
+        bytes.starts_with(*old)) {
+      const std::string past = bytes.substr(old->size());
+      if (file == "LASTCALL.1" && past == std::string(past.size(), '\0')) return State::kZeros;
+      // Past the old end, the rest of the new lines.
+      if (file == "FD.LOG" && marked_ &&
+          is_call_group(clean.substr(kept, old->size() - kept) + past, call_)) {
+        return State::kMarkRestored;
+      }
+    }
+    if (file == "LASTCALL.1") return bytes == clean ? State::kNew : State::kOther;
     if (bytes.size() < kept || bytes.compare(0, kept, old_bytes, 0, kept) != 0) {
       return State::kOther;
     }
@@ -216,7 +248,7 @@ TEST_F(InterruptedCallsTest, AKillAtAnySystemCallLeavesEachFileOldOrNew) {
         const bool was_killed = outcome.signal == SIGKILL || outcome.status == 128 + SIGKILL;
         if (was_killed) ++killed;
         for (const char* file : kMailerFiles) {
-          const State state = judge.state_of(file, folder.contents(file), true);
+          const State state = judge.state_of(file, folder.contents(file), Allowed{true, false});
           ++tally[file][state];
           EXPECT_NE(state, State::kOther) << file;
           if (!was_killed) {
@@ -245,6 +277,7 @@ struct Target {
   // Whether an input/output error, and a full disk, fail the step's update.
   bool fails_on_error = false;
   bool fails_on_full_disk = false;
+  bool just_created = false;  // the close of a file just created, still empty
   std::string what;
 };
 
@@ -286,6 +319,7 @@ std::vector<Target> targets_of(const std::vector<TracedCall>& trace, const std::
       // failing device.
       target.fails_on_error = (own_step >= 0 && !descriptor.spare) || folder_sync;
       target.fails_on_full_disk = target.fails_on_error && !descriptor.created;
+      target.just_created = descriptor.created;
       target.what = call.name + " of " + (descriptor.path.empty() ? "?" : descriptor.path) +
                     (descriptor.spare ? " (the copy)" : "") +
                     (descriptor.created ? " (just created)" : "");
@@ -349,7 +383,7 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
           // a new empty file: nothing is lost, and the run goes on.
           EXPECT_EQ(outcome.status, 0) << last_line(outcome.output);
           for (const char* file : kMailerFiles) {
-            EXPECT_EQ(judge.state_of(file, folder.contents(file), false), State::kNew) << file;
+            EXPECT_EQ(judge.state_of(file, folder.contents(file), Allowed{}), State::kNew) << file;
           }
           result = "the run goes on";
         } else {
@@ -359,7 +393,7 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
           EXPECT_EQ(last_line(outcome.output), report_line(number, section));
           for (int i = 0; i < 3; ++i) {
             const State state =
-                judge.state_of(kMailerFiles[i], folder.contents(kMailerFiles[i]), false);
+                judge.state_of(kMailerFiles[i], folder.contents(kMailerFiles[i]), Allowed{});
             EXPECT_EQ(state, i < target.step ? State::kNew : State::kOld) << kMailerFiles[i];
           }
           result =
@@ -371,6 +405,136 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
   }
   std::printf("%d runs with one failing system call:\n", runs);
   for (const auto& [what, times] : outcomes) std::printf("  %3d  %s\n", times, what.c_str());
+}
+
+// Where a kill falls: the `occurrence`th call named `name` of a run.
+struct KillPoint {
+  std::string name;
+  int occurrence = 0;
+};
+
+// The calls of a failing run's trace after its failing call (the
+// `occurrence`th named `name`), up to the first write to standard output:
+// the put-back and the release of the file whose update failed, then the
+// failure report. strace keeps one injection per call name, so the calls of
+// the failing one's name are left out; they change no byte that a kill at
+// another call does not show (the put-back's write comes right after a
+// failed write, and its sync and close change no byte).
+std::vector<KillPoint> put_back_calls(const std::vector<TracedCall>& trace, const std::string& name,
+                                      int occurrence) {
+  std::map<std::string, int> seen;
+  std::vector<KillPoint> points;
+  bool after_failure = false;
+  for (const TracedCall& call : trace) {
+    const int number = ++seen[call.name];
+    if (!after_failure) {
+      after_failure = call.name == name && number == occurrence;
+      if (after_failure) {
+        EXPECT_EQ(call.result, -1) << name << " did not fail";
+      }
+      continue;
+    }
+    if (call.name == name) continue;
+    points.push_back({call.name, number});
+    if (call.name == "write" && call.arguments.starts_with("1,")) break;
+  }
+  return points;
+}
+
+TEST_F(InterruptedCallsTest, AKillDuringAPutBackLeavesEachFileOldOrNew) {
+  const std::vector<std::string> failing_calls = {"pwrite64", "fsync", "close"};
+  int runs = 0;
+  int killed = 0;
+  std::map<std::string, std::map<State, int>> tally;
+  for (const Scenario& scenario : kScenarios) {
+    SCOPED_TRACE(scenario.label);
+    const MailerFolder before(scenario.existing_files);
+    prepare(before, scenario);
+    const MailerFolder clean(scenario.existing_files);
+    prepare(clean, scenario);
+    const std::string trace_file = before.path() + ".trace";
+    const std::vector<Target> targets =
+        targets_of(trace_clean_run(clean, scenario, trace_file,
+                                   "openat,close,fcntl,pwrite64,fsync,fallocate,ftruncate"),
+                   clean.path());
+    const Judge judge(scenario, before, clean);
+    for (const Target& target : targets) {
+      // A file just created and closed at once has nothing to put back.
+      if (!target.fails_on_error || target.just_created ||
+          std::find(failing_calls.begin(), failing_calls.end(), target.name) ==
+              failing_calls.end()) {
+        continue;
+      }
+      SCOPED_TRACE(target.what + " number " + std::to_string(target.occurrence) + " fails");
+      const std::string failure =
+          target.name + ":error=EIO:when=" + std::to_string(target.occurrence);
+      std::vector<KillPoint> points;
+      {
+        // The failing run, every call traced, gives the calls to kill at.
+        const MailerFolder folder(scenario.existing_files);
+        prepare(folder, scenario);
+        Launch failing;
+        failing.folder = folder.path();
+        failing.arguments = {"HARBOUR", scenario.direction};
+        failing.prefix = {strace_path(), "-f", "-qq", "-o", trace_file, "-e", "inject=" + failure};
+        const Outcome outcome = run(failing);
+        EXPECT_EQ(outcome.status, 1) << last_line(outcome.output);
+        points = put_back_calls(read_trace(read_file(trace_file).value_or("")), target.name,
+                                target.occurrence);
+        std::remove(trace_file.c_str());
+      }
+      EXPECT_GE(points.size(), 2U);
+      for (const KillPoint& point : points) {
+        SCOPED_TRACE("killed at " + point.name + " number " + std::to_string(point.occurrence));
+        const MailerFolder folder(scenario.existing_files);
+        prepare(folder, scenario);
+        Launch cut;
+        cut.folder = folder.path();
+        cut.arguments = {"HARBOUR", scenario.direction};
+        cut.prefix = {
+            strace_path(),
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + target.name + "," + point.name,
+            "-e",
+            "inject=" + failure,
+            "-e",
+            "inject=" + point.name + ":signal=SIGKILL:when=" + std::to_string(point.occurrence)};
+        const Outcome outcome = run(cut);
+        ++runs;
+        ASSERT_FALSE(outcome.hung);
+        const bool was_killed = outcome.signal == SIGKILL || outcome.status == 128 + SIGKILL;
+        EXPECT_TRUE(was_killed) << "status " << outcome.status << ": " << last_line(outcome.output);
+        if (was_killed) ++killed;
+        // The files updated before are new, the one being put back old or
+        // new, the later ones untouched.
+        for (int i = 0; i < 3; ++i) {
+          const char* file = kMailerFiles[i];
+          const State state = judge.state_of(file, folder.contents(file), Allowed{true, true});
+          if (i == target.step) ++tally[file][state];
+          if (i < target.step) {
+            EXPECT_EQ(state, State::kNew) << file;
+          } else if (i > target.step) {
+            EXPECT_EQ(state, State::kOld) << file;
+          } else {
+            EXPECT_NE(state, State::kOther) << file;
+          }
+        }
+      }
+    }
+  }
+  std::string outcomes;
+  for (const auto& [file, states] : tally) {
+    outcomes += std::string(" ") + file + ":";
+    for (const auto& [state, times] : states) {
+      outcomes += std::string(" ") + state_name(state) + " " + std::to_string(times);
+    }
+  }
+  std::printf("%d kills during a put-back, %d killed; the file put back:%s\n", runs, killed,
+              outcomes.c_str());
 }
 
 }  // namespace

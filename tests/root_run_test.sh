@@ -4,21 +4,16 @@
 # write, and files the run creates are that user's. A folder of root's is
 # used as root. Users are numeric ids given with chown; no account is needed.
 set -euo pipefail
-telvix=$1
-source_dir=$2
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
-if [ "$(id -u)" != 0 ]; then
-  echo "root runs: skipped, they need root (to give folders to another user)"
-  exit 77
-fi
+[ "$(id -u)" = 0 ] || skip "root runs need root (to give folders to another user)"
 
 user=1234
 running_as="telvix: running as user $user, group $user, the owner of the mailer folder"
 # A file only root may write, where the user can reach it, under a name the
 # DOS rule accepts from the host root.
 private=$(mktemp -d /tmp/tvrXXXXX)
-trap 'rm -rf "$scratch" "$private"' EXIT
+at_exit 'rm -rf "$private"'
 chmod 755 "$scratch" "$private"
 secret=$private/SECRET.LOG
 
@@ -135,5 +130,4 @@ call
 [ ! -s "$scratch/err" ] || fail "root's folder: standard error: $(cat "$scratch/err")"
 [ "$(owners | grep -vc ' 0:0$')" = 0 ] || fail "root's folder: files not root's: $(owners)"
 
-[ "$failed" -eq 0 ] && echo "root runs: fine"
-exit "$failed"
+finish "root runs: fine"

@@ -45,7 +45,8 @@ struct Update {
   bool changed = false;  // a cut or a write was begun: the file may differ
   bool resized = false;  // its length may differ
   std::uint64_t old_length = 0;
-  // The old bytes that the writes cover, each with its position, oldest first.
+  // What goes back over each write, with its position, oldest first: the old
+  // bytes it covered, then zeros as far as it reached past the old end.
   std::vector<std::pair<std::uint64_t, std::string>> kept;
 };
 

@@ -78,20 +78,25 @@ void release(FileSystem& file_system, FileHandle handle, bool read_write) {
   if (file_system.close(handle) != HostError::kNone && read_write) file_system.close(handle);
 }
 
-// Puts back the old length first (the update locked every byte it may have
-// changed), then the old bytes the writes covered, the latest write's first;
-// then syncs the file.
+// Writes the old bytes back first, the latest write's first, each in one
+// write, and only then cuts the file to its old length (the update locked
+// every byte it may have changed); then syncs the file. So a kill between the
+// two leaves the old data followed by bytes that no reader takes: those
+// behind a restored end-of-data mark, or zeros past a record file's old end,
+// where its last record read as zeros before.
 void put_back(FileChannel& channel, FileHandle handle, Update& update) {
   if (!update.changed) return;
   FileSystem& file_system = channel.file_system();
   HostError error = HostError::kNone;
-  if (update.resized) error = file_system.truncate(handle, update.old_length);
   for (auto kept = update.kept.rbegin(); kept != update.kept.rend() && error == HostError::kNone;
        ++kept) {
     std::size_t written = 0;
     error =
         file_system.write(handle, kept->first, kept->second.data(), kept->second.size(), &written);
     if (error == HostError::kNone && written < kept->second.size()) error = HostError::kNoSpace;
+  }
+  if (error == HostError::kNone && update.resized) {
+    error = file_system.truncate(handle, update.old_length);
   }
   if (error == HostError::kNone) error = file_system.sync(handle);
   const bool created = update.created;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
   };
   const Case record_cases[] = {
       {"room reserved", true, "open lock length read reserve close"},
-      {"no reservation", false, "open lock length read reserve write truncate write sync close"},
+      {"no reservation", false, "open lock length read reserve write write truncate sync close"},
   };
   for (const Case& c : record_cases) {
     SCOPED_TRACE(std::string("record, ") + c.label);
@@ -54,9 +55,9 @@ TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
 
   const std::string marked = "OLD\r\n\x1A" + pattern(40);
   const Case text_cases[] = {
-      {"room reserved", true, "open lock length read truncate reserve truncate write sync close"},
+      {"room reserved", true, "open lock length read truncate reserve write truncate sync close"},
       {"no reservation", false,
-       "open lock length read truncate reserve write truncate write sync close"},
+       "open lock length read truncate reserve write write truncate sync close"},
   };
   for (const Case& c : text_cases) {
     SCOPED_TRACE(std::string("text, ") + c.label);
@@ -360,6 +361,181 @@ TEST_F(FileChannelTest, FailingEachCallOfARecordSequence) {
   check_injections(kRecordMissing,
                    "open create open lock read length reserve write length sync syncfolder close",
                    cases);
+}
+
+// --- Putting an update back ---
+
+// The calls from operation `first` on, with where they write or cut:
+// "write 0 224, truncate 200, sync".
+std::string calls_from(const WatchedFileSystem& disk, std::size_t first) {
+  std::string out;
+  for (std::size_t i = first - 1; i < disk.calls.size(); ++i) {
+    const WatchedFileSystem::Call& call = disk.calls[i];
+    out += (out.empty() ? "" : ", ") + call.kind;
+    if (call.kind == "write")
+      out += " " + std::to_string(call.offset) + " " + std::to_string(call.size);
+    if (call.kind == "truncate") out += " " + std::to_string(call.offset);
+  }
+  return out;
+}
+
+// An update that fails at one of its calls, and what its put-back then does:
+// the calls after the failing one, and the file after the put-back stopped
+// at each of them, by a failure of that call or a kill just before it. The
+// old bytes go back before the file is cut to its old length, so each stop
+// leaves the file new or old, old allowing zeros past a record file's old
+// end (the record read as zeros there) and bytes behind a restored
+// end-of-data mark (no reader takes them).
+struct PutBackCase {
+  const Scenario* scenario;
+  const char* failing;  // the kind of the call that fails, its first one after the open
+  std::string put_back;
+  std::vector<std::string> after_stop_at;  // one per call of put_back
+};
+
+const std::string kShortRecord = pattern(200);
+const std::string kWholeRecord = pattern(224);
+const std::string kNewRecord(224, 'W');
+const std::string kTwoRecords = pattern(204);
+const std::string kMarkedLog = "OLD\r\n\x1A" + pattern(20);
+const std::string kLongerLines = "NEW 12:00:00 A LINE LONGER THAN THE HIDDEN BYTES";
+const std::string kShortLines = "NEW";
+
+void write_record_1(FileChannel& channel) {
+  RecordFile& file = open_record_file(channel, kName, 224);
+  lock_records(file, 1, 1);
+  Text area(224, '\0');
+  read_record(file, 1, area);
+  write_record(file, 1, kNewRecord);
+  close_record_file(file);
+}
+
+void append_record(FileChannel& channel) {
+  RecordFile& file = open_record_file(channel, kName, 102);
+  lock_records(file, 1, 0);
+  write_record(file, 3, std::string(102, 'W'));
+  close_record_file(file);
+}
+
+void append_line(FileChannel& channel, const std::string& line) {
+  TextFile& file = open_append(channel, kName);
+  write_line(file, line);
+  close_file(file);
+}
+
+const Scenario kShortLastCall = {"record 1 of a short file", kShortRecord, write_record_1};
+const Scenario kWholeLastCall = {"record 1 of a whole file", kWholeRecord, write_record_1};
+const Scenario kHistory = {"a record appended", kTwoRecords, append_record};
+const Scenario kMissingHistory = {"a record of a missing file", std::nullopt, append_record};
+const Scenario kLogLonger = {"lines at a mark, longer than what it hid", kMarkedLog,
+                             [](FileChannel& ch) { append_line(ch, kLongerLines); }};
+const Scenario kLogShorter = {"lines at a mark, shorter than what it hid", kMarkedLog,
+                              [](FileChannel& ch) { append_line(ch, kShortLines); }};
+const Scenario kLogAppended = {"lines appended", "OLD\r\n",
+                               [](FileChannel& ch) { append_line(ch, kShortLines); }};
+
+const std::string kLongerLog = "OLD\r\n" + kLongerLines + "\r\n";
+const std::string kRestoredMark = kMarkedLog + kLongerLog.substr(kMarkedLog.size());
+
+const PutBackCase kPutBackCases[] = {
+    {&kShortLastCall,
+     "sync",
+     "write 0 224, truncate 200, sync, close",
+     {kNewRecord, kShortRecord + zeros(24), kShortRecord, kShortRecord}},
+    // A failed write wrote nothing: nothing past the old end to cover.
+    {&kShortLastCall,
+     "write",
+     "write 0 200, truncate 200, sync, close",
+     {kShortRecord, kShortRecord, kShortRecord, kShortRecord}},
+    // A failed close keeps the handle: the put-back goes through it, and the
+    // handle is closed again.
+    {&kShortLastCall,
+     "close",
+     "write 0 224, truncate 200, sync, close",
+     {kNewRecord, kShortRecord + zeros(24), kShortRecord, kShortRecord}},
+    {&kWholeLastCall, "sync", "write 0 224, sync, close", {kNewRecord, kWholeRecord, kWholeRecord}},
+    {&kHistory,
+     "sync",
+     "truncate 204, sync, close",
+     {kTwoRecords + std::string(102, 'W'), kTwoRecords, kTwoRecords}},
+    {&kMissingHistory,
+     "syncfolder",
+     "truncate 0, sync, close",
+     {zeros(204) + std::string(102, 'W'), "", ""}},
+    {&kLogLonger,
+     "sync",
+     "write 5 21, truncate 26, sync, close",
+     {kLongerLog, kRestoredMark, kMarkedLog, kMarkedLog}},
+    {&kLogLonger,
+     "close",
+     "write 5 21, truncate 26, sync, close",
+     {kLongerLog, kRestoredMark, kMarkedLog, kMarkedLog}},
+    // Cut at the mark, and the lines not written: the data as it was.
+    {&kLogLonger,
+     "write",
+     "write 5 21, truncate 26, sync, close",
+     {"OLD\r\n", kMarkedLog, kMarkedLog, kMarkedLog}},
+    {&kLogShorter,
+     "sync",
+     "write 5 21, truncate 26, sync, close",
+     {"OLD\r\nNEW\r\n", kMarkedLog, kMarkedLog, kMarkedLog}},
+    {&kLogAppended, "sync", "truncate 5, sync, close", {"OLD\r\nNEW\r\n", "OLD\r\n", "OLD\r\n"}},
+};
+
+TEST_F(FileChannelTest, APutBackStoppedAtAnyCallLeavesTheFileOldOrNew) {
+  for (const PutBackCase& c : kPutBackCases) {
+    const Scenario& scenario = *c.scenario;
+    SCOPED_TRACE(std::string(scenario.label) + ", " + c.failing + " fails");
+    std::size_t failing = 0;
+    {
+      WatchedFileSystem clean;
+      if (scenario.before) clean.add_file(kPath, *scenario.before);
+      FileChannel channel(clean);
+      scenario.steps(channel);
+      for (std::size_t i = 1; i < clean.calls.size() && failing == 0; ++i) {
+        if (clean.calls[i].kind == c.failing) failing = i + 1;
+      }
+    }
+    ASSERT_GT(failing, 0U);
+    const std::string old = scenario.before.value_or("");
+    // The put-back runs its course: the file as it was, the old bytes back
+    // before the cut.
+    {
+      WatchedFileSystem trial;
+      if (scenario.before) trial.add_file(kPath, old);
+      trial.fail_operation(failing, HostError::kIoError);
+      FileChannel channel(trial);
+      EXPECT_EQ(error_of([&] { scenario.steps(channel); }), error::kPathFileAccessError);
+      EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
+      EXPECT_EQ(calls_from(trial, failing + 1), c.put_back);
+      EXPECT_BYTES_EQ(old, trial.contents(kPath).value_or("<no file>"));
+      EXPECT_EQ(trial.open_handle_count(), 0U);
+    }
+    ASSERT_EQ(c.after_stop_at.size(),
+              static_cast<std::size_t>(std::count(c.put_back.begin(), c.put_back.end(), ',')) + 1);
+    for (std::size_t j = 0; j < c.after_stop_at.size(); ++j) {
+      for (const bool killed : {false, true}) {
+        SCOPED_TRACE("put-back call " + std::to_string(j + 1) + (killed ? ", killed" : ", fails"));
+        WatchedFileSystem trial;
+        if (scenario.before) trial.add_file(kPath, old);
+        trial.fail_operation(failing, HostError::kIoError);
+        // A kill: this call and every later one do nothing.
+        const std::size_t last = killed ? failing + 1 + j + 20 : failing + 1 + j;
+        for (std::size_t n = failing + 1 + j; n <= last; ++n) {
+          trial.fail_operation(n, HostError::kIoError);
+        }
+        {
+          FileChannel channel(trial);
+          EXPECT_NE(error_of([&] { scenario.steps(channel); }), kNoError);
+          error_of([&] { channel.close_all(); });
+          if (!killed) {
+            EXPECT_EQ(trial.open_handle_count(), 0U);
+          }
+        }
+        EXPECT_BYTES_EQ(c.after_stop_at[j], trial.contents(kPath).value_or("<no file>"));
+      }
+    }
+  }
 }
 
 TEST_F(FileChannelTest, OnlyWrittenFilesAreSyncedBeforeTheyClose) {

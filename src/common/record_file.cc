@@ -115,7 +115,8 @@ void write_record(RecordFile& file, std::int32_t number, const Text& area) {
   // The old bytes the record covers are kept, and room for what lies past the
   // end is made, before a byte goes out.
   const std::uint64_t end = position + area.size();
-  if (position < *file.length) {
+  const bool covers_old_bytes = position < *file.length;
+  if (covers_old_bytes) {
     std::string old(static_cast<std::size_t>(std::min(end, *file.length) - position), '\0');
     std::size_t have = 0;
     const HostError error = file_system.read(file.handle, position, old.data(), old.size(), &have);
@@ -132,6 +133,12 @@ void write_record(RecordFile& file, std::int32_t number, const Text& area) {
   std::size_t written = 0;
   const HostError error =
       file_system.write(file.handle, position, area.data(), area.size(), &written);
+  // Where the record reached past the old end, zeros go back over it, as far
+  // as the write got: what the record read as before. The put-back then
+  // writes no byte beyond what the file already holds.
+  if (covers_old_bytes && written > update.kept.back().second.size()) {
+    update.kept.back().second.resize(std::min(written, area.size()), '\0');
+  }
   if (error != HostError::kNone) fail(failure_of(error, FileOperation::kWrite));
   if (written < area.size()) fail(error::kDiskFull);
   file.length = std::max(*file.length, end);
