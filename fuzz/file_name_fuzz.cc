@@ -1,7 +1,7 @@
 // The file-name rule on any name, from several current drives and folders.
 // The only failures are RunError 52, 64 and 68; the components the name gave
-// are upper case, 8.3 and free of the refused characters, and each is its own
-// normal form; the completed text spells drive and components; a name and its
+// are upper case, 8.3, free of the refused characters and of padding blanks,
+// and each is its own normal form; the completed text spells drive and components; a name and its
 // upper-case form name the same file; and the completed text, given again,
 // names the same file again.
 //
@@ -43,11 +43,14 @@ void check_component(const std::string& component, const std::string& context) {
   const std::size_t dot = component.find('.');
   const std::size_t base = dot == std::string::npos ? component.size() : dot;
   FUZZ_REQUIRE(base >= 1 && base <= 8, context);
+  FUZZ_REQUIRE(component[base - 1] != ' ', context);  // no padding blanks
   if (dot != std::string::npos) {
     const std::string extension = component.substr(dot + 1);
     FUZZ_REQUIRE(!extension.empty() && extension.size() <= 3, context);
     FUZZ_REQUIRE(extension.find('.') == std::string::npos, context);
+    FUZZ_REQUIRE(extension.back() != ' ', context);
   }
+  FUZZ_REQUIRE(without_padding_blanks(component) == component, context);
   for (char c : component) {
     FUZZ_REQUIRE(!(c >= 'a' && c <= 'z'), context);
     FUZZ_REQUIRE(!is_refused(c), context);

@@ -19,18 +19,6 @@ constexpr std::size_t kMarkSearchBytes = 128;
 
 enum MailerFile { kLastCall, kHistory, kMailerLog };
 
-// A component with the blanks at the end of its base and its extension taken
-// out, as DOS pads them.
-std::string without_padding(const std::string& component) {
-  const auto trimmed = [](std::string part) {
-    while (!part.empty() && part.back() == ' ') part.pop_back();
-    return part;
-  };
-  const std::size_t dot = component.find('.');
-  if (dot == std::string::npos) return trimmed(component);
-  return trimmed(component.substr(0, dot)) + "." + trimmed(component.substr(dot + 1));
-}
-
 // The host names of the folder that look like the mailer's own file of that
 // kind under another name (LASTCALL or LASTCALL.2 where LASTCALL.1 is named):
 // what, with another mailer file that holds data, shows the mailer in use.
@@ -41,7 +29,7 @@ std::vector<std::string> like_names(const FileLook& look, MailerFile kind) {
   const std::string base =
       kind == kLastCall ? kLastCallBaseName : wanted.substr(0, wanted.find('.'));
   for (const std::string& entry : look.facts.neighbours) {
-    const std::string name = fold_letters(without_padding(entry));
+    const std::string name = fold_letters(without_padding_blanks(entry));
     if (name != wanted && name.rfind(base, 0) == 0) like.push_back(entry);
   }
   return like;
@@ -51,7 +39,7 @@ void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
   const std::string& wanted = look.name->components.back();
   for (const std::string& entry : look.facts.neighbours) {
     const std::string padded = fold_letters(entry);
-    if (padded != wanted && fold_letters(without_padding(entry)) == without_padding(wanted)) {
+    if (padded != wanted && fold_letters(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
       findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + entry + "\""));
     }
   }

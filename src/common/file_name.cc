@@ -33,17 +33,6 @@ bool names_colon_device(const Text& name) {
   return false;
 }
 
-// The DOS device names that a last component stands for whatever folder and
-// extension it has. NUL is served (as the null device); the others are not.
-bool names_unserved_device(std::string_view base) {
-  constexpr std::array<std::string_view, 10> kDevices = {"CON",  "AUX",  "PRN",  "COM1", "COM2",
-                                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-  for (std::string_view device : kDevices) {
-    if (base == device) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<DosName> form_file_name(const Text& name, const FileSystem& drives,
@@ -108,13 +97,16 @@ std::optional<DosName> form_file_name(const Text& name, const FileSystem& drives
   }
   if (length > kMaxCompletedLength) return refuse(error::kBadFileName);
 
+  // A device name is the device in whatever folder and with whatever
+  // extension, as DOS takes it; NUL is served (as the null device), the
+  // others are not. A host path ("/srv/bbs/logs/com1.log") leads to a plain
+  // file where no DOS program looks.
   if (result.components.size() > result.host_components) {
     const std::string& last = result.components.back();
     const std::string_view base = std::string_view(last).substr(0, last.find('.'));
-    if (base == "NUL") {
+    if (names_device(base) && (name.front() != '/' || drives.shows_devices(result))) {
+      if (base != "NUL") return refuse(error::kDeviceUnavailable);
       result.null_device = true;
-    } else if (names_unserved_device(base)) {
-      return refuse(error::kDeviceUnavailable);
     }
   }
 

@@ -19,7 +19,11 @@ class DriveStub : public FileSystem {
   char current = 'C';
   std::map<char, std::vector<std::string>> directories;
 
+  // Whether a name spelled as a host path lies where DOS programs look.
+  bool host_paths_show_devices = true;
+
   char current_drive() const override { return current; }
+  bool shows_devices(const DosName&) const override { return host_paths_show_devices; }
   std::optional<std::vector<std::string>> current_directory(char drive) const override {
     auto it = directories.find(drive);
     if (it == directories.end()) return std::nullopt;
@@ -168,9 +172,35 @@ TEST_F(FileNameTest, CompletesAndNormalises) {
       {"\\ABCDEFGHI.X", k64, "", 0, false},
       {"\\A.B.C", k64, "", 0, false},
       {"\\A..B", k64, "", 0, false},
-      // Taken whole: blanks stay, bytes above 7Fh are not upper-cased.
-      {" A ", kOk, here + " A ", 2, false},
+      // Leading blanks stay, bytes above 7Fh are not upper-cased.
+      {" A ", kOk, here + " A", 2, false},
       {"\\\xe4rger.txt", kOk, "C:\\\xe4RGER.TXT", 0, false},
+  });
+}
+
+TEST_F(FileNameTest, DropsTheBlanksDosPadsNamesWith) {
+  const std::string here = "C:\\srv\\my mail.2024+x\\";
+  check({
+      {"LASTCALL.1 ", kOk, here + "LASTCALL.1", 2, false},
+      {"LASTCALL .1", kOk, here + "LASTCALL.1", 2, false},
+      {"LASTCALL1  ", kOk, here + "LASTCALL.1", 2, false},
+      {"FD .LOG", kOk, here + "FD.LOG", 2, false},
+      {"C:\\FD\\DSZ .LOG", kOk, "C:\\FD\\DSZ.LOG", 0, false},
+      {"C:\\FD\\DSZ.LOG   ", kOk, "C:\\FD\\DSZ.LOG", 0, false},
+      {"C:\\FD \\LOGS .OLD\\DSZ.LOG", kOk, "C:\\FD\\LOGS.OLD\\DSZ.LOG", 0, false},
+      {"/fd /fd.log ", kOk, "C:\\FD\\FD.LOG", 0, false},
+      {"e:fd .log", kOk, "E:\\bbs\\FD.LOG", 1, false},
+      // Nothing left of a component, or of the whole name.
+      {" .LOG", k64, "", 0, false},
+      {"C:\\FD\\ .LOG", k64, "", 0, false},
+      {"C:\\   \\FD.LOG", k64, "", 0, false},
+      {" ", k64, "", 0, false},
+      {"   ", k64, "", 0, false},
+      {"C:   ", k64, "", 0, false},
+      // Blanks elsewhere are part of the name.
+      {" FD.LOG", kOk, here + " FD.LOG", 2, false},
+      {"FD. LOG", kOk, here + "FD. LO", 2, false},
+      {"ABCDEFGHI .X", k64, "", 0, false},
   });
 }
 
@@ -216,6 +246,38 @@ TEST_F(FileNameTest, NamesDevices) {
       {"D:\\NUL.", kOk, "D:\\NUL", 0, true},
       {"NULL", kOk, here + "NULL", 2, false},
       {"\\NUL\\X", kOk, "C:\\NUL\\X", 0, false},
+      // With padding blanks, and CLOCK$.
+      {"CON ", k68, "", 0, false},
+      {"con .log", k68, "", 0, false},
+      {"C:\\FD\\CLOCK$", k68, "", 0, false},
+      {"clock$.txt  ", k68, "", 0, false},
+      {"lpt2 .", k68, "", 0, false},
+      {"NUL ", kOk, here + "NUL", 2, true},
+      {"\\LOGS\\NUL .TXT", kOk, "C:\\LOGS\\NUL.TXT", 0, true},
+      {"CLOCK", kOk, here + "CLOCK", 2, false},
+      {"CLOCK$$", kOk, here + "CLOCK$$", 2, false},
+  });
+}
+
+TEST_F(FileNameTest, HostPathsNameDevicesOnlyWhereDosLooks) {
+  // Where the host says no DOS program looks, only a name spelled as a host
+  // path ("/...") is a plain file; DOS spellings name the devices still.
+  drives_.host_paths_show_devices = false;
+  const std::string here = "C:\\srv\\my mail.2024+x\\";
+  check({
+      {"/srv/bbs/logs/com1.log", kOk, "C:\\SRV\\BBS\\LOGS\\COM1.LOG", 0, false},
+      {"/srv/bbs/con ", kOk, "C:\\SRV\\BBS\\CON", 0, false},
+      {"/srv/bbs/nul", kOk, "C:\\SRV\\BBS\\NUL", 0, false},
+      {"/srv/bbs/clock$", kOk, "C:\\SRV\\BBS\\CLOCK$", 0, false},
+      {"\\srv\\bbs\\com1.log", k68, "", 0, false},
+      {"C:/srv/bbs/com1.log", k68, "", 0, false},
+      {"com1.log", k68, "", 0, false},
+      {"NUL", kOk, here + "NUL", 2, true},
+  });
+  drives_.host_paths_show_devices = true;
+  check({
+      {"/srv/bbs/logs/com1.log", k68, "", 0, false},
+      {"/srv/bbs/nul", kOk, "C:\\SRV\\BBS\\NUL", 0, true},
   });
 }
 

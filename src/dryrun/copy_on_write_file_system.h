@@ -58,6 +58,7 @@ class CopyOnWriteFileSystem : public FileSystem {
   std::optional<std::vector<std::string>> current_directory(char drive) const override {
     return base_.current_directory(drive);
   }
+  bool shows_devices(const DosName& name) const override { return base_.shows_devices(name); }
   HostError open(const DosName& name, Access access, FileHandle* handle) override;
   HostError create(const DosName& name) override;
   HostError read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,

@@ -26,6 +26,8 @@ const char* host_error_name(HostError error) {
   return "unknown error";
 }
 
+bool FileSystem::shows_devices(const DosName&) const { return true; }
+
 std::unique_ptr<FileMapping> FileSystem::map(FileHandle, std::uint64_t) { return nullptr; }
 
 EntryFacts FileSystem::inspect(const DosName& name) {

@@ -99,6 +99,12 @@ class FileSystem {
   // when there is no such drive.
   virtual std::optional<std::vector<std::string>> current_directory(char drive) const = 0;
 
+  // Whether DOS programs look in the folder that holds the last component of
+  // `name`, a name spelled as a host path ("/srv/bbs/logs/com1.log"), so that a
+  // DOS device name there is the device. Every other name is a DOS name, in
+  // which a device name always is one. This one: true.
+  virtual bool shows_devices(const DosName& name) const;
+
   // Opens an existing regular file; anything else (a folder, a FIFO, a socket,
   // a device) is kAccessDenied at once, without waiting on it. A lock that
   // another program holds in the way of the access (a write lock in the way of

@@ -46,6 +46,13 @@ bool has_free_inode(const std::string& folder) {
   return ::statvfs(folder.c_str(), &fs) != 0 || fs.f_files == 0 || fs.f_ffree != 0;
 }
 
+// Only plain names: nothing may lead the walk out of the drive's tree.
+// Symbolic links inside the tree are the sysop's own and are followed.
+bool is_plain_name(const std::string& component) {
+  return !component.empty() && component != "." && component != ".." &&
+         component.find('/') == std::string::npos && component.find('\0') == std::string::npos;
+}
+
 bool offset_fits(std::uint64_t offset, std::uint64_t size) {
   constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMaxOffset && size <= kMaxOffset - offset;
@@ -162,48 +169,75 @@ bool HostFileSystem::is_drive_folder(const std::string& path) const {
   return std::find(drive_folders_.begin(), drive_folders_.end(), identity) != drive_folders_.end();
 }
 
-HostError HostFileSystem::resolve(const DosName& name, std::string* path) const {
+HostError HostFileSystem::resolve_folder(const DosName& name, bool tell_clash, std::string* folder,
+                                         bool* shown) const {
   const auto root = drives_.find(name.drive);
   if (root == drives_.end()) return HostError::kPathNotFound;
   std::string current = root->second;
   // Whether the walk is inside a folder that an emulator shows: from the root
   // of a mapped drive on, or from where a walk through the host's own tree
   // enters a drive folder.
-  bool shown = drives_mapped_ && name.drive != 0;
-  const std::size_t count = name.components.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  bool inside = drives_mapped_ && name.drive != 0;
+  const std::size_t folders = name.components.empty() ? 0 : name.components.size() - 1;
+  for (std::size_t i = 0; i < folders; ++i) {
     const std::string& component = name.components[i];
-    // Only plain names: nothing may lead the walk out of the drive's tree.
-    // Symbolic links inside the tree are the sysop's own and are followed.
-    if (component.empty() || component == "." || component == ".." ||
-        component.find('/') != std::string::npos || component.find('\0') != std::string::npos) {
-      return HostError::kPathNotFound;
-    }
-    // The working directory's folders are the host's own names.
-    if (i < name.host_components) {
-      current = child_path(current, component);
-      shown = shown || is_drive_folder(current);
-      continue;
-    }
-    const bool last = i + 1 == count;
+    if (!is_plain_name(component)) return HostError::kPathNotFound;
     std::optional<std::string> entry;
-    std::vector<std::string> clash;
-    const HostError error = shown ? find_shown_entry(current, component, !last, &entry, &clash)
-                                  : find_entry(current, component, !last, &entry);
-    if (error == HostError::kNameClash && message_sink_) {
-      message_sink_(clash_line(dos_path_text(name.drive, name.components, i + 1), clash));
-    }
-    if (error != HostError::kNone) return error;
-    if (!entry) {
-      if (!last) return HostError::kPathNotFound;
-      *path = child_path(current, component);
-      return HostError::kFileNotFound;
+    if (i < name.host_components) {
+      // The working directory's folders are the host's own names.
+      entry = component;
+    } else {
+      std::vector<std::string> clash;
+      const HostError error = inside ? find_shown_entry(current, component, true, &entry, &clash)
+                                     : find_entry(current, component, true, &entry);
+      if (error == HostError::kNameClash && tell_clash && message_sink_) {
+        message_sink_(clash_line(dos_path_text(name.drive, name.components, i + 1), clash));
+      }
+      if (error != HostError::kNone) return error;
+      if (!entry) return HostError::kPathNotFound;
     }
     current = child_path(current, *entry);
-    if (!last) shown = shown || is_drive_folder(current);
+    inside = inside || is_drive_folder(current);
   }
-  *path = current;
+  *folder = current;
+  *shown = inside;
   return HostError::kNone;
+}
+
+HostError HostFileSystem::resolve(const DosName& name, std::string* path) const {
+  std::string folder;
+  bool shown = false;
+  const HostError walked = resolve_folder(name, true, &folder, &shown);
+  if (walked != HostError::kNone) return walked;
+  if (name.components.empty()) {
+    *path = folder;
+    return HostError::kNone;
+  }
+  const std::size_t last = name.components.size() - 1;
+  const std::string& component = name.components[last];
+  if (!is_plain_name(component)) return HostError::kPathNotFound;
+  if (last < name.host_components) {
+    *path = child_path(folder, component);
+    return HostError::kNone;
+  }
+  std::optional<std::string> entry;
+  std::vector<std::string> clash;
+  const HostError error = shown ? find_shown_entry(folder, component, false, &entry, &clash)
+                                : find_entry(folder, component, false, &entry);
+  if (error == HostError::kNameClash && message_sink_) {
+    message_sink_(clash_line(dos_path_text(name.drive, name.components, last + 1), clash));
+  }
+  if (error != HostError::kNone) return error;
+  *path = child_path(folder, entry.value_or(component));
+  return entry ? HostError::kNone : HostError::kFileNotFound;
+}
+
+bool HostFileSystem::shows_devices(const DosName& name) const {
+  if (!drives_mapped_) return false;
+  if (name.drive != 0) return true;
+  std::string folder;
+  bool shown = false;
+  return resolve_folder(name, false, &folder, &shown) == HostError::kNone && shown;
 }
 
 std::optional<std::string> HostFileSystem::host_path(const DosName& name) const {

@@ -58,6 +58,8 @@ class HostFileSystem : public FileSystem {
 
   char current_drive() const override;
   std::optional<std::vector<std::string>> current_directory(char drive) const override;
+  // True on a mapped drive, and in the host's own tree inside a drive folder.
+  bool shows_devices(const DosName& name) const override;
   HostError open(const DosName& name, Access access, FileHandle* handle) override;
   HostError create(const DosName& name) override;
   HostError read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
@@ -90,6 +92,11 @@ class HostFileSystem : public FileSystem {
   // kFileNotFound with the path a new file gets, or the error that stops the
   // walk (kPathNotFound for a missing folder).
   HostError resolve(const DosName& name, std::string* path) const;
+  // The walk through the folders of `name` (all components but the last):
+  // the folder that holds the last one in *folder, and whether an emulator
+  // shows it in *shown. With `tell_clash`, a clash is told to the sink.
+  HostError resolve_folder(const DosName& name, bool tell_clash, std::string* folder,
+                           bool* shown) const;
   // Whether the host folder `path` is one of the mapped drive folders.
   bool is_drive_folder(const std::string& path) const;
   bool owns(FileHandle handle) const;

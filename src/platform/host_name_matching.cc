@@ -52,7 +52,9 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
       rank = 0;
     } else if (fold_letters(host) == wanted) {
       rank = 1;
-    } else if (normalise_component(host) == wanted) {
+    } else if (without_padding_blanks(host) == host && normalise_component(host) == wanted) {
+      // A host name with padding blanks ("LASTCALL.1 ", which DOS cannot
+      // spell) is a stray copy, never the file a DOS name means.
       rank = 2;
     } else {
       continue;

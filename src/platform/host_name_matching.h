@@ -21,7 +21,9 @@ namespace telvix {
 // The entry of `folder` for the DOS component `wanted`, outside the folders
 // an emulator shows; nullopt in *found when there is none. When several
 // entries match, the closest match wins: the exact spelling, then the same
-// name in another letter case, then a name whose 8.3 form is `wanted`; among
+// name in another letter case, then a name whose 8.3 form is `wanted` (but
+// not one that ends its base or extension in a blank: DOS cannot spell it,
+// so it is a stray copy made by a program that kept a name's blanks); among
 // equally close ones, the first in byte order. With `want_folder` only
 // folders count, so that a file never hides a folder that matches less
 // closely.

@@ -173,5 +173,70 @@ TEST_F(HostNameMatchingTest, RefusesNameClashesInsideDriveFolders) {
   EXPECT_TRUE(lines.empty());
 }
 
+TEST_F(HostNameMatchingTest, StrayCopiesWithBlanksAreNeverTheFile) {
+  // "LASTCALL.1 " and "FD .LOG" are what a program that kept a name's blanks
+  // made beside the mailer's files; DOS cannot spell them.
+  make_folder("drive_c");
+  make_folder("drive_c/FD");
+  for (const char* name :
+       {"LASTCALL.1", "LASTCALL.1 ", "FD.LOG", "FD .LOG", "ONLY.1 ", "dsz .log"}) {
+    make_file(std::string("drive_c/FD/") + name, name);
+  }
+  auto mapped = make_fs("C=" + at("drive_c"), at("drive_c/FD"));
+  auto plain = make_fs("", at("drive_c/FD"));
+
+  struct Case {
+    const char* name;
+    const char* host;  // below drive_c/FD
+  };
+  const Case cases[] = {
+      {"LASTCALL.1 ", "LASTCALL.1"}, {"LASTCALL .1", "LASTCALL.1"}, {"FD .LOG", "FD.LOG"},
+      {"FD.LOG  ", "FD.LOG"},        {"ONLY.1", "ONLY.1"},          {"ONLY.1 ", "ONLY.1"},
+      {"DSZ.LOG", "DSZ.LOG"},        {"dsz .log", "DSZ.LOG"},
+  };
+  for (const HostFileSystem* fs : {mapped.get(), plain.get()}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(fs->host_path(dos_name(c.name, *fs)).value_or("(none)"),
+                at(std::string("drive_c/FD/") + c.host))
+          << "\"" << c.name << "\"" << (fs == mapped.get() ? " mapped" : " unmapped");
+    }
+  }
+}
+
+TEST_F(HostNameMatchingTest, DevicesOnlyWhereDosProgramsLook) {
+  make_folder("bbs");
+  make_folder("bbs/drive_c");
+  make_folder("bbs/drive_c/fd");
+  make_folder("bbs/logs");
+  const std::string drive_c = "C=" + at("bbs/drive_c");
+  auto inside = make_fs(drive_c, at("bbs/drive_c/fd"));
+  auto outside = make_fs(drive_c, at("bbs/logs"));
+  auto plain = make_fs("", at("bbs/drive_c/fd"));
+  ASSERT_EQ(outside->current_drive(), 0);
+  const std::string fd = name_from_root(at("bbs/drive_c/fd"));
+  const std::string logs = name_from_root(at("bbs/logs"));
+
+  struct Case {
+    const HostFileSystem* fs;
+    std::string name;
+    bool devices;
+  };
+  const Case cases[] = {
+      {plain.get(), fd + "\\COM1.LOG", false},  // no emulator looks anywhere
+      {plain.get(), "COM1.LOG", false},
+      {inside.get(), "COM1.LOG", true},  // drive C is shown
+      {inside.get(), "\\COM1.LOG", true},
+      {outside.get(), logs + "\\COM1.LOG", false},
+      {outside.get(), "COM1.LOG", false},
+      {outside.get(), fd + "\\COM1.LOG", true},  // into the drive folder
+      {outside.get(), name_from_root(at("bbs/drive_c")) + "\\CON", true},
+      {outside.get(), name_from_root(at("bbs")) + "\\CON", false},
+      {outside.get(), fd + "\\NOSUCH\\CON", false},  // the open finds no folder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.fs->shows_devices(dos_name(c.name, *c.fs)), c.devices) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace telvix

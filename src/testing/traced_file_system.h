@@ -75,6 +75,7 @@ class TracedFileSystem : public FileSystem {
     calls_.push_back(call);
     return inner_.current_directory(drive);
   }
+  bool shows_devices(const DosName& name) const override { return inner_.shows_devices(name); }
 
   HostError open(const DosName& name, Access access, FileHandle* handle) override {
     Call& call = begin(Kind::kOpen, FakeFileSystem::key_of(name), access);
