@@ -30,7 +30,7 @@ demo-tools: configure
 	$(CMAKE) --build $(BUILD) --target telvix telvix-dump -j $(JOBS)
 
 configure:
-	@$(DEPS) --check build
+	@$(DEPS) --check build > /dev/null
 	@$(CONFIGURE) >/dev/null
 
 test:

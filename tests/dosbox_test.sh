@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The mailer under DOSBox and TELVIX on the host see the same files. Small DOS
-# programs of our own (tests/dosbox/*.asm, INT 21h only) append the transfer
-# line to the log and leave the call's note inside DOSBox; TELVIX records the
+# programs of our own (tests/dosbox/*.asm, INT 21h only) write the call's
+# transfer lines to a new log and leave the call's note inside DOSBox; TELVIX records the
 # call on the host through TELVIX_DRIVES; another DOS program reads LASTCALL.1,
 # OUTBOUND.HIS and the mailer log back by their DOS names. What DOS reads must
 # be what TELVIX writes for the same call in a plain Linux folder (the clock
@@ -90,33 +90,35 @@ dos_steps() {  # what, drive folder, DOS commands...
   check_dosbox_start "$what" "$drive"
 }
 
-# The transfer line that the DOS side appends to the example log: a newer
-# transfer of the received packet, so that the call takes its byte count.
-transfer_line='Z  51200 19200 bps 1650 cps   0 errors     0  1024 C:\PKT\HARB.QWK 1235'
+# The call's transfer lines, which the DOS side writes to a log of its own:
+# each call's log holds that call's transfers only.
+call_lines=('Z  51200 19200 bps 1650 cps   0 errors     0  1024 C:\PKT\HARB.QWK 1235'
+  'Z  2048 19200 bps 1229 cps   0 errors     0  1024 C:\PKT\HARB.REP 1236')
 mailer_files=('C:\FD\LASTCALL.1=LASTCALL.1' 'C:\FD\OUTBOUND.HIS=OUTBOUND.HIS' 'C:\FD\FD.LOG=FD.LOG')
 
 # A case's folders: bbs/drive_c, drive C, with C:\TEST (the DOS programs and
 # the files to copy in), and reference, a plain Linux folder for the same call.
 # Sets `steps` to the DOS commands that make C:\FD inside DOSBox and copy
-# TELVIX.DAT, the example transfer log and the mailer files named into it.
+# TELVIX.DAT and the mailer files named into it; the reference folder's
+# transfer log is the call's lines.
 prepare() {  # folder, mailer files to start with...
   local dir=$1
   shift
   mkdir -p "$dir/bbs/drive_c/TEST" "$dir/reference"
   cp "$scratch"/programs/*.COM "$dir/bbs/drive_c/TEST/"
-  printf '%s\r\n' "$transfer_line" > "$dir/bbs/drive_c/TEST/LINE.TXT"
+  printf '%s\r\n' "${call_lines[@]}" > "$dir/bbs/drive_c/TEST/LINE.TXT"
   printf 'HARBOUR B\r\n' > "$dir/bbs/drive_c/TEST/NOTE.TXT"
   steps=('MD C:\FD')
-  for name in TELVIX.DAT DSZ.LOG "$@"; do
+  for name in TELVIX.DAT "$@"; do
     cp "$examples/$name" "$dir/bbs/drive_c/TEST/$name"
     cp "$examples/$name" "$dir/reference/$name"
     steps+=("C:\\TEST\\APPEND C:\\TEST\\$name C:\\FD\\$name")
   done
-  cat "$dir/bbs/drive_c/TEST/LINE.TXT" >> "$dir/reference/DSZ.LOG"
+  cp "$dir/bbs/drive_c/TEST/LINE.TXT" "$dir/reference/DSZ.LOG"
 }
 
 # The mailer folder made inside DOSBox, and the call noted there: the
-# transfer line appended to the log, the note left.
+# transfer lines written to the log, the note left.
 dos_call() {  # what, folder, mailer files to start with...
   local what=$1 dir=$2
   shift 2
@@ -241,9 +243,12 @@ done
 
 # The README's DOSBox setup as written, /srv/bbs being this case's bbs folder:
 # its configuration's autoexec and its host script, on a mailer folder that a
-# first DOSBox start makes (so named FD on the host). The test's MAILER.BAT
-# notes a call on its first start and reads the files back on the second,
-# which ends without a note, and so ends the script.
+# first DOSBox start makes (so named FD on the host), with the mailer's files
+# and the last call's transfer log in it. The test's MAILER.BAT writes the
+# call's lines to the log and notes the call on its first start, and reads the
+# files back on the second, which ends without a note, and so ends the
+# script. The script moves the log aside before each start, so the old lines
+# never reach the call and DSZ.OLD ends up holding the call's.
 readme_block() {  # a line of the fenced block wanted
   awk -v marker="$1" '
     /^```/ {
@@ -259,7 +264,8 @@ autoexec=$(readme_block 'mount c /srv/bbs/drive_c')
 if [ -z "$script" ] || [ -z "$autoexec" ]; then
   fail "README: no DOSBox script or configuration found"
 else
-  prepare "$readme"
+  prepare "$readme" LASTCALL.1 OUTBOUND.HIS FD.LOG
+  cp "$examples/DSZ.LOG" "$bbs/drive_c/TEST/OLD.LOG"
   sed 's/$/\r/' > "$bbs/drive_c/TEST/MAILER.BAT" << 'BATCH'
 @echo off
 if exist C:\TEST\CALLED goto readback
@@ -272,6 +278,7 @@ C:\TEST\READBACK C:\TEST\READ.OUT C:\FD\LASTCALL.1 C:\FD\OUTBOUND.HIS C:\FD\FD.L
 :end
 BATCH
   dos_steps "README setup: the mailer folder" "$bbs/drive_c" "${steps[@]}" \
+    'C:\TEST\APPEND C:\TEST\OLD.LOG C:\FD\DSZ.LOG' \
     'C:\TEST\APPEND C:\TEST\MAILER.BAT C:\FD\MAILER.BAT'
   { cat "$scratch/headless.conf"; sed "s#/srv/bbs#$bbs#g" <<< "$autoexec"; } > "$bbs/dosbox.conf"
   sed "s#/srv/bbs#$bbs#g" <<< "$script" > "$readme/telvix-dosbox"
@@ -291,6 +298,10 @@ BATCH
   fi
   check_dosbox_start "README setup" "$bbs/drive_c"
   compare_readback "README setup" "$readme" "$bbs/drive_c/TEST/READ.OUT" "${mailer_files[@]}"
+  logs=$(find "$bbs/drive_c/FD" -maxdepth 1 -iname 'dsz.*' -printf '%f\n' | sort | tr '\n' ' ')
+  [ "$logs" = "DSZ.OLD " ] || fail "README setup: the transfer logs left are '$logs', not DSZ.OLD alone"
+  cmp -s "$bbs/drive_c/TEST/LINE.TXT" "$bbs/drive_c/FD/DSZ.OLD" ||
+    fail "README setup: DSZ.OLD does not hold the call's lines alone"
 fi
 
 finish "DOSBox and TELVIX see the same files: fine"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/install-deps --check: silent with status 0 when all is there (make
-# test has just run the script), and one line naming every missing Debian
+# scripts/install-deps --check: one line that says so, with status 0, when all
+# is there (make test has just run the script), and one line naming every missing Debian
 # package once, with status 1, on a machine whose PATH holds none of the
 # programs it looks for.
 set -euo pipefail
@@ -9,7 +9,12 @@ script=$source_dir/scripts/install-deps
 
 status=0
 output=$("$script" --check build test 2>&1) || status=$?
-[ "$status" -eq 0 ] && [ -z "$output" ] || fail "with everything there: status $status, said: $output"
+[ "$status" -eq 0 ] && [ "$output" = "install-deps: everything for build test is present" ] ||
+  fail "with everything there: status $status, said: $output"
+# Without --check, nothing to do is done silently.
+status=0
+output=$("$script" build 2>&1) || status=$?
+[ "$status" -eq 0 ] && [ -z "$output" ] || fail "installing with everything there: status $status, said: $output"
 
 # A PATH with bash alone: every package found by a program is missing.
 mkdir "$scratch/bin"

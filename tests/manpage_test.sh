@@ -6,7 +6,19 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 pages=("$build/telvix.1" "$build/telvix-dump.1")
 
+# The pages again as a build that names its source home fills them in.
+home_given=https://git.example.net/telvix
+mkdir "$scratch/homed"
+homed_pages=()
 for page in "${pages[@]}"; do
+  name=$(basename "$page")
+  cmake -DIN="$source_dir/docs/$name.in" -DOUT="$scratch/homed/$name" -DTELVIX_VERSION=0.0.0 \
+    -DTELVIX_SOURCE_HOME="$home_given" -P "$source_dir/cmake/ManualPage.cmake" \
+    || fatal "cmake/ManualPage.cmake cannot fill in $name"
+  homed_pages+=("$scratch/homed/$name")
+done
+
+for page in "${pages[@]}" "${homed_pages[@]}"; do
   if ! warnings=$(groff -ww -man -z "$page" 2>&1); then
     fail "groff cannot render $page"
   fi
@@ -16,6 +28,7 @@ for page in "${pages[@]}"; do
       fail "mandoc warns about $page:"$'\n'"$warnings"
     fi
   fi
+  grep -q '@' "$page" && fail "$page keeps a placeholder: $(grep -m 1 '@' "$page")"
 done
 
 # The page as one long line per paragraph, so that a text is found whatever the
@@ -49,16 +62,27 @@ for number in $numbers; do
 done
 
 # man-pages(7)'s sections, in its order, with the page's own (SCREEN, MESSAGES,
-# FAILURE REPORTS) between FILES and EXAMPLES.
+# FAILURE REPORTS) between FILES and EXAMPLES; REPORTING BUGS only where the
+# build names the source home, and then sending reports there.
+home=$(sed -n 's/^TELVIX_SOURCE_HOME:STRING=//p' "$build/CMakeCache.txt")
 expected_sections="NAME SYNOPSIS DESCRIPTION OPTIONS EXIT STATUS ENVIRONMENT FILES SCREEN"
 expected_sections+=" MESSAGES FAILURE REPORTS EXAMPLES REPORTING BUGS SEE ALSO"
 dump_sections="NAME SYNOPSIS DESCRIPTION OPTIONS EXIT STATUS EXAMPLES REPORTING BUGS SEE ALSO"
-for page in "${pages[@]}"; do
-  want=$expected_sections
-  [ "$page" = "${pages[1]}" ] && want=$dump_sections
-  got=$(grep '^\.SH ' "$page" | sed -e 's/^\.SH //' -e 's/"//g' | tr '\n' ' ' | sed 's/ $//')
-  [ "$got" = "$want" ] || fail "$(basename "$page") has the sections \"$got\", expected \"$want\""
-done
+check_sections() {  # page, the source home it was filled in with
+  local want=$expected_sections got
+  [ "$(basename "$1")" = telvix-dump.1 ] && want=$dump_sections
+  [ -n "$2" ] || want=${want/ REPORTING BUGS/}
+  got=$(grep '^\.SH ' "$1" | sed -e 's/^\.SH //' -e 's/"//g' | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$want" ] || fail "$1 has the sections \"$got\", expected \"$want\""
+  if [ -n "$2" ]; then
+    sed -n '/^REPORTING BUGS/,/^SEE ALSO/p' <<< "$(render "$1")" | grep -qF -- "<$2>" \
+      || fail "$1 does not send bug reports to $2"
+  elif grep -qiE 'report(ing)? bugs|source home' "$1"; then
+    fail "$1 sends bug reports, but the build names no source home"
+  fi
+}
+for page in "${pages[@]}"; do check_sections "$page" "$home"; done
+for page in "${homed_pages[@]}"; do check_sections "$page" "$home_given"; done
 for needed in DSZLOG TELVIX_DRIVES TERM "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d" "--dry-run" "--check"; do
   grep -qF -- "$needed" <<< "$rendered" || fail "telvix(1) does not mention $needed"
 done
@@ -77,14 +101,6 @@ help_statuses=$(sed -n '/^Exit status:/,/^$/p' <<< "$help" | grep -oE '^  [0-9]+
 [ -n "$help_statuses" ] || fail "--help lists no exit status"
 for status in $help_statuses; do
   grep -qE "^ +$status( |$)" <<< "$statuses" || fail "telvix(1) EXIT STATUS does not explain $status"
-done
-
-# Both pages send bug reports to the source home that the build was given.
-home=$(sed -n 's/^TELVIX_SOURCE_HOME:STRING=//p' "$build/CMakeCache.txt")
-[ -n "$home" ] || fail "no TELVIX_SOURCE_HOME in $build/CMakeCache.txt"
-for page in "${pages[@]}"; do
-  sed -n '/^REPORTING BUGS/,/^SEE ALSO/p' <<< "$(render "$page")" | grep -qF -- "<$home>" \
-    || fail "$(basename "$page") does not send bug reports to $home"
 done
 
 # The pages name the version they describe; it must be the program's own.

@@ -46,6 +46,16 @@ lintian --allow-root --fail-on error,warning "$deb" > "$scratch/lintian.txt" 2>&
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+# The manual pages send bug reports only where the build named a source home.
+home=$(sed -n 's/^TELVIX_SOURCE_HOME:STRING=//p' "$build/CMakeCache.txt")
+for page in telvix.1 telvix-dump.1; do
+  text=$(gzip -dc "$root/usr/share/man/man1/$page.gz")
+  if [ -n "$home" ]; then
+    grep -qF -- "$home" <<< "$text" || fail "the packaged $page does not name the source home $home"
+  elif grep -qE '^\.SH "?REPORTING BUGS|@' <<< "$text"; then
+    fail "the packaged $page sends bug reports, but the build names no source home"
+  fi
+done
 # The history's newest entry is the package's version; the copyright file is
 # in the machine-readable format and carries the license.
 changelog_head=$(gzip -dc "$root/usr/share/doc/telvix/changelog.gz" | head -n 1)

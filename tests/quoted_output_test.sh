@@ -51,11 +51,22 @@ printf 'Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 12
 print_case DSZLOG=OTHER.LOG -- HARBOUR B
 printf '1\r\nFD.LOG\r\n0\r\n' > "$scratch/mailer/TELVIX.DAT"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B
+# Counts of networks that are failure reports: 9999, and one beyond the rows.
+for count in 9999 3; do
+  printf '1\r\nFD.LOG\r\n%s\r\nHARBOUR\r\nRelayNode\r\nharb\r\nFIDOQWK\r\nHub42\r\nHUB42\r\n' "$count" \
+    > "$scratch/mailer/TELVIX.DAT"
+  print_case DSZLOG=DSZ.LOG -- HARBOUR B
+done
 # The failures of the README's table.
 fresh_mailer
 print_case -u DSZLOG -- HARBOUR B                       # 52 at 0
 print_case DSZLOG='D:\DSZ.LOG' -- HARBOUR B             # 68 at 0
 print_case DSZLOG='NOWHERE\DSZ.LOG' -- HARBOUR B        # 76 at 0
+# A transfer log of a long name, not there: the name fills the line and
+# " not found" goes to the next.
+long_folder=$(printf 'FOLDER%02d\\' $(seq 9))
+mkdir -p "$scratch/mailer/$(tr '\\' / <<< "$long_folder")"
+print_case DSZLOG="${long_folder}DSZ.LOG" -- HARBOUR B
 rm "$scratch/mailer/TELVIX.DAT"
 print_case DSZLOG=DSZ.LOG -- HARBOUR B                  # TELVIX.DAT not found
 fresh_mailer
