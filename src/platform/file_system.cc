@@ -28,4 +28,6 @@ const char* host_error_name(HostError error) {
 
 std::unique_ptr<FileMapping> FileSystem::map(FileHandle, std::uint64_t) { return nullptr; }
 
+std::optional<std::string> FileSystem::mapped_path(const DosName&) const { return std::nullopt; }
+
 }  // namespace telvix

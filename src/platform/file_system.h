@@ -121,6 +121,11 @@ class FileSystem {
   // nullptr where this file system does not map files, or cannot map this
   // one: the caller then reads it. This one maps none.
   virtual std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length);
+
+  // The host path `name` stands for where the host maps DOS drives onto
+  // folders of its own, to name the file to the user beside its DOS name;
+  // nullopt where it does not, or cannot tell. This one does not.
+  virtual std::optional<std::string> mapped_path(const DosName& name) const;
 };
 
 }  // namespace telvix

@@ -162,7 +162,7 @@ bool HostFileSystem::is_drive_folder(const std::string& path) const {
   return std::find(drive_folders_.begin(), drive_folders_.end(), identity) != drive_folders_.end();
 }
 
-HostError HostFileSystem::resolve(const DosName& name, std::string* path) const {
+HostError HostFileSystem::resolve(const DosName& name, std::string* path, bool tell_clash) const {
   const auto root = drives_.find(name.drive);
   if (root == drives_.end()) return HostError::kPathNotFound;
   std::string current = root->second;
@@ -190,7 +190,7 @@ HostError HostFileSystem::resolve(const DosName& name, std::string* path) const 
     std::vector<std::string> clash;
     const HostError error = shown ? find_shown_entry(current, component, !last, &entry, &clash)
                                   : find_entry(current, component, !last, &entry);
-    if (error == HostError::kNameClash && message_sink_) {
+    if (error == HostError::kNameClash && message_sink_ && tell_clash) {
       message_sink_(clash_line(dos_path_text(name.drive, name.components, i + 1), clash));
     }
     if (error != HostError::kNone) return error;
@@ -204,6 +204,15 @@ HostError HostFileSystem::resolve(const DosName& name, std::string* path) const 
   }
   *path = current;
   return HostError::kNone;
+}
+
+std::optional<std::string> HostFileSystem::mapped_path(const DosName& name) const {
+  if (!drives_mapped_ || name.null_device) return std::nullopt;
+  // A clash was told when the file was opened.
+  std::string path;
+  const HostError error = resolve(name, &path, false);
+  if (error != HostError::kNone && error != HostError::kFileNotFound) return std::nullopt;
+  return path;
 }
 
 std::optional<std::string> HostFileSystem::host_path(const DosName& name) const {

@@ -73,6 +73,8 @@ class HostFileSystem : public FileSystem {
   HostError sync_folder(const DosName& name) override;
   // A private mapping, guarded against the file being cut short while mapped.
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
+  // host_path, when TELVIX_DRIVES maps the drives.
+  std::optional<std::string> mapped_path(const DosName& name) const override;
 
  private:
   struct Handle {
@@ -85,8 +87,9 @@ class HostFileSystem : public FileSystem {
   HostFileSystem() = default;
   // Where a DosName lies on the host: kNone with the existing entry's path,
   // kFileNotFound with the path a new file gets, or the error that stops the
-  // walk (kPathNotFound for a missing folder).
-  HostError resolve(const DosName& name, std::string* path) const;
+  // walk (kPathNotFound for a missing folder). A clash is told to the
+  // message sink when `tell_clash` is set.
+  HostError resolve(const DosName& name, std::string* path, bool tell_clash = true) const;
   // Whether the host folder `path` is one of the mapped drive folders.
   bool is_drive_folder(const std::string& path) const;
   bool owns(FileHandle handle) const;
