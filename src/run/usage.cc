@@ -11,8 +11,8 @@ const char* const kVersion = TELVIX_VERSION;
 namespace {
 
 const char kUsage[] =
-    "Usage: telvix NETWORK D|U|B\n"
-    "       telvix --dry-run NETWORK D|U|B\n"
+    "Usage: telvix [--quiet] NETWORK D|U|B\n"
+    "       telvix --dry-run [--quiet] NETWORK D|U|B\n"
     "       telvix --help | --version\n"
     "\n"
     "Records a QWK packet call in the FD mailer's statistics. Run it after a call\n"
@@ -28,6 +28,12 @@ const char kUsage[] =
     "  --dry-run  do every step but write, create and lock no file: the screen\n"
     "             shows what the call would show, and standard error what it\n"
     "             would change in each file\n"
+    "  --quiet    tell no notes on standard error (the cause of a failure or of\n"
+    "             an early stop is still told)\n"
+    "\n"
+    "Standard error tells the cause of every stop and what to do, and notes on a\n"
+    "call that may have recorded what was not meant (a file created, an older\n"
+    "transfer taken, a transfer log holding earlier calls).\n"
     "\n"
     "Environment:\n"
     "  DSZLOG         the transfer log's file name (required)\n"
@@ -40,11 +46,15 @@ const char kUsage[] =
     "\n"
     "Exit status:\n"
     "  0  the call was recorded (with --dry-run: it would be)\n"
-    "  1  the failure report or the fatal notice was shown, or TELVIX_DRIVES or\n"
-    "     TELVIX_LOCK_WAIT could not be read (its problem goes to standard error)\n"
+    "  1  the failure report or the fatal notice was shown and no mailer file\n"
+    "     holds any of the call, or TELVIX_DRIVES or TELVIX_LOCK_WAIT could not\n"
+    "     be read (its problem goes to standard error)\n"
     "  2  a bad command line or a bad option\n"
     "  3  the network is not in TELVIX.DAT, or its count of networks is wrong\n"
     "  4  no stats of the call in the transfer log; nothing was recorded\n"
+    "  5  the failure report or the fatal notice was shown, and part of the call\n"
+    "     is recorded: standard error tells which files hold it (do not run the\n"
+    "     call again)\n"
     "\n"
     "Every message and failure report is explained in telvix(1).\n";
 
