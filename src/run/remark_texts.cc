@@ -175,16 +175,13 @@ void tell_zero_count(Remarks& remarks, const Text& count_text) {
 void tell_network_missing(Remarks& remarks, const Text& network_name, const NetworkTable& table) {
   constexpr std::size_t kShown = 5;
   const std::size_t rows = rows_in_use(table);
-  std::vector<std::string> names;
-  for (std::size_t row = 0; row < rows && row < kShown; ++row) {
-    names.push_back(quoted(table.entries[row].name));
-  }
-  std::string line = "no network " + quoted(network_name) + " in TELVIX.DAT; it holds ";
   std::string held;
-  for (std::size_t i = 0; i < names.size(); ++i) held += (i > 0 ? ", " : "") + names[i];
-  line += held;
-  if (rows > kShown) line += " and " + std::to_string(rows - kShown) + " more";
-  remarks.tell(line + " (the name is matched whole, a-z in any case)");
+  for (std::size_t row = 0; row < rows && row < kShown; ++row) {
+    held += (row > 0 ? ", " : "") + quoted(table.entries[row].name);
+  }
+  if (rows > kShown) held += " and " + std::to_string(rows - kShown) + " more";
+  remarks.tell("no network " + quoted(network_name) + " in TELVIX.DAT; it holds " + held +
+               " (the name is matched whole, a-z in any case)");
 }
 
 void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
