@@ -73,7 +73,8 @@ void BM_DissectInPlaceLongZLine(benchmark::State& state) {
 BENCHMARK(BM_DissectInPlaceLongZLine);
 
 // Direction D with the received packet on line 1 only: each of the 16,383 lines
-// is cut and its remainder searched for both names.
+// is cut and its remainder searched for both names, and what the search saw
+// is told, as the run asks for it.
 void BM_SearchWholeLog(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   std::vector<Text> texts;
@@ -82,7 +83,8 @@ void BM_SearchWholeLog(benchmark::State& state) {
     texts.push_back(bench::traffic_line(i, length));
   const TransferLog log(texts);
   for (auto _ : state) {
-    auto found = search_packets(log, Direction::kDown, "HUB42");
+    SearchFacts facts;
+    auto found = search_packets(log, Direction::kDown, "HUB42", &facts);
     if (!found || found->received.bytes != "46080") {
       state.SkipWithError("the search did not find the packet on the oldest line");
       break;

@@ -395,8 +395,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& shown_console = console.bytes();
   const std::string story = "console " + quoted(shown_console);
 
-  FUZZ_REQUIRE(status == kExitDone || status == kExitFailed || status == kExitUsage ||
-                   status == kExitNoNetwork || status == kExitNoStats,
+  FUZZ_REQUIRE(status == kExitDone || status == kExitFailed || status == kExitPartly ||
+                   status == kExitUsage || status == kExitNoNetwork || status == kExitNoStats,
                story);
   FUZZ_REQUIRE(disk.open_handle_count() == 0, "a file was left open; " + story);
 
@@ -470,7 +470,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<CommandLine> asked = split_command_line(command_line);
   int section = 1000;  // every step done
   bool put_back_failed = false;
-  if (status == kExitFailed) {
+  const bool failed = status == kExitFailed || status == kExitPartly;
+  if (failed) {
     const std::optional<Report> report = failure_report(shown_console);
     FUZZ_REQUIRE(report.has_value(), "no failure report; " + story);
     put_back_failed = report->fatal;
@@ -541,6 +542,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!asked) return 0;
   const RecordedPackets recorded = asked->direction;
   const Call call{asked->network_name, recorded.received, recorded.sent};
+  // Whether a mailer file holds any of the call: one that the run changed
+  // and did not leave as it was or empty.
+  bool held = false;
   for (std::size_t step = kLastCallLookUp; step <= look_ups; ++step) {
     if (steps[step].empty()) continue;
     const Part part = part_of_look_up[step];
@@ -562,6 +566,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (part == kLastCall) check_last_call(change, call);
     if (part == kHistory) check_history(change, call);
     if (part == kMailerLog) check_mailer_log(change, call);
+    held = held || (change.after != change.before && change.after && !change.after->empty());
+  }
+  if (failed) {
+    FUZZ_REQUIRE((status == kExitPartly) == (held || put_back_failed),
+                 "status " + std::to_string(status) + (held ? " with" : " without") +
+                     " a mailer file holding the call; " + story);
   }
   return 0;
 }

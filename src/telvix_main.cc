@@ -18,6 +18,7 @@
 #include "run/command_line.h"
 #include "run/dry_run.h"
 #include "run/options.h"
+#include "run/remarks.h"
 #include "run/run_sequence.h"
 #include "run/usage.h"
 
@@ -103,12 +104,16 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::string changes;
+  // The cause of a stop and the notes on the call, told once the screen is
+  // done.
+  telvix::Remarks remarks(invocation.quiet);
   {
     telvix::StdoutConsoleOutput console_output(settings.terminal);
     telvix::ProcessEnvironment environment;
     telvix::SystemClock clock;
-    telvix::Host host{console_output, *file_system, environment, clock,
-                      telvix::command_tail_of(invocation.call)};
+    telvix::Host host{
+        console_output, *file_system, environment, clock, telvix::command_tail_of(invocation.call),
+        &remarks};
     if (invocation.action == Action::kDryRun) {
       // The screen first, then what would change, on standard error.
       telvix::DryRun dry = telvix::dry_run(host);
@@ -118,6 +123,7 @@ int main(int argc, char** argv) {
       status = telvix::run_sequence(host);
     }
   }
+  messages += remarks.text();
   std::fwrite(messages.data(), 1, messages.size(), stderr);
   std::fwrite(changes.data(), 1, changes.size(), stderr);
   return status;

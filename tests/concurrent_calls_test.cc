@@ -170,7 +170,8 @@ TEST(ConcurrentCallsTest, ALockHeldPastTheWaitIs70AndLeavesTheFileAsItWas) {
     run_once.folder = folder.path();
     run_once.environment = {"DSZLOG=DSZ.LOG", std::string("TELVIX_LOCK_WAIT=") + c.wait};
     const Outcome outcome = run(run_once);
-    EXPECT_EQ(outcome.status, 1);
+    // 5 once an earlier mailer file holds the call.
+    EXPECT_EQ(outcome.status, c.updated > 0 ? 5 : 1);
     EXPECT_EQ(last_line(outcome.output), report_line(70, c.section));
     EXPECT_GE(outcome.took, std::chrono::duration<double>(std::stod(c.wait)));
     EXPECT_LT(outcome.took, seconds(30)) << "waited for the other program to let go";

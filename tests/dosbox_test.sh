@@ -196,7 +196,9 @@ record_and_read() {  # what, folder, further NAME=file...
   if [ "$status" -ne 0 ]; then
     fail "$what: TELVIX ended with $status: $(tr -d '\r' < "$dir/screen.txt" | tail -n 1)"
   fi
-  if [ -s "$dir/stderr.txt" ]; then
+  # Notes aside (the example log holds earlier calls, a first run creates
+  # files), nothing is told.
+  if grep -qv '^telvix: note: ' "$dir/stderr.txt"; then
     fail "$what: TELVIX wrote on standard error: $(cat "$dir/stderr.txt")"
   fi
   for pair in "${mailer_files[@]}" "$@"; do names+=("${pair%%=*}"); done
@@ -231,11 +233,12 @@ dos_call "two letter cases" "$tie" LASTCALL.1 OUTBOUND.HIS FD.LOG
 printf 'a Linux tool\x27s log\r\n' > "$tie/bbs/drive_c/FD/fd.log"
 for name in FD.LOG fd.log; do cp "$tie/bbs/drive_c/FD/$name" "$tie/$name.before"; done
 host_call "$tie"
-[ "$status" -eq 1 ] || fail "two letter cases: TELVIX ended with $status, not 1"
+# LASTCALL.1 and OUTBOUND.HIS hold the call: 5.
+[ "$status" -eq 5 ] || fail "two letter cases: TELVIX ended with $status, not 5"
 report=$(tr -d '\r' < "$tie/screen.txt" | tail -n 1)
 [ "$report" = "Other ERROR % 75  at  300 " ] || fail "two letter cases: the report is '$report'"
 expected_line='telvix: C:\FD\FD.LOG matches FD.LOG and fd.log; keep one'
-[ "$(cat "$tie/stderr.txt")" = "$expected_line" ] ||
+[ "$(head -n 1 "$tie/stderr.txt")" = "$expected_line" ] ||
   fail "two letter cases: standard error holds '$(cat "$tie/stderr.txt")', not '$expected_line'"
 for name in FD.LOG fd.log; do
   cmp -s "$tie/$name.before" "$tie/bbs/drive_c/FD/$name" || fail "two letter cases: $name was changed"
@@ -288,7 +291,8 @@ BATCH
   (cd / && timeout 300 sh "$readme/telvix-dosbox" > "$readme/script.out" 2> "$readme/script.err") ||
     status=$?
   [ "$status" -eq 0 ] || fail "README setup: the script ended with $status"
-  if [ -s "$readme/script.err" ]; then
+  # TELVIX's notes aside: the example log holds earlier calls.
+  if grep -qv '^telvix: note: ' "$readme/script.err"; then
     fail "README setup: the script wrote on standard error: $(cat "$readme/script.err")"
   fi
   starts=$(($(wc -l < "$scratch/dosbox.starts") - starts_before))

@@ -88,6 +88,6 @@ fresh_mailer
 head -c 3342183 /dev/zero > "$scratch/mailer/OUTBOUND.HIS"  # a record number past 32767
 dry_then_real "a history too long" HARBOUR B
 grep -q "LASTCALL.1: record 1$" "$scratch/dry.err" || fail "history too long: record 1 not told"
-if grep -q "OUTBOUND.HIS:" "$scratch/dry.err"; then fail "history too long: a record told"; fi
+if grep -q "OUTBOUND.HIS: record" "$scratch/dry.err"; then fail "history too long: a record told"; fi
 
 finish "dry run: fine"

@@ -45,6 +45,35 @@ check 2 unchanged "\"\" is an incorrect commandline" DSZLOG=DSZ.LOG --
 check 3 unchanged "Network not found" DSZLOG=DSZ.LOG -- HARBOR B
 check 4 unchanged "     No .QWK stats found for FIDOQWK via HUB42" DSZLOG=DSZ.LOG -- FIDOQWK U
 
+# Each stop tells its cause on standard error; a call recorded tells nothing.
+check 0 changed "         Log" DSZLOG=DSZ.LOG -- HARBOUR B
+[ ! -s "$scratch/err" ] || fail "a call recorded told: $(cat "$scratch/err")"
+check 1 unchanged "Other ERROR % 52  at  0 " -u DSZLOG -- HARBOUR B
+grep -q '^telvix: error 52 at 0 .*DSZLOG is not set' "$scratch/err" || fail "52: $(cat "$scratch/err")"
+check 2 unchanged "\"AB\" is an incorrect commandline" DSZLOG=DSZ.LOG -- AB
+grep -q '^telvix: usage: telvix ' "$scratch/err" || fail "AB: $(cat "$scratch/err")"
+
+# A failure once a mailer file holds the call: 5, and standard error says
+# which files hold it. The mailer log cannot be written: LASTCALL.1 and
+# OUTBOUND.HIS hold the call.
+fresh_mailer
+chmod a-w "$scratch/mailer/FD.LOG"
+status=0
+(cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > ../out 2> ../err) || status=$?
+chmod u+w "$scratch/mailer/FD.LOG"
+[ "$status" = 5 ] || fail "FD.LOG read-only: exit status $status, expected 5"
+[ "$(tail -n 1 "$scratch/out" | tr -d '\r')" = "Other ERROR % 75  at  300 " ] \
+  || fail "FD.LOG read-only: $(cat "$scratch/out")"
+grep -q '^telvix: .*LASTCALL.1 and .*OUTBOUND.HIS hold this call; FD.LOG does not' "$scratch/err" \
+  || fail "FD.LOG read-only: standard error: $(cat "$scratch/err")"
+cmp -s "$scratch/mailer/FD.LOG" "$source_dir/examples/mailer/FD.LOG" || fail "FD.LOG changed"
+# --dry-run foresees it.
+fresh_mailer
+status=0
+printf '1\r\nNOWHERE\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n' > "$scratch/mailer/TELVIX.DAT"
+(cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" --dry-run HARBOUR B > ../out 2> ../err) || status=$?
+[ "$status" = 5 ] || fail "--dry-run with a mailer log in no folder: exit status $status, expected 5"
+
 # A count of 0 in TELVIX.DAT.
 fresh_mailer
 printf '1\r\nFD.LOG\r\n0\r\n' > "$scratch/mailer/TELVIX.DAT"

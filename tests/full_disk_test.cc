@@ -112,7 +112,8 @@ TEST_F(FullDiskTest, NothingIsTornAndTheNextCallIsRecordedOnceThereIsRoom) {
                      "inject=fallocate:error=EOPNOTSUPP"};
     }
     const Outcome failed = run(full);
-    EXPECT_EQ(failed.status, 1);
+    // LASTCALL holds the call already.
+    EXPECT_EQ(failed.status, 5);
     EXPECT_EQ(last_line(failed.output), report_line(61, c.section));
     EXPECT_BYTES_EQ(last_call_after(call, 1), read_file(at("LASTCALL.1")).value_or(""));
     if (c.section == 200) {

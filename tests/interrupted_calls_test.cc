@@ -389,7 +389,8 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
         } else {
           const int number = target.name == "ftruncate" ? 75 : error.number;
           const int section = 100 * (target.step + 1);
-          EXPECT_EQ(outcome.status, 1);
+          // 5 once an earlier mailer file holds the call.
+          EXPECT_EQ(outcome.status, target.step > 0 ? 5 : 1);
           EXPECT_EQ(last_line(outcome.output), report_line(number, section));
           for (int i = 0; i < 3; ++i) {
             const State state =

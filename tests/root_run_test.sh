@@ -55,7 +55,10 @@ for planted in "FD.LOG 300" "LASTCALL.1 100"; do
   before=$(sums)
   call
   what="$file a link to a root-only file"
-  [ "$status" = 1 ] || fail "$what: exit status $status, expected 1"
+  # 5 where LASTCALL.1 and OUTBOUND.HIS already hold the call.
+  want=1
+  [ "$section" = 300 ] && want=5
+  [ "$status" = "$want" ] || fail "$what: exit status $status, expected $want"
   [ "$(last_line)" = "Other ERROR % 75  at  $section " ] || fail "$what: last line \"$(last_line)\""
   [ "$(md5sum < "$secret")" = "$secret_sum" ] || fail "$what: the root-only file changed"
   grep -qx "$running_as" "$scratch/err" || fail "$what: standard error: $(cat "$scratch/err")"
@@ -70,7 +73,7 @@ cp "$source_dir/examples/mailer/FD.LOG" "$secret"
 secret_sum=$(md5sum < "$secret")
 sed -i "2s|.*|$secret\r|" "$scratch/mailer/TELVIX.DAT"
 call
-[ "$status" = 1 ] || fail "a host path as the mailer log: exit status $status, expected 1"
+[ "$status" = 5 ] || fail "a host path as the mailer log: exit status $status, expected 5"
 [ "$(last_line)" = "Other ERROR % 75  at  300 " ] || fail "a host path as the mailer log: $(last_line)"
 [ "$(md5sum < "$secret")" = "$secret_sum" ] || fail "a host path as the mailer log: the root-only file changed"
 
@@ -80,7 +83,9 @@ call
 users_mailer TELVIX.DAT DSZ.LOG
 call
 [ "$status" = 0 ] || fail "a first run in the user's folder: exit status $status: $(last_line)"
-[ "$(cat "$scratch/err")" = "$running_as" ] || fail "a first run: standard error: $(cat "$scratch/err")"
+# Beside the notes on the files it created.
+[ "$(grep -v '^telvix: note: .* did not exist: the call creates it' "$scratch/err")" = "$running_as" ] \
+  || fail "a first run: standard error: $(cat "$scratch/err")"
 for file in LASTCALL.1 OUTBOUND.HIS FD.LOG; do
   [ "$(stat -c %u:%g "$scratch/mailer/$file")" = "$user:$user" ] \
     || fail "a first run created $file as $(stat -c %u:%g "$scratch/mailer/$file")"
@@ -125,7 +130,7 @@ fi
 # A folder of root's is used as root, as always, and nothing is said.
 fresh_mailer
 rm "$scratch"/mailer/{LASTCALL.1,OUTBOUND.HIS,FD.LOG}
-call
+call --quiet HARBOUR B
 [ "$status" = 0 ] || fail "root's folder: exit status $status: $(last_line)"
 [ ! -s "$scratch/err" ] || fail "root's folder: standard error: $(cat "$scratch/err")"
 [ "$(owners | grep -vc ' 0:0$')" = 0 ] || fail "root's folder: files not root's: $(owners)"

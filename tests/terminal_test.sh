@@ -22,7 +22,9 @@ unset TMUX
 # start_case NAME TERM-SETTING COMMAND...: a copy of the example mailer folder
 # and a session whose pane waits for "go" (once the window has its size and
 # its output is being recorded), runs the command there with TERM as given
-# ("-" for unset), notes its exit status and stays open to be read.
+# ("-" for unset), notes its exit status and stays open to be read. What it
+# tells on standard error goes to the file stderr, so that the terminal shows
+# the screen alone.
 cases=()
 start_case() {
   local name=$1 term=$2
@@ -36,7 +38,7 @@ start_case() {
     echo 'stty -opost'
     if [[ $term == - ]]; then echo 'unset TERM'; else printf 'export TERM=%q\n' "$term"; fi
     printf '%q ' "$@"
-    echo
+    echo '2> stderr'
     echo 'echo $? > status'
     echo 'exec sleep 60'
   } > "$work/run.sh"
@@ -109,6 +111,18 @@ check_screen recorded 0 13,0 "$banner" "" "" "" \
 check_screen failure 1 1,0 "Other ERROR % 52  at  0"
 check_screen no-network 3 2,0 "$banner" "Network not found"
 check_screen no-stats 4 5,0 "$banner" "" "" "" "     No .QWK stats found for FIDOQWK via HUB42"
+
+# Each stop's cause on standard error; nothing for a call recorded.
+told() {
+  local name=$1 want=$2
+  grep -q -- "^telvix: $want" "$scratch/$name/stderr" \
+    || fail "$name: standard error \"$(cat "$scratch/$name/stderr")\", expected a line \"telvix: $want...\""
+}
+told bad-command-line "usage: telvix"
+told failure "error 52 .*DSZLOG is not set"
+told no-network 'no network "ELSEWHERE" in TELVIX.DAT'
+told no-stats "the transfer log .* names no HUB42.REP"
+[[ ! -s $scratch/recorded/stderr ]] || fail "recorded: standard error \"$(cat "$scratch/recorded/stderr")\""
 
 # The same call redirected to a file, for the plain terminals' bytes.
 fresh_mailer "$scratch/file"

@@ -46,17 +46,26 @@ void FileChannel::close_all() {
 
 void FileChannel::remember_put_back_failure(std::int16_t number) {
   if (put_back_failure_ == kNoFailure) put_back_failure_ = number;
+  if (newest_name_ != nullptr) outcomes_.push_back(Outcome{newest_name_->text, false, false});
+}
+
+void FileChannel::remember_kept(const DosName& name, bool created) {
+  outcomes_.push_back(Outcome{name.text, true, created});
 }
 
 TextFile& FileChannel::add(std::unique_ptr<TextFile> file) {
   file->channel = this;
   text_files_.push_back(std::move(file));
+  newest_name_ = &text_files_.back()->name;
+  ++named_;
   return *text_files_.back();
 }
 
 RecordFile& FileChannel::add(std::unique_ptr<RecordFile> file) {
   file->channel = this;
   record_files_.push_back(std::move(file));
+  newest_name_ = &record_files_.back()->name;
+  ++named_;
   return *record_files_.back();
 }
 

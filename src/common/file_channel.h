@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,7 @@ class FileChannel {
   FileChannel& operator=(const FileChannel&) = delete;
 
   FileSystem& file_system() { return file_system_; }
+  const FileSystem& file_system() const { return file_system_; }
   std::size_t read_block() const { return read_block_; }
 
   // The exit path after a failure: closes every file still open, leaving it
@@ -51,15 +53,35 @@ class FileChannel {
   // update. With no file open and nothing put back it does nothing.
   void close_all();
 
+  // What reached the disk: each file whose update was synced and kept, and
+  // each whose putting back failed (it may hold part of its update), in the
+  // order it happened.
+  struct Outcome {
+    std::string name;      // the completed DOS name
+    bool kept = false;     // the update is in the file; false: the putting back failed
+    bool created = false;  // the update's open made the file
+  };
+  const std::vector<Outcome>& outcomes() const { return outcomes_; }
+  // The DOS name of the file named last; nullptr before the first.
+  const DosName* newest_name() const { return newest_name_; }
+  // How many file names have passed the file-name rule.
+  std::size_t named() const { return named_; }
+
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
+  // Files are used one after another, so a failed putting back is the newest
+  // file's.
   void remember_put_back_failure(std::int16_t number);
+  void remember_kept(const DosName& name, bool created);
 
  private:
   FileSystem& file_system_;
   std::size_t read_block_;
   std::int16_t put_back_failure_ = 0;
+  std::vector<Outcome> outcomes_;
+  const DosName* newest_name_ = nullptr;
+  std::size_t named_ = 0;
   std::vector<std::unique_ptr<TextFile>> text_files_;
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
@@ -72,6 +94,9 @@ bool at_end(TextFile& file);
 // Opens a file for appending and locks it whole until it is closed, so that
 // the end of its data found here is still the end when the lines go to it.
 TextFile& open_append(FileChannel& channel, const Text& name);
+// For a file opened for appending: how many bytes stand behind the
+// end-of-data mark (1Ah) where the lines will go. Closing the file drops them.
+std::uint64_t bytes_behind_mark(const TextFile& file);
 void write_line(TextFile& file, const Text& line);
 // Writes the lines (a file cut at an end-of-data mark is cut there first),
 // syncs them to the disk and releases the file; a file that is not open is

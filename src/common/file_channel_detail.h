@@ -73,6 +73,8 @@ struct TextFile {
   HeldText held;
   // The file position of the next block to read, or where the lines go.
   std::uint64_t position = 0;
+  // Appending: the bytes behind the end-of-data mark, which the lines replace.
+  std::uint64_t behind_mark = 0;
   file_channel_detail::Update update;
 };
 

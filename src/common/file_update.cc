@@ -120,6 +120,7 @@ std::int16_t settle(FileChannel& channel, FileHandle handle, const DosName& name
   if (error == HostError::kNone && update.created) error = file_system.sync_folder(name);
   if (error == HostError::kNone) error = file_system.close(handle);
   if (error == HostError::kNone) {
+    channel.remember_kept(name, update.created);
     update = Update{};
     return kNoFailure;
   }

@@ -261,9 +261,14 @@ TextFile& open_append(FileChannel& channel, const Text& name) {
   file.position = start;
   file.update.created = created;
   file.update.old_length = length;
-  if (!hidden.empty()) file.update.kept.emplace_back(start, std::move(hidden));
+  if (!hidden.empty()) {
+    file.behind_mark = hidden.size() - 1;
+    file.update.kept.emplace_back(start, std::move(hidden));
+  }
   return file;
 }
+
+std::uint64_t bytes_behind_mark(const TextFile& file) { return file.behind_mark; }
 
 void write_line(TextFile& file, const Text& line) {
   require_open(file.open);

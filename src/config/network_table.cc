@@ -56,6 +56,12 @@ std::variant<NetworkTable, ZeroNetworkCount> load_network_table(FileChannel& cha
   return table;
 }
 
+std::size_t rows_in_use(const NetworkTable& table) {
+  std::size_t rows = 0;
+  while (row_in_use(table, rows + 1)) ++rows;
+  return rows;
+}
+
 std::optional<FoundNetwork> find_network(const NetworkTable& table, const Text& network_name) {
   const Text wanted = upper_case(network_name);
   for (std::size_t row = 1; row_in_use(table, row); ++row) {

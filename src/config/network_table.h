@@ -2,6 +2,7 @@
 // the count of networks, then three lines per network (name, via name, packet id).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -45,6 +46,9 @@ struct ZeroNetworkCount {
 // it stands after its third line, for the exit path to close.
 std::variant<NetworkTable, ZeroNetworkCount> load_network_table(FileChannel& channel,
                                                                 TextStore& store);
+
+// How many rows find_network looks at: the first ones, up to the count.
+std::size_t rows_in_use(const NetworkTable& table);
 
 // The first row whose name equals network_name, both upper-cased; nullopt when
 // none does.

@@ -73,6 +73,9 @@ class CopyOnWriteFileSystem : public FileSystem {
   HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
+  std::optional<std::string> mapped_path(const DosName& name) const override {
+    return base_.mapped_path(name);
+  }
 
  private:
   struct File {

@@ -35,15 +35,36 @@ std::int16_t history_record_number(std::uint32_t length) {
       static_cast<double>(length) / static_cast<double>(history_layout::kRecordLength) + 1.0);
 }
 
-void append_history_record(FileChannel& channel, const HistoryRecord& record) {
+namespace {
+
+std::uint64_t record_start(std::int16_t number) {
+  return static_cast<std::uint64_t>(number - 1) * history_layout::kRecordLength;
+}
+
+}  // namespace
+
+std::uint32_t HistoryPlacement::stray_bytes_covered() const {
+  const std::uint64_t start = record_start(number);
+  return old_length > start ? static_cast<std::uint32_t>(old_length - start) : 0;
+}
+
+std::uint32_t HistoryPlacement::gap_bytes() const {
+  const std::uint64_t start = record_start(number);
+  return start > old_length ? static_cast<std::uint32_t>(start - old_length) : 0;
+}
+
+HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord& record) {
   RecordFile& file = open_record_file(channel, kHistoryFileName,
                                       static_cast<std::int32_t>(history_layout::kRecordLength));
   // The whole file, and past its end: the length that places the record must
   // stay the length until the record is in.
   lock_records(file, 1, 0);
-  const std::int16_t number = history_record_number(file_length(file));
-  write_record(file, number, record.bytes);
+  HistoryPlacement placement;
+  placement.old_length = file_length(file);
+  placement.number = history_record_number(placement.old_length);
+  write_record(file, placement.number, record.bytes);
   close_record_file(file);
+  return placement;
 }
 
 }  // namespace telvix

@@ -27,7 +27,18 @@ HistoryRecord build_history_record(Clock& clock, const Text& network_name,
 // The record number for a file of `length` bytes: round_to_integer(L / 102 + 1).
 std::int16_t history_record_number(std::uint32_t length);
 
+// Where a record went: the file's length before, and the record's number.
+struct HistoryPlacement {
+  std::uint32_t old_length = 0;
+  std::int16_t number = 0;
+  // The bytes before the record that belonged to no whole record and that
+  // it was written over (a length that is no multiple of 102), and those
+  // between the old end and the record that nothing was written to.
+  std::uint32_t stray_bytes_covered() const;
+  std::uint32_t gap_bytes() const;
+};
+
 // Opens OUTBOUND.HIS, works out the record number, writes the record, closes.
-void append_history_record(FileChannel& channel, const HistoryRecord& record);
+HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord& record);
 
 }  // namespace telvix

@@ -21,11 +21,12 @@ Text packet_line(const char* lead, const Text& packet_name, const PacketCapture&
 
 }  // namespace
 
-void append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_log_name,
-                        const LastCallRecord& last_call, const FoundNetwork& network,
-                        RecordedPackets recorded, const PacketCaptures& captures) {
+std::uint64_t append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_log_name,
+                                 const LastCallRecord& last_call, const FoundNetwork& network,
+                                 RecordedPackets recorded, const PacketCaptures& captures) {
   using namespace last_call_layout;
   TextFile& log = open_append(channel, mailer_log_name);
+  const std::uint64_t dropped = bytes_behind_mark(log);
 
   const Text time = time_text(read_local_time(clock));
   write_line(log, joined({"Q ", time, "  ",
@@ -40,6 +41,7 @@ void append_log_entries(FileChannel& channel, Clock& clock, const Text& mailer_l
                                 captures.received));
   }
   close_file(log);
+  return dropped;
 }
 
 }  // namespace telvix

@@ -55,4 +55,6 @@ EntryFacts FileSystem::inspect(const DosName& name) {
   return facts;
 }
 
+std::optional<std::string> FileSystem::mapped_path(const DosName&) const { return std::nullopt; }
+
 }  // namespace telvix

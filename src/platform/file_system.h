@@ -152,6 +152,11 @@ class FileSystem {
   // only what an open for reading answers: a file it opens is taken as
   // regular and writable, and it knows no neighbours.
   virtual EntryFacts inspect(const DosName& name);
+
+  // The host path `name` stands for where the host maps DOS drives onto
+  // folders of its own, to name the file to the user beside its DOS name;
+  // nullopt where it does not, or cannot tell. This one does not.
+  virtual std::optional<std::string> mapped_path(const DosName& name) const;
 };
 
 }  // namespace telvix

@@ -204,10 +204,10 @@ HostError HostFileSystem::resolve_folder(const DosName& name, bool tell_clash, s
   return HostError::kNone;
 }
 
-HostError HostFileSystem::resolve(const DosName& name, std::string* path) const {
+HostError HostFileSystem::resolve(const DosName& name, std::string* path, bool tell_clash) const {
   std::string folder;
   bool shown = false;
-  const HostError walked = resolve_folder(name, true, &folder, &shown);
+  const HostError walked = resolve_folder(name, tell_clash, &folder, &shown);
   if (walked != HostError::kNone) return walked;
   if (name.components.empty()) {
     *path = folder;
@@ -224,7 +224,7 @@ HostError HostFileSystem::resolve(const DosName& name, std::string* path) const 
   std::vector<std::string> clash;
   const HostError error = shown ? find_shown_entry(folder, component, false, &entry, &clash)
                                 : find_entry(folder, component, false, &entry);
-  if (error == HostError::kNameClash && message_sink_) {
+  if (error == HostError::kNameClash && tell_clash && message_sink_) {
     message_sink_(clash_line(dos_path_text(name.drive, name.components, last + 1), clash));
   }
   if (error != HostError::kNone) return error;
@@ -238,6 +238,15 @@ bool HostFileSystem::shows_devices(const DosName& name) const {
   std::string folder;
   bool shown = false;
   return resolve_folder(name, false, &folder, &shown) == HostError::kNone && shown;
+}
+
+std::optional<std::string> HostFileSystem::mapped_path(const DosName& name) const {
+  if (!drives_mapped_ || name.null_device) return std::nullopt;
+  // A clash was told when the file was opened.
+  std::string path;
+  const HostError error = resolve(name, &path, false);
+  if (error != HostError::kNone && error != HostError::kFileNotFound) return std::nullopt;
+  return path;
 }
 
 std::optional<std::string> HostFileSystem::host_path(const DosName& name) const {

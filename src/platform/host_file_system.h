@@ -78,6 +78,8 @@ class HostFileSystem : public FileSystem {
   // Asks the entry and its folder directly (host_file_probe.cc): nothing is
   // opened for use, locked or waited for.
   EntryFacts inspect(const DosName& name) override;
+  // host_path, when TELVIX_DRIVES maps the drives.
+  std::optional<std::string> mapped_path(const DosName& name) const override;
 
  private:
   struct Handle {
@@ -91,7 +93,8 @@ class HostFileSystem : public FileSystem {
   // Where a DosName lies on the host: kNone with the existing entry's path,
   // kFileNotFound with the path a new file gets, or the error that stops the
   // walk (kPathNotFound for a missing folder).
-  HostError resolve(const DosName& name, std::string* path) const;
+  // A clash is told to the message sink when `tell_clash` is set.
+  HostError resolve(const DosName& name, std::string* path, bool tell_clash = true) const;
   // The walk through the folders of `name` (all components but the last):
   // the folder that holds the last one in *folder, and whether an emulator
   // shows it in *shown. With `tell_clash`, a clash is told to the sink.

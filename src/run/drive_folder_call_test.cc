@@ -34,6 +34,10 @@ struct DriveCase {
   std::vector<std::string> messages;
   // The files below drive C that the run changes or makes, by host path.
   std::vector<std::string> changed;
+  // The file the failure's cause names, by its DOS name and its host path
+  // below drive C; nullptr for none.
+  const char* told_dos_name = nullptr;
+  const char* told_host_path = nullptr;
 };
 
 const DriveCase kDriveCases[] = {
@@ -47,7 +51,7 @@ const DriveCase kDriveCases[] = {
     {"the mailer log in two spellings",
      [](const fs::path& fd) { fs::copy(fd / "FD.LOG", fd / "fd.log"); },
      "C:\\FD\\DSZ.LOG",
-     kExitFailed,
+     kExitPartly,
      "Other ERROR % 75  at  300 ",
      {"C:\\FD\\FD.LOG matches FD.LOG and fd.log; keep one"},
      {"FD/LASTCALL.1", "FD/OUTBOUND.HIS"}},
@@ -63,6 +67,15 @@ const DriveCase kDriveCases[] = {
      "Other ERROR % 75  at  0 ",
      {"C:\\LOGS matches LOGS and logs; keep one"},
      {}},
+    {"a transfer log that is not there, under a host name in lower case",
+     [](const fs::path& fd) { fs::create_directory(fd.parent_path() / "logs"); },
+     "C:\\LOGS\\DSZ.LOG",
+     kExitFailed,
+     "C:\\LOGS\\DSZ.LOG not found",
+     {},
+     {},
+     "C:\\LOGS\\DSZ.LOG",
+     "logs/DSZ.LOG"},
 };
 
 class DriveFolderCallTest : public HostFolderFixture {
@@ -102,8 +115,15 @@ TEST_F(DriveFolderCallTest, TheMailerSeesTheFilesTheRunWrites) {
     FakeConsoleOutput output;
     FakeEnvironment environment({std::string("DSZLOG=") + c.dszlog});
     FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
-    Host host{output, *files, environment, clock, "HARBOUR B"};
+    Remarks remarks;
+    Host host{output, *files, environment, clock, "HARBOUR B", &remarks};
     EXPECT_EQ(run_sequence(host), c.status) << output.bytes();
+    if (c.told_dos_name != nullptr) {
+      // The cause names the file as DOS has it and as the host does.
+      const std::string told =
+          std::string(c.told_dos_name) + " (" + at(drive_c) + "/" + c.told_host_path + ")";
+      EXPECT_NE(remarks.text().find(told), std::string::npos) << remarks.text();
+    }
 
     if (*c.report != '\0') {
       EXPECT_TRUE(output.bytes().ends_with(std::string(c.report) + "\r\n")) << output.bytes();

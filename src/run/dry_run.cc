@@ -6,8 +6,9 @@ namespace telvix {
 
 DryRun dry_run(Host& host, const RunLimits& limits) {
   DryRunAccount account(host.file_system);
-  Host over{host.console_output, account.file_system(), host.environment, host.clock,
-            host.command_tail};
+  Host over{host.console_output, account.file_system(), host.environment,
+            host.clock,          host.command_tail,     host.remarks};
+  if (host.remarks != nullptr) host.remarks->dry_run = true;
   DryRun result;
   result.status = run_sequence(over, limits, &account);
   result.changes = account.text();

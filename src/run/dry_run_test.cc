@@ -232,7 +232,7 @@ TEST_F(DryRunTest, EveryOutcomeAsTheRealRunHasIt) {
       {"a history too long",
        "HARBOUR B",
        [&huge](FakeFileSystem& fs) { fs.add_file("C:\\OUTBOUND.HIS", huge); },
-       kExitFailed,
+       kExitPartly,
        {"C:\\LASTCALL.1"}},
       {"a mailer log in no folder",
        "HARBOUR B",
@@ -240,7 +240,7 @@ TEST_F(DryRunTest, EveryOutcomeAsTheRealRunHasIt) {
          fs.add_file("C:\\TELVIX.DAT",
                      "1\r\nLOGS\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
        },
-       kExitFailed,
+       kExitPartly,
        {"C:\\LASTCALL.1", "C:\\OUTBOUND.HIS"}},
   };
   for (const Case& c : cases) {

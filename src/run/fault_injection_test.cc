@@ -201,6 +201,8 @@ class FaultInjectionTest : public ::testing::Test {
   void inject_everywhere(bool existing_files);
 
   std::size_t runs_ = 0;
+  std::size_t partly_ = 0;                 // runs that ended with 5
+  std::size_t failed_ = 0;                 // and with 1
   std::set<std::pair<int, int>> reached_;  // (error, section)
 };
 
@@ -248,7 +250,6 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
       reached_.insert({expected->number, expected->section});
 
       // The report, after what the clean run had shown up to that point.
-      EXPECT_EQ(outcome.status, kExitFailed);
       const std::string report = expected->report + "\r\n";
       ASSERT_TRUE(outcome.console.ends_with(report))
           << "expected the report \"" << expected->report << "\", the console shows:\n"
@@ -271,6 +272,15 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
           EXPECT_TRUE(!now || now->empty()) << file.key << " holds data it was never given";
         }
       }
+      // 5 when a mailer file holds any of the call, as the files show; else 1.
+      bool held = false;
+      for (const StepFile& file : kStepFiles) {
+        const std::optional<std::string> now = outcome.files.contents(file.key);
+        held =
+            held || (file.mailer_file && now && !now->empty() && now != before.contents(file.key));
+      }
+      EXPECT_EQ(outcome.status, held ? kExitPartly : kExitFailed);
+      ++(held ? partly_ : failed_);
     }
   }
 }
@@ -297,6 +307,8 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
     EXPECT_TRUE(reached_.count(pair))
         << "no run ended with " << pair.first << " in " << pair.second;
   }
+  EXPECT_GT(partly_, 0U);
+  EXPECT_GT(failed_, 0U);
   std::string pairs;
   for (const auto& [number, section] : reached_) {
     pairs += " " + std::to_string(number) + "/" + std::to_string(section);
@@ -378,7 +390,7 @@ TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheRepor
   files.fail_operation(sync, HostError::kIoError);
   files.fail_operation(sync + 1, HostError::kNoSpace);
   const Outcome outcome = run(files);
-  EXPECT_EQ(outcome.status, kExitFailed);
+  EXPECT_EQ(outcome.status, kExitPartly);
   EXPECT_TRUE(
       outcome.console.ends_with("Other ERROR % 75  at  200 \r\n"
                                 "Fatal ERROR % 61 while ending the run\r\n"))

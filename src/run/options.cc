@@ -26,9 +26,7 @@ Invocation bad_option(std::string problem) {
   return invocation;
 }
 
-}  // namespace
-
-Invocation read_invocation(const std::vector<std::string>& arguments) {
+Invocation read_options(const std::vector<std::string>& arguments) {
   using Action = Invocation::Action;
   if (arguments.empty() || !is_option(arguments[0]) || arguments[0] == "--") {
     return call_from(Action::kCall, arguments, 0);
@@ -43,6 +41,26 @@ Invocation read_invocation(const std::vector<std::string>& arguments) {
     return invocation;
   }
   return bad_option("unknown option '" + option + "'");
+}
+
+}  // namespace
+
+Invocation read_invocation(const std::vector<std::string>& all) {
+  // --quiet stands among the options, anywhere before the call.
+  std::vector<std::string> arguments;
+  bool quiet = false;
+  bool among_options = true;
+  for (const std::string& argument : all) {
+    if (among_options && argument == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    if (!is_option(argument) || argument == "--") among_options = false;
+    arguments.push_back(argument);
+  }
+  Invocation invocation = read_options(arguments);
+  invocation.quiet = quiet;
+  return invocation;
 }
 
 }  // namespace telvix

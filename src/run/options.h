@@ -1,7 +1,7 @@
 // The options of telvix. A first argument that begins with "--" is an option:
-// --help, --version, --dry-run or --check ("--" alone ends the options). Every other
-// command line is a call, and its arguments make the command tail as they
-// always have.
+// --help, --version, --dry-run or --check ("--" alone ends the options);
+// --quiet may stand before any of them. Every other command line is a call,
+// and its arguments make the command tail as they always have.
 #pragma once
 
 #include <string>
@@ -17,6 +17,8 @@ struct Invocation {
   std::vector<std::string> call;
   // kBadOption: what is wrong, for standard error.
   std::string problem;
+  // --quiet: the notes on a call are not told.
+  bool quiet = false;
 };
 
 Invocation read_invocation(const std::vector<std::string>& arguments);

@@ -56,5 +56,31 @@ TEST(OptionsTest, OnlyAFirstArgumentThatBeginsWithTwoDashesIsAnOption) {
   }
 }
 
+TEST(OptionsTest, QuietStandsAmongTheOptionsBeforeTheCall) {
+  using Action = Invocation::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::vector<std::string> call;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{"--quiet", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, true},
+      {{"--quiet", "--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, true},
+      {{"--dry-run", "--quiet", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, true},
+      {{"--quiet", "--quiet", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, true},
+      {{"--quiet", "--", "--quiet", "B"}, Action::kCall, {"--quiet", "B"}, true},
+      {{"HARBOUR", "--quiet", "B"}, Action::kCall, {"HARBOUR", "--quiet", "B"}, false},
+      {{"--quiet"}, Action::kCall, {}, true},
+      {{"HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, false},
+  };
+  for (const Case& c : cases) {
+    const Invocation invocation = read_invocation(c.arguments);
+    EXPECT_EQ(invocation.action, c.action) << shown(c.arguments);
+    EXPECT_EQ(invocation.call, c.call) << shown(c.arguments);
+    EXPECT_EQ(invocation.quiet, c.quiet) << shown(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace telvix

@@ -1,8 +1,12 @@
 #include "run/run_sequence.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "common/direction.h"
 #include "common/environment_value.h"
@@ -14,11 +18,15 @@
 #include "mailerstats/last_call.h"
 #include "mailerstats/mailer_log.h"
 #include "run/command_line.h"
+#include "run/remark_texts.h"
 #include "transferlog/packet_search.h"
 #include "transferlog/transfer_log.h"
 
 namespace telvix {
 namespace {
+
+// Which file the run is at, for what it tells of a failure.
+enum class Concern { kNetworkTable, kTransferLog, kMailerFile };
 
 // What the run keeps from step to step.
 struct RunState {
@@ -27,7 +35,13 @@ struct RunState {
   Text transfer_log_name;
   // The name the failure report shows for RunError 53: the file being opened.
   Text failure_file_name;
+  Concern concern = Concern::kNetworkTable;
+  // How many names the channel had taken when the run came to that file: a
+  // name taken since is the file's own.
+  std::size_t named_before = 0;
   std::int16_t current_section = section::kSearch;
+  // The mailer files as TELVIX.DAT names them, in the order of their updates.
+  std::vector<Text> mailer_files;
 };
 
 void enter_section(SectionWatcher* watcher, RunState& state, std::int16_t section) {
@@ -35,15 +49,35 @@ void enter_section(SectionWatcher* watcher, RunState& state, std::int16_t sectio
   if (watcher != nullptr) watcher->entering(section);
 }
 
+// The run comes to the file `name`.
+void come_to(RunState& state, const FileChannel& channel, Text name, Concern concern) {
+  state.failure_file_name = std::move(name);
+  state.concern = concern;
+  state.named_before = channel.named();
+}
+
+NamedFile named_file(const FileChannel& channel, const DosName& name) {
+  return NamedFile{name.text, channel.file_system().mapped_path(name)};
+}
+
+// The file the run came to last, once its name passed the file-name rule.
+std::optional<NamedFile> file_come_to(const FileChannel& channel, const RunState& state) {
+  if (channel.named() == state.named_before || channel.newest_name() == nullptr) {
+    return std::nullopt;
+  }
+  return named_file(channel, *channel.newest_name());
+}
+
 // The run from the command line to the mailer log. Returns kExitDone when the
 // call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
 int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel& channel,
-              TextStore& store, RunState& state) {
+              TextStore& store, RunState& state, Remarks& remarks) {
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
     show_command_line_error(console, command_line_text(host.command_tail));
+    tell_usage(remarks);
     return kExitUsage;
   }
   state.network_name = command_line->network_name;
@@ -52,36 +86,43 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
 
   state.transfer_log_name = environment_value(host.environment, "DSZLOG");
 
-  state.failure_file_name = kNetworkTableFileName;
+  come_to(state, channel, kNetworkTableFileName, Concern::kNetworkTable);
   std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
   if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
     show_table_count_error(console, zero->count_text);
+    tell_zero_count(remarks, zero->count_text);
     return kExitNoNetwork;
   }
   const NetworkTable& table = std::get<NetworkTable>(loaded);
+  state.mailer_files = {last_call_file_name(table.last_call_suffix), kHistoryFileName,
+                        table.mailer_log_name};
   std::optional<FoundNetwork> network = find_network(table, state.network_name);
   if (!network) {
     show_network_missing(console);
+    tell_network_missing(remarks, state.network_name, table);
     return kExitNoNetwork;
   }
 
   show_search_line(console, state.network_name, network->via_name);
 
-  state.failure_file_name = state.transfer_log_name;
+  come_to(state, channel, state.transfer_log_name, Concern::kTransferLog);
   std::optional<PacketCaptures> captures;
+  SearchFacts facts;
   {
     // The log's lines are needed only for the search; they are freed before
     // the mailer files are touched.
     TransferLog log = load_transfer_log(channel, store, state.transfer_log_name);
-    captures = search_packets(log, recorded, network->packet_id);
+    captures = search_packets(log, recorded, network->packet_id, &facts);
   }
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
+    tell_no_stats(remarks, recorded, network->packet_id, *file_come_to(channel, state), facts);
     return kExitNoStats;
   }
+  note_search(remarks, recorded, network->packet_id, facts);
 
   enter_section(watcher, state, section::kLastCall);
-  state.failure_file_name = last_call_file_name(table.last_call_suffix);
+  come_to(state, channel, last_call_file_name(table.last_call_suffix), Concern::kMailerFile);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
   HistoryRecord history =
@@ -89,20 +130,39 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   show_updating_lines(console);
 
   enter_section(watcher, state, section::kHistory);
-  state.failure_file_name = kHistoryFileName;
-  append_history_record(channel, history);
+  come_to(state, channel, kHistoryFileName, Concern::kMailerFile);
+  const HistoryPlacement placement = append_history_record(channel, history);
+  note_history_placement(remarks, placement.old_length, placement.number,
+                         placement.stray_bytes_covered(), placement.gap_bytes());
 
   enter_section(watcher, state, section::kMailerLog);
   show_log_step_line(console);
-  state.failure_file_name = table.mailer_log_name;
-  append_log_entries(channel, host.clock, table.mailer_log_name, last_call, *network, recorded,
-                     *captures);
+  come_to(state, channel, table.mailer_log_name, Concern::kMailerFile);
+  const std::uint64_t dropped = append_log_entries(channel, host.clock, table.mailer_log_name,
+                                                   last_call, *network, recorded, *captures);
+  note_dropped_behind_mark(remarks, channel.newest_name()->text, dropped);
+  note_created(remarks, channel.outcomes());
   return kExitDone;
+}
+
+// What the run tells of the failure it caught.
+FailureFacts failure_facts(const FileChannel& channel, const RunState& state, std::int16_t number,
+                           std::int16_t section) {
+  FailureFacts facts;
+  facts.number = number;
+  facts.section = section;
+  facts.file = file_come_to(channel, state);
+  facts.given_name = state.failure_file_name;
+  facts.transfer_log = state.concern == Concern::kTransferLog;
+  facts.network_table = state.concern == Concern::kNetworkTable;
+  return facts;
 }
 
 }  // namespace
 
 int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
+  Remarks dropped_remarks;
+  Remarks& remarks = host.remarks != nullptr ? *host.remarks : dropped_remarks;
   Console console(host.console_output);
   FileChannel channel(host.file_system, limits.read_block);
   TextStore store(limits.text_store_capacity);
@@ -119,7 +179,7 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   std::optional<CaughtFailure> caught;
   int status = kExitDone;
   try {
-    status = run_steps(host, watcher, console, channel, store, state);
+    status = run_steps(host, watcher, console, channel, store, state, remarks);
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure.number, state.current_section};
   } catch (const std::bad_alloc&) {
@@ -130,6 +190,10 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
 
   // The exit path. A failure here is not caught again: it ends the run with
   // the fatal notice.
+  if (caught) {
+    tell_failure(remarks, failure_facts(channel, state, caught->number, caught->section));
+  }
+  std::optional<std::int16_t> fatal;
   try {
     if (caught) {
       console.clear_screen();
@@ -138,11 +202,15 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
     channel.close_all();
   } catch (const RunError& failure) {
     show_fatal_notice(console, failure.number);
-    console.finish();
-    return kExitFailed;
+    fatal = failure.number;
   }
   console.finish();
-  return caught ? kExitFailed : status;
+  if (!caught && !fatal) return status;
+  if (fatal) tell_fatal_notice(remarks, *fatal);
+  // What reached the disk decides: an update synced and kept, or one whose
+  // putting back failed, means part of the call is recorded.
+  tell_holdings(remarks, channel.outcomes(), state.mailer_files);
+  return channel.outcomes().empty() ? kExitFailed : kExitPartly;
 }
 
 }  // namespace telvix

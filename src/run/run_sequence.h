@@ -11,16 +11,18 @@
 #include "platform/console_output.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "run/remarks.h"
 
 namespace telvix {
 
 // Exit statuses: each outcome of a run has its own, so that a script can tell
 // a recorded call from every way of recording nothing.
 inline constexpr int kExitDone = 0;       // the call was recorded
-inline constexpr int kExitFailed = 1;     // the failure report or the fatal notice was written
+inline constexpr int kExitFailed = 1;     // a failure, and no mailer file holds any of the call
 inline constexpr int kExitUsage = 2;      // a bad command line (or, in main, a bad option)
 inline constexpr int kExitNoNetwork = 3;  // no such network, or a bad count in TELVIX.DAT
 inline constexpr int kExitNoStats = 4;    // the transfer log holds no stats of the call
+inline constexpr int kExitPartly = 5;     // a failure, with part of the call in a mailer file
 
 // What the run is given by its host.
 struct Host {
@@ -29,6 +31,9 @@ struct Host {
   const Environment& environment;
   Clock& clock;
   Text command_tail;
+  // Told the cause of a stop and the notes on the call, for standard error;
+  // none: they are dropped.
+  Remarks* remarks = nullptr;
 };
 
 // The sizes the run works with, kept apart from the host so that a test or a

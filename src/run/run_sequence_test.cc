@@ -303,7 +303,7 @@ TEST_F(RunSequenceTest, FailureInSection200KeepsLastCallUpdated) {
   // A history file this long would need a record number past 32767.
   const std::string huge(3342183, 'H');
   fs_.add_file("C:\\OUTBOUND.HIS", huge);
-  EXPECT_EQ(run("HARBOUR B"), kExitFailed);
+  EXPECT_EQ(run("HARBOUR B"), kExitPartly);
   EXPECT_TRUE(console().ends_with("Other ERROR % 6  at  200 \r\n")) << console();
   EXPECT_NE(file("LASTCALL.1"), example_file("LASTCALL.1"));
   EXPECT_EQ(unpack_word(file("LASTCALL.1").substr(198)), 6);
@@ -314,7 +314,7 @@ TEST_F(RunSequenceTest, FailureInSection200KeepsLastCallUpdated) {
 TEST_F(RunSequenceTest, FailureInSection300KeepsEarlierUpdates) {
   // The mailer log sits in a folder that does not exist.
   fs_.add_file("C:\\TELVIX.DAT", "1\r\nLOGS\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
-  EXPECT_EQ(run("HARBOUR B"), kExitFailed);
+  EXPECT_EQ(run("HARBOUR B"), kExitPartly);
   EXPECT_TRUE(console().ends_with("Other ERROR % 76  at  300 \r\n")) << console();
   EXPECT_EQ(unpack_word(file("LASTCALL.1").substr(198)), 6);
   EXPECT_EQ(file("OUTBOUND.HIS").size(), 306u);
@@ -335,7 +335,7 @@ TEST_F(RunSequenceTest, MissingMailerFileIsReportedByItsOwnName) {
     trial.fail_operation(n, HostError::kFileNotFound);
     FakeConsoleOutput out;
     Host host{out, trial, environment_, clock_, "HARBOUR B"};
-    if (run_sequence(host) == kExitFailed && out.bytes().ends_with("FD.LOG not found\r\n")) {
+    if (run_sequence(host) == kExitPartly && out.bytes().ends_with("FD.LOG not found\r\n")) {
       EXPECT_EQ(unpack_word(trial.contents("C:\\LASTCALL.1").value().substr(198)), 6);
       EXPECT_EQ(trial.contents("C:\\OUTBOUND.HIS").value().size(), 306u);
       return;

@@ -11,8 +11,8 @@ const char* const kVersion = TELVIX_VERSION;
 namespace {
 
 const char kUsage[] =
-    "Usage: telvix NETWORK D|U|B\n"
-    "       telvix --dry-run NETWORK D|U|B\n"
+    "Usage: telvix [--quiet] NETWORK D|U|B\n"
+    "       telvix --dry-run [--quiet] NETWORK D|U|B\n"
     "       telvix --check [NETWORK]\n"
     "       telvix --help | --version\n"
     "\n"
@@ -33,6 +33,12 @@ const char kUsage[] =
     "             would read, and write nothing: one line per finding in\n"
     "             TELVIX.DAT, the transfer log and the mailer files (a problem\n"
     "             or a note, and what to do), then a line that counts them\n"
+    "  --quiet    tell no notes on standard error (the cause of a failure or of\n"
+    "             an early stop is still told)\n"
+    "\n"
+    "Standard error tells the cause of every stop and what to do, and notes on a\n"
+    "call that may have recorded what was not meant (a file created, an older\n"
+    "transfer taken, a transfer log holding earlier calls).\n"
     "\n"
     "Environment:\n"
     "  DSZLOG         the transfer log's file name (required)\n"
@@ -46,12 +52,15 @@ const char kUsage[] =
     "Exit status:\n"
     "  0  the call was recorded (with --dry-run: it would be; with --check: no\n"
     "     problem was found)\n"
-    "  1  the failure report or the fatal notice was shown, or TELVIX_DRIVES or\n"
-    "     TELVIX_LOCK_WAIT could not be read (its problem goes to standard error),\n"
-    "     or --check found a problem\n"
+    "  1  the failure report or the fatal notice was shown and no mailer file\n"
+    "     holds any of the call, or TELVIX_DRIVES or TELVIX_LOCK_WAIT could not\n"
+    "     be read (its problem goes to standard error), or --check found a problem\n"
     "  2  a bad command line or a bad option\n"
     "  3  the network is not in TELVIX.DAT, or its count of networks is wrong\n"
     "  4  no stats of the call in the transfer log; nothing was recorded\n"
+    "  5  the failure report or the fatal notice was shown, and part of the call\n"
+    "     is recorded: standard error tells which files hold it (do not run the\n"
+    "     call again)\n"
     "\n"
     "Every message and failure report is explained in telvix(1).\n";
 

@@ -152,6 +152,9 @@ class TracedFileSystem : public FileSystem {
     return call.result;
   }
   // Passed on untraced: a mapping cannot fail, only not be made.
+  std::optional<std::string> mapped_path(const DosName& name) const override {
+    return inner_.mapped_path(name);
+  }
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override {
     return inner_.map(handle, length);
   }

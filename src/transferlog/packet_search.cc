@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/byte_scan.h"
 #include "transferlog/dissect_line.h"
@@ -109,6 +112,81 @@ void take_figures(PacketCapture& capture, const TransferFieldViews& fields) {
   capture.cps = fields.cps();
 }
 
+using NamingLine = SearchFacts::NamingLine;
+
+void add_line(SearchFacts& facts, NamingLine line) {
+  if (facts.lines.size() < SearchFacts::kKeptLines) {
+    facts.lines.push_back(line);
+  } else {
+    ++facts.more;
+  }
+}
+
+// The first older Z line that names a packet found already.
+void seen_again(SearchFacts& facts, std::size_t number, bool received) {
+  for (const NamingLine& line : facts.lines) {
+    if (line.kind == NamingLine::Kind::kAgain && line.received == received) return;
+  }
+  add_line(facts, {NamingLine::Kind::kAgain, number, received, 'Z'});
+}
+
+// Whether upper_case(text) holds `name`, a packet name (upper-cased already,
+// its dot four characters from its end): the dots of the text lead there.
+bool line_names(std::string_view text, std::string_view name) {
+  const std::size_t dot = name.size() - 4;
+  for (std::size_t at = text.find('.', dot); at != std::string_view::npos;
+       at = text.find('.', at + 1)) {
+    if (text.size() - (at - dot) < name.size()) return false;
+    if (same_folded(text.substr(at - dot), name)) return true;
+  }
+  return false;
+}
+
+bool is_z_line(std::string_view line) { return line[0] == 'Z' || line[0] == 'z'; }
+
+// After a success: the lines of another code letter, among those examined
+// (`others`, newest first), newer than a recorded packet's line, that name
+// that packet.
+void find_other_codes(const TransferLog& log, const std::vector<std::size_t>& others,
+                      RecordedPackets recorded, const Text& packet_id, SearchFacts& facts) {
+  // No join limit applies here: the names only pick out lines.
+  const std::string received_name = upper_case(packet_id) + ".QWK";
+  const std::string sent_name = upper_case(packet_id) + ".REP";
+  const std::size_t received_from = recorded.received ? facts.received_line : log.lines.size();
+  const std::size_t sent_from = recorded.sent ? facts.sent_line : log.lines.size();
+  for (const std::size_t number : others) {
+    if (number <= std::min(received_from, sent_from)) break;
+    const std::string_view line = log.lines[number - 1];
+    if (number > received_from && line_names(line, received_name)) {
+      add_line(facts, {NamingLine::Kind::kOtherCode, number, true, line[0]});
+    }
+    if (number > sent_from && line_names(line, sent_name)) {
+      add_line(facts, {NamingLine::Kind::kOtherCode, number, false, line[0]});
+    }
+  }
+}
+
+// After a failure, every line having been examined: the lines that name a
+// packet the call needs and did not find, on a Z line (where the cuts lost
+// it) or with another code letter.
+void find_lost_names(const TransferLog& log, RecordedPackets recorded, const Text& packet_id,
+                     SearchFacts& facts) {
+  // No join limit applies here: the names only pick out lines.
+  const std::string received_name = upper_case(packet_id) + ".QWK";
+  const std::string sent_name = upper_case(packet_id) + ".REP";
+  const bool want_received = recorded.received && facts.received_line == 0;
+  const bool want_sent = recorded.sent && facts.sent_line == 0;
+  for (std::size_t number = log.lines.size(); number >= 1; --number) {
+    const std::string_view line = log.lines[number - 1];
+    const NamingLine::Kind kind =
+        is_z_line(line) ? NamingLine::Kind::kLostByCuts : NamingLine::Kind::kOtherCode;
+    if (want_received && line_names(line, received_name)) {
+      add_line(facts, {kind, number, true, line[0]});
+    }
+    if (want_sent && line_names(line, sent_name)) add_line(facts, {kind, number, false, line[0]});
+  }
+}
+
 }  // namespace
 
 Text received_packet_name(const Text& packet_id) { return upper_case(join(packet_id, ".QWK")); }
@@ -116,45 +194,70 @@ Text received_packet_name(const Text& packet_id) { return upper_case(join(packet
 Text sent_packet_name(const Text& packet_id) { return upper_case(join(packet_id, ".REP")); }
 
 std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPackets recorded,
-                                             const Text& packet_id) {
+                                             const Text& packet_id, SearchFacts* facts) {
   PacketCaptures captures;
   std::optional<PacketNames> names;
+  SearchFacts seen;
+  // The lines of another code letter examined, newest first, when facts are
+  // asked for: few, in a transfer log.
+  std::vector<std::size_t> others;
 
   // Newest line first.
   TransferFieldViews fields;
   for (std::size_t number = log.lines.size(); number >= 1; --number) {
     // Not a Z line: nothing changes, nothing is tested.
-    if (!dissect_line_in_place(log.lines[number - 1], fields)) continue;
+    if (!dissect_line_in_place(log.lines[number - 1], fields)) {
+      if (facts != nullptr) others.push_back(number);
+      continue;
+    }
 
     // The names are made on the first Z line, where they are first needed, so
     // that a packet id too long to join fails there and only there.
     if (!names) names.emplace(packet_id);
 
-    // A capture that has not found its packet yet takes the figures of each Z
-    // line, whether or not the name stands on that line. The figures that
-    // remain in the end are those of the line where it found its packet, or
-    // else those of the line where the search stops, so they are copied on
-    // those lines only. The search can stop only on a line where a packet is
-    // found, since only there can the Direction be satisfied.
+    // A capture that has not found its packet takes each Z line's figures,
+    // whether or not the name stands on that line. Only the figures of the
+    // line where it finds its packet, or of the line the search stops on,
+    // can last, so they are copied there and only there; and only a line
+    // where a packet is found can meet the Direction. Both names are looked
+    // for on every line (they share their candidates), so that a packet found
+    // already and named again on an older line is seen.
     std::int16_t received_at = 0;
     std::int16_t sent_at = 0;
-    names->find(fields, captures.received.position == 0, captures.sent.position == 0, &received_at,
-                &sent_at);
+    names->find(fields, true, true, &received_at, &sent_at);
     if (received_at == 0 && sent_at == 0) continue;
     if (received_at != 0) {
-      captures.received.position = received_at;
-      take_figures(captures.received, fields);
+      if (captures.received.position == 0) {
+        captures.received.position = received_at;
+        take_figures(captures.received, fields);
+        seen.received_line = number;
+      } else if (facts != nullptr) {
+        seen_again(seen, number, true);
+      }
     }
     if (sent_at != 0) {
-      captures.sent.position = sent_at;
-      take_figures(captures.sent, fields);
+      if (captures.sent.position == 0) {
+        captures.sent.position = sent_at;
+        take_figures(captures.sent, fields);
+        seen.sent_line = number;
+      } else if (facts != nullptr) {
+        seen_again(seen, number, false);
+      }
     }
     if (satisfied(recorded, captures)) {
       for (PacketCapture* capture : {&captures.received, &captures.sent}) {
         if (capture->position == 0) take_figures(*capture, fields);
       }
+      if (facts != nullptr) {
+        find_other_codes(log, others, recorded, packet_id, seen);
+        *facts = std::move(seen);
+      }
       return captures;
     }
+  }
+  if (facts != nullptr) {
+    find_lost_names(log, recorded, packet_id, seen);
+    *facts = std::move(seen);
   }
   return std::nullopt;
 }

@@ -1,0 +1,345 @@
+#include "run/remark_texts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+#include "common/run_error.h"
+#include "dryrun/section.h"
+
+namespace telvix {
+namespace {
+
+// Each error number in words, and what to do about it.
+struct ErrorText {
+  std::int16_t number;
+  const char* meaning;
+  const char* remedy;
+};
+
+// clang-format off
+constexpr ErrorText kErrorTexts[] = {
+    {error::kIllegalFunctionCall, "a text TELVIX cannot take apart or store",
+     "see the line below, or telvix(1) under FAILURE REPORTS"},
+    {error::kOverflow, "a number too large for its field",
+     "a byte count, a total of LASTCALL (telvix-dump shows them) or OUTBOUND.HIS (3342183 bytes or more) has grown past what the records hold"},
+    {error::kOutOfMemory, "out of memory", "free memory, or make the transfer log smaller"},
+    {error::kSubscriptOutOfRange, "a table too large",
+     "TELVIX holds at most 5461 networks and 16383 transfer-log lines: empty the transfer log before each call"},
+    {error::kTypeMismatch, "a number followed by a type letter (% or &) that its value does not fit",
+     "correct the byte count in the transfer log"},
+    {error::kOutOfStringSpace, "the texts do not fit in memory",
+     "the transfer log is too large: empty it before each call"},
+    {error::kDeviceTimeout, "a device did not answer", "check the device the file name names"},
+    {error::kDeviceFault, "a device reported a fault", "check the device the file name names"},
+    {error::kOutOfPaper, "a printer is out of paper", "check the device the file name names"},
+    {error::kBadFileNameOrNumber, "an empty file name", "correct the name in TELVIX.DAT"},
+    {error::kFileNotFound, "the file does not exist", "check its name and folder"},
+    {error::kBadFileMode, "a file used in a way its open does not allow",
+     "this is a fault of TELVIX: please report it"},
+    {error::kDeviceIoError, "a device failed", "check the disk and its cable"},
+    {error::kBadRecordLength, "a record longer than its file's records",
+     "this is a fault of TELVIX: please report it"},
+    {error::kDiskFull, "the disk is full", "make room on the disk, then see what the files hold"},
+    {error::kInputPastEnd, "a file ended before TELVIX read what it needs", "check the file"},
+    {error::kBadRecordNumber, "a record number out of range",
+     "this is a fault of TELVIX: please report it"},
+    {error::kBadFileName, "a file name that DOS refuses",
+     "no * ? + , ; = [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters in all"},
+    {error::kTooManyFiles, "the folder has no room for another file", "make room in the folder"},
+    {error::kDeviceUnavailable, "a device name, or a drive that does not exist",
+     "name a file on a drive that exists (TELVIX_DRIVES maps the drives)"},
+    {error::kPermissionDenied, "another program holds the file (a lock or a sharing mode), or the disk is write-protected",
+     "let the mailer or the transfer program finish, then run the call again; TELVIX_LOCK_WAIT sets how long TELVIX waits"},
+    {error::kDiskNotReady, "the drive is not ready", "check the drive"},
+    {error::kDiskMediaError, "the disk cannot be read", "check the disk"},
+    {error::kFeatureUnavailable, "the file system lacks a service TELVIX needs",
+     "keep the mailer's files on a local disk"},
+    {error::kPathFileAccessError, "the file cannot be used as TELVIX needs",
+     "it must be a regular file that this user may read (and, for a mailer file, write): check what it is and its permissions"},
+    {error::kPathNotFound, "a folder on the file's path does not exist",
+     "create the folder or correct the name"},
+};
+// clang-format on
+
+const ErrorText* error_text(std::int16_t number) {
+  const auto found =
+      std::find_if(std::begin(kErrorTexts), std::end(kErrorTexts),
+                   [number](const ErrorText& text) { return text.number == number; });
+  return found == std::end(kErrorTexts) ? nullptr : found;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string file_text(const NamedFile& file) {
+  std::string text = file.dos_name;
+  if (file.host_path) text += " (" + *file.host_path + ")";
+  return text;
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string packet_name(const Text& packet_id, bool received) {
+  return upper_case(packet_id) + (received ? ".QWK" : ".REP");
+}
+
+// The section as the report shows it, with what it covers.
+std::string section_step(std::int16_t section) {
+  const char* what = "TELVIX.DAT and the transfer log";
+  if (section == section::kLastCall) what = "the last-call record";
+  if (section == section::kHistory) what = "the history";
+  if (section == section::kMailerLog) what = "the mailer log";
+  return "at " + std::to_string(section) + " (" + what + ")";
+}
+
+// The meaning and the remedy, where the situation says more than the number.
+void describe(const FailureFacts& failure, std::string* meaning, std::string* remedy) {
+  const ErrorText* text = error_text(failure.number);
+  *meaning = text != nullptr ? text->meaning : "an error TELVIX does not know";
+  *remedy = text != nullptr ? text->remedy : "see telvix(1) under FAILURE REPORTS";
+  switch (failure.number) {
+    case error::kIllegalFunctionCall:
+      if (failure.transfer_log) {
+        *meaning = "a line of the transfer log that the cuts cannot take apart";
+        *remedy =
+            "an empty line or one of one character, or a Z line that ends before its fields do: "
+            "remove such lines (or empty the log before each call)";
+      } else if (failure.section != section::kSearch) {
+        *meaning = "a name too long for its record";
+        *remedy = "shorten the via name in TELVIX.DAT (at most 255 characters; 38 are kept)";
+      } else {
+        *remedy = "a packet id in TELVIX.DAT too long to make a file name of";
+      }
+      break;
+    case error::kBadFileNameOrNumber:
+      if (failure.transfer_log) {
+        *meaning = "DSZLOG is not set, or empty";
+        *remedy =
+            "set it to the transfer log's name, the one the transfer program writes (in DOS: "
+            "SET DSZLOG=C:\\DSZ.LOG)";
+      } else if (failure.section == section::kMailerLog) {
+        *remedy = "the mailer log's name, the second line of TELVIX.DAT, is empty: put it there";
+      }
+      break;
+    case error::kFileNotFound:
+      if (failure.transfer_log) {
+        *remedy = "DSZLOG must name the log the transfer program writes; did it write one?";
+      } else if (failure.network_table) {
+        *remedy = "run TELVIX in the folder that holds TELVIX.DAT";
+      } else if (failure.section != section::kSearch) {
+        *meaning = "the file vanished just after TELVIX created it";
+        *remedy = "another program removed it: run the call when it has finished";
+      }
+      break;
+    case error::kInputPastEnd:
+      if (failure.network_table) {
+        *meaning = "TELVIX.DAT ended before the lines its count of networks needs";
+        *remedy =
+            "it needs three lines, then three per network, each ended by CR LF; a file saved "
+            "with LF line ends is one line to TELVIX";
+      } else if (failure.transfer_log) {
+        *meaning = "the transfer log is empty";
+        *remedy = "it holds no transfer: did the transfer program write it for this call?";
+      }
+      break;
+    case error::kDiskFull:
+      if (failure.section == section::kSearch) *remedy = "make room on the disk";
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void tell_usage(Remarks& remarks) {
+  remarks.tell(
+      "usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the .REP "
+      "was sent, B: both)");
+}
+
+void tell_zero_count(Remarks& remarks, const Text& count_text) {
+  remarks.tell("the third line of TELVIX.DAT, " + quoted(count_text) +
+               ", is the count of networks that follow it: it must be 1 or more");
+}
+
+void tell_network_missing(Remarks& remarks, const Text& network_name, const NetworkTable& table) {
+  constexpr std::size_t kShown = 5;
+  const std::size_t rows = rows_in_use(table);
+  std::string held;
+  for (std::size_t row = 0; row < rows && row < kShown; ++row) {
+    held += (row > 0 ? ", " : "") + quoted(table.entries[row].name);
+  }
+  if (rows > kShown) held += " and " + std::to_string(rows - kShown) + " more";
+  remarks.tell("no network " + quoted(network_name) + " in TELVIX.DAT; it holds " + held +
+               " (the name is matched whole, a-z in any case)");
+}
+
+void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
+                   const NamedFile& transfer_log, const SearchFacts& facts) {
+  const std::string received = packet_name(packet_id, true);
+  const std::string sent = packet_name(packet_id, false);
+  std::vector<std::string> missing;
+  if (recorded.received && facts.received_line == 0) missing.push_back(received);
+  if (recorded.sent && facts.sent_line == 0) missing.push_back(sent);
+  std::string line = "the transfer log " + file_text(transfer_log) + " names ";
+  line += missing.size() == 2 ? "neither " + received + " nor " + sent
+                              : "no " + (missing.empty() ? std::string() : missing[0]);
+  line += " in the name part of a Z line";
+  // The other packet, found: the other Direction would record it.
+  if (missing.size() == 1 && recorded.received && recorded.sent) {
+    const bool found_received = facts.received_line != 0;
+    line += "; " + (found_received ? received : sent) + " is on line " +
+            std::to_string(found_received ? facts.received_line : facts.sent_line) + ", so " +
+            (found_received ? "D" : "U") + " would record it";
+  } else if (!recorded.received && facts.received_line != 0) {
+    line += "; " + received + " is on line " + std::to_string(facts.received_line) +
+            ", so D would record it";
+  } else if (!recorded.sent && facts.sent_line != 0) {
+    line +=
+        "; " + sent + " is on line " + std::to_string(facts.sent_line) + ", so U would record it";
+  }
+  remarks.tell(line);
+
+  std::vector<std::string> seen;
+  for (const SearchFacts::NamingLine& naming : facts.lines) {
+    const std::string name = packet_name(packet_id, naming.received);
+    const std::string at = "line " + std::to_string(naming.line) + " names " + name;
+    if (naming.kind == SearchFacts::NamingLine::Kind::kLostByCuts) {
+      seen.push_back(at +
+                     " where the cuts drop it (they drop the two characters before the "
+                     "name: give it with its drive, as C:\\PKT\\" +
+                     name + ")");
+    } else {
+      seen.push_back(at + " with the code letter " + quoted(std::string(1, naming.code)) +
+                     ", not Z (a transfer that did not end well)");
+    }
+  }
+  if (seen.empty()) return;
+  std::string more = facts.more > 0 ? "; and " + std::to_string(facts.more) + " more lines" : "";
+  std::string joined;
+  for (std::size_t i = 0; i < seen.size() && i < 3; ++i) joined += (i > 0 ? "; " : "") + seen[i];
+  if (seen.size() > 3)
+    more = "; and " + std::to_string(seen.size() - 3 + facts.more) + " more lines";
+  remarks.tell(joined + more);
+}
+
+void tell_failure(Remarks& remarks, const FailureFacts& failure) {
+  std::string meaning, remedy;
+  describe(failure, &meaning, &remedy);
+  std::string line =
+      "error " + std::to_string(failure.number) + " " + section_step(failure.section);
+  if (failure.file) {
+    line += ", " + file_text(*failure.file);
+  } else if (!failure.given_name.empty()) {
+    line += ", " + quoted(failure.given_name);
+  }
+  remarks.tell(line + ": " + meaning + "; " + remedy);
+}
+
+void tell_fatal_notice(Remarks& remarks, std::int16_t number) {
+  const ErrorText* text = error_text(number);
+  remarks.tell("error " + std::to_string(number) + " while ending the run (" +
+               (text != nullptr ? text->meaning : "an error TELVIX does not know") +
+               "): a file TELVIX was updating could not be put back as it was");
+}
+
+void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+                   const std::vector<Text>& mailer_files) {
+  if (outcomes.empty()) return;
+  std::vector<std::string> hold, part, not_hold;
+  std::string last;
+  std::size_t index = 0;
+  for (const FileChannel::Outcome& outcome : outcomes) {
+    if (outcome.name == last) continue;  // the same file told twice
+    last = outcome.name;
+    (outcome.kept ? hold : part).push_back(outcome.name);
+    ++index;
+  }
+  for (; index < mailer_files.size(); ++index) not_hold.push_back(mailer_files[index]);
+  const bool dry = remarks.dry_run;
+  std::string line;
+  if (!hold.empty()) {
+    line += listed(hold) + (dry ? " would hold" : (hold.size() == 1 ? " holds" : " hold")) +
+            " this call";
+  }
+  if (!part.empty()) {
+    line += (line.empty() ? "" : "; ") + listed(part) + (dry ? " might" : " may") +
+            " hold part of it (putting it back failed: telvix-dump shows what it holds)";
+  }
+  if (!not_hold.empty()) {
+    line += "; " + listed(not_hold) + (not_hold.size() == 1 ? " does" : " do") + " not";
+  }
+  remarks.tell(line + ": running the call again would count it twice there");
+}
+
+void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes) {
+  for (const FileChannel::Outcome& outcome : outcomes) {
+    if (!outcome.kept || !outcome.created) continue;
+    remarks.note(outcome.name +
+                 " did not exist: the call creates it (is this the name the mailer reads? "
+                 "TELVIX.DAT names it)");
+  }
+}
+
+void note_history_placement(Remarks& remarks, std::uint32_t old_length, std::int16_t number,
+                            std::uint32_t stray_bytes, std::uint32_t gap_bytes) {
+  if (stray_bytes == 0 && gap_bytes == 0) return;
+  const std::uint64_t start = static_cast<std::uint64_t>(number - 1) * 102;
+  std::string line = "OUTBOUND.HIS was " + std::to_string(old_length) +
+                     " bytes, not a whole number of 102-byte records: record " +
+                     std::to_string(number) + " goes to bytes " + std::to_string(start) + "-" +
+                     std::to_string(start + 101);
+  if (stray_bytes > 0) {
+    line += ", over the last " + std::to_string(stray_bytes) + " bytes";
+  } else {
+    line += ", behind a gap of " + std::to_string(gap_bytes) + " bytes never written";
+  }
+  remarks.note(line);
+}
+
+void note_dropped_behind_mark(Remarks& remarks, const std::string& log_name,
+                              std::uint64_t dropped) {
+  if (dropped == 0) return;
+  remarks.note(log_name + " had " + std::to_string(dropped) +
+               " bytes behind its end-of-file mark (1Ah); the call's lines replace them");
+}
+
+void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
+                 const SearchFacts& facts) {
+  for (const SearchFacts::NamingLine& naming : facts.lines) {
+    const std::string name = packet_name(packet_id, naming.received);
+    const std::size_t found = naming.received ? facts.received_line : facts.sent_line;
+    if (naming.kind == SearchFacts::NamingLine::Kind::kOtherCode) {
+      remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
+                   std::to_string(found) + " whose " + name + " is recorded, names " + name +
+                   " with the code letter " + quoted(std::string(1, naming.code)) +
+                   ": if that transfer failed or was lost, the call recorded the older one");
+    } else if (naming.kind == SearchFacts::NamingLine::Kind::kAgain) {
+      std::string line = name + ", recorded from line " + std::to_string(found) +
+                         ", is named again on the older Z line " + std::to_string(naming.line) +
+                         ": the transfer log holds earlier calls";
+      const bool other = naming.received ? recorded.sent : recorded.received;
+      const std::size_t other_line = naming.received ? facts.sent_line : facts.received_line;
+      if (other && other_line != 0 && other_line < naming.line) {
+        line += ", and " + packet_name(packet_id, !naming.received) + ", from line " +
+                std::to_string(other_line) + ", may be one of theirs";
+      }
+      remarks.note(line + "; empty the log before each call");
+    }
+  }
+  if (facts.more > 0) {
+    remarks.note(std::to_string(facts.more) + " more transfer-log lines like these");
+  }
+}
+
+}  // namespace telvix

@@ -1,0 +1,434 @@
+// What whole runs tell on standard error beside their screens: the cause of
+// each stop, the notes on a call, none on a plain call, none with --quiet;
+// and the screen of every case as it is without them.
+#include "run/remarks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "run/run_sequence.h"
+#include "testing/example_mailer.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_process.h"
+#include "testing/local_time_values.h"
+#include "testing/traced_file_system.h"
+
+namespace telvix {
+namespace {
+
+// A transfer-log line of one code letter naming `file` with `bytes` bytes.
+std::string log_line(char code, const std::string& file, const std::string& bytes = "46080") {
+  return std::string(1, code) + "  " + bytes + " 19200 bps 1750 cps   0 errors     0  1024 " +
+         file + " 1234\r\n";
+}
+
+struct Told {
+  int status = -1;
+  std::string console;
+  std::vector<std::string> lines;
+};
+
+class RemarksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_ = FakeFileSystem();
+    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
+      fs_.add_file(std::string("C:\\") + name, example_file(name));
+    }
+  }
+
+  // The run with what it tells, checked against the same run that tells
+  // nothing: the same screen, status and files.
+  Told run(const std::string& command_tail, bool quiet = false,
+           const std::vector<std::string>& environment = {"DSZLOG=DSZ.LOG"}) {
+    FakeFileSystem untold = fs_;
+    FakeEnvironment variables(environment);
+    FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+    Told told;
+    {
+      FakeConsoleOutput output;
+      Remarks remarks(quiet);
+      Host host{output, fs_, variables, clock, command_tail, &remarks};
+      told.status = run_sequence(host);
+      told.console = output.bytes();
+      told.lines = remarks.lines();
+      EXPECT_EQ(remarks.text().empty(), told.lines.empty());
+    }
+    FakeConsoleOutput output;
+    Host host{output, untold, variables, clock, command_tail};
+    EXPECT_EQ(run_sequence(host), told.status);
+    EXPECT_EQ(output.bytes(), told.console) << "the screen differs with what is told";
+    for (const std::string& path : fs_.file_paths()) {
+      EXPECT_EQ(fs_.contents(path), untold.contents(path)) << path;
+    }
+    return told;
+  }
+
+  FakeFileSystem fs_;
+};
+
+using Lines = std::vector<std::string>;
+
+// The bytes of an example file with a change made to them.
+std::string changed(const std::string& name, const std::function<void(std::string&)>& change) {
+  std::string bytes = example_file(name);
+  change(bytes);
+  return bytes;
+}
+
+TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
+  struct Case {
+    const char* label;
+    std::function<void(FakeFileSystem&)> prepare;
+    const char* command_tail;
+    int status;
+    Lines lines;
+  };
+  const std::string qwk = log_line('Z', "C:\\PKT\\HARB.QWK");
+  const Case cases[] = {
+      {"a bad command line",
+       [](FakeFileSystem&) {},
+       "AB",
+       kExitUsage,
+       {"usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the "
+        ".REP was sent, B: both)"}},
+      {"a count of 0",
+       [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n0\r\n"); },
+       "HARBOUR B",
+       kExitNoNetwork,
+       {"the third line of TELVIX.DAT, \"0\", is the count of networks that follow it: it must "
+        "be 1 or more"}},
+      {"no such network",
+       [](FakeFileSystem&) {},
+       "HARBOR B",
+       kExitNoNetwork,
+       {"no network \"HARBOR\" in TELVIX.DAT; it holds \"HARBOUR\", \"FIDOQWK\" (the name is "
+        "matched whole, a-z in any case)"}},
+      {"no such network among many",
+       [](FakeFileSystem& fs) {
+         std::string table = "1\r\nFD.LOG\r\n7\r\n";
+         for (const char* name : {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN"}) {
+           table += std::string(name) + "\r\nHUB\r\n" + name + "\r\n";
+         }
+         fs.add_file("C:\\TELVIX.DAT", table);
+       },
+       "EIGHT B",
+       kExitNoNetwork,
+       {"no network \"EIGHT\" in TELVIX.DAT; it holds \"ONE\", \"TWO\", \"THREE\", \"FOUR\", "
+        "\"FIVE\" and 2 more (the name is matched whole, a-z in any case)"}},
+      {"no stats: U, with the .QWK there",
+       [](FakeFileSystem&) {},
+       "FIDOQWK U",
+       kExitNoStats,
+       {"the transfer log C:\\DSZ.LOG names no HUB42.REP in the name part of a Z line; "
+        "HUB42.QWK is on line 1, so D would record it"}},
+      {"no stats: B, with the .QWK only",
+       [&qwk](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", qwk); },
+       "HARBOUR B",
+       kExitNoStats,
+       {"the transfer log C:\\DSZ.LOG names no HARB.REP in the name part of a Z line; HARB.QWK "
+        "is on line 1, so D would record it"}},
+      {"no stats: names the cuts lose, and another code letter",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG",
+                     "Z  46532 38400 bps 3324 cps   0 errors    66 1024 HARB.QWK 1177\r\n" +
+                         log_line('E', "C:\\PKT\\HARB.QWK") + log_line('Z', "C:\\PKT\\HARB.REP"));
+       },
+       "HARBOUR D",
+       kExitNoStats,
+       {"the transfer log C:\\DSZ.LOG names no HARB.QWK in the name part of a Z line; HARB.REP "
+        "is on line 3, so U would record it",
+        "line 2 names HARB.QWK with the code letter \"E\", not Z (a transfer that did not end "
+        "well); line 1 names HARB.QWK where the cuts drop it (they drop the two characters "
+        "before the name: give it with its drive, as C:\\PKT\\HARB.QWK)"}},
+      {"no stats: neither packet",
+       [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\OTHER.QWK")); },
+       "HARBOUR B",
+       kExitNoStats,
+       {"the transfer log C:\\DSZ.LOG names neither HARB.QWK nor HARB.REP in the name part of a "
+        "Z line"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    c.prepare(fs_);
+    const FakeFileSystem before = fs_;
+    const Told told = run(c.command_tail);
+    EXPECT_EQ(told.status, c.status) << told.console;
+    EXPECT_EQ(told.lines, c.lines);
+    // The cause is told with --quiet too.
+    fs_ = before;
+    EXPECT_EQ(run(c.command_tail, true).lines, c.lines);
+  }
+}
+
+TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
+  struct Case {
+    const char* label;
+    std::function<void(FakeFileSystem&)> prepare;
+    std::vector<std::string> environment;
+    const char* command_tail;
+    int status;
+    Lines lines;
+  };
+  const std::vector<std::string> dszlog = {"DSZLOG=DSZ.LOG"};
+  const Case cases[] = {
+      {"DSZLOG not set",
+       [](FakeFileSystem&) {},
+       {},
+       "HARBOUR B",
+       kExitFailed,
+       {"error 52 at 0 (TELVIX.DAT and the transfer log): DSZLOG is not set, or empty; set it "
+        "to the transfer log's name, the one the transfer program writes (in DOS: SET "
+        "DSZLOG=C:\\DSZ.LOG)"}},
+      {"TELVIX.DAT missing",
+       [](FakeFileSystem& fs) { fs.remove_file("C:\\TELVIX.DAT"); },
+       dszlog,
+       "HARBOUR B",
+       kExitFailed,
+       {"error 53 at 0 (TELVIX.DAT and the transfer log), C:\\TELVIX.DAT: the file does not "
+        "exist; run TELVIX in the folder that holds TELVIX.DAT"}},
+      {"TELVIX.DAT with LF line ends",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\nFD.LOG\n1\nHARBOUR\nRelayNode\nharb\n");
+       },
+       dszlog,
+       "HARBOUR B",
+       kExitFailed,
+       {"error 62 at 0 (TELVIX.DAT and the transfer log), C:\\TELVIX.DAT: TELVIX.DAT ended "
+        "before the lines its count of networks needs; it needs three lines, then three per "
+        "network, each ended by CR LF; a file saved with LF line ends is one line to TELVIX"}},
+      {"an empty transfer log",
+       [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", ""); },
+       dszlog,
+       "HARBOUR B",
+       kExitFailed,
+       {"error 62 at 0 (TELVIX.DAT and the transfer log), C:\\DSZ.LOG: the transfer log is "
+        "empty; it holds no transfer: did the transfer program write it for this call?"}},
+      {"an empty newest line",
+       [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + "\r\n"); },
+       dszlog,
+       "HARBOUR B",
+       kExitFailed,
+       {"error 5 at 0 (TELVIX.DAT and the transfer log), C:\\DSZ.LOG: a line of the transfer "
+        "log that the cuts cannot take apart; an empty line or one of one character, or a Z "
+        "line that ends before its fields do: remove such lines (or empty the log before each "
+        "call)"}},
+      {"a folder of the transfer log missing",
+       [](FakeFileSystem&) {},
+       {"DSZLOG=LOGS\\DSZ.LOG"},
+       "HARBOUR B",
+       kExitFailed,
+       {"error 76 at 0 (TELVIX.DAT and the transfer log), C:\\LOGS\\DSZ.LOG: a folder on the "
+        "file's path does not exist; create the folder or correct the name"}},
+      {"a bad name for LASTCALL",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "+\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
+       },
+       dszlog,
+       "HARBOUR B",
+       kExitFailed,
+       {"error 64 at 100 (the last-call record), \"LASTCALL+\": a file name that DOS refuses; no "
+        "* ? + , ; = [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters "
+        "in all"}},
+      {"a read-only LASTCALL",
+       [](FakeFileSystem& fs) { fs.set_read_only("C:\\LASTCALL.1", true); },
+       dszlog,
+       "HARBOUR B",
+       kExitFailed,
+       {"error 75 at 100 (the last-call record), C:\\LASTCALL.1: the file cannot be used as "
+        "TELVIX needs; it must be a regular file that this user may read (and, for a mailer "
+        "file, write): check what it is and its permissions"}},
+      {"a history too long",
+       [](FakeFileSystem& fs) { fs.add_file("C:\\OUTBOUND.HIS", std::string(3342183, 'H')); },
+       dszlog,
+       "HARBOUR B",
+       kExitPartly,
+       {"error 6 at 200 (the history), C:\\OUTBOUND.HIS: a number too large for its field; a "
+        "byte count, a total of LASTCALL (telvix-dump shows them) or OUTBOUND.HIS (3342183 "
+        "bytes or more) has grown past what the records hold",
+        "C:\\LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call "
+        "again would count it twice there"}},
+      {"a mailer log in no folder",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT",
+                     "1\r\nLOGS\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
+       },
+       dszlog,
+       "HARBOUR B",
+       kExitPartly,
+       {"error 76 at 300 (the mailer log), C:\\LOGS\\FD.LOG: a folder on the file's path does "
+        "not exist; create the folder or correct the name",
+        "C:\\LASTCALL.1 and C:\\OUTBOUND.HIS hold this call; LOGS\\FD.LOG does not: running "
+        "the call again would count it twice there"}},
+      // Not by the section: the last-call record is kept when the history
+      // record, still in section 100, cannot take the byte count.
+      {"a byte count the history cannot hold",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK", "3000000000"));
+         fs.add_file("C:\\LASTCALL.1", changed("LASTCALL.1", [](std::string& bytes) {
+                       bytes.replace(216, 4, pack_long(-2000000000));
+                     }));
+       },
+       dszlog,
+       "HARBOUR D",
+       kExitPartly,
+       {"error 6 at 100 (the last-call record), C:\\LASTCALL.1: a number too large for its "
+        "field; a byte count, a total of LASTCALL (telvix-dump shows them) or OUTBOUND.HIS "
+        "(3342183 bytes or more) has grown past what the records hold",
+        "C:\\LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call "
+        "again would count it twice there"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    c.prepare(fs_);
+    const FakeFileSystem before = fs_;
+    const Told told = run(c.command_tail, false, c.environment);
+    EXPECT_EQ(told.status, c.status) << told.console;
+    EXPECT_EQ(told.lines, c.lines);
+    fs_ = before;
+    EXPECT_EQ(run(c.command_tail, true, c.environment).lines, c.lines);
+  }
+}
+
+TEST_F(RemarksTest, AFullDiskAndAFailedPuttingBackTellWhatMayHoldPartOfTheCall) {
+  // The disk fills as the mailer log is written: LASTCALL.1 and OUTBOUND.HIS
+  // hold the call, the log does not.
+  std::size_t used = 0;
+  for (const std::string& path : fs_.file_paths()) used += fs_.contents(path)->size();
+  fs_.set_disk_capacity(used + 102 + 20);
+  Told told = run("HARBOUR B");
+  EXPECT_EQ(told.status, kExitPartly);
+  EXPECT_EQ(told.lines,
+            (Lines{"error 61 at 300 (the mailer log), C:\\FD.LOG: the disk is full; make room on "
+                   "the disk, then see what the files hold",
+                   "C:\\LASTCALL.1 and C:\\OUTBOUND.HIS hold this call; FD.LOG does not: "
+                   "running the call again would count it twice there"}));
+
+  // OUTBOUND.HIS's sync fails, then the cut that would put it back.
+  SetUp();
+  std::size_t sync = 0;
+  {
+    FakeFileSystem probe = fs_;
+    TracedFileSystem traced(probe);
+    FakeConsoleOutput output;
+    FakeEnvironment variables({"DSZLOG=DSZ.LOG"});
+    FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+    Host host{output, traced, variables, clock, "HARBOUR B"};
+    ASSERT_EQ(run_sequence(host), kExitDone);
+    for (const TracedFileSystem::Call& call : traced.calls()) {
+      if (call.kind == TracedFileSystem::Kind::kSync && call.key == "C:\\OUTBOUND.HIS") {
+        sync = call.number;
+      }
+    }
+  }
+  ASSERT_GT(sync, 0U);
+  fs_.fail_operation(sync, HostError::kIoError);
+  fs_.fail_operation(sync + 1, HostError::kNoSpace);
+  told = run("HARBOUR B");
+  EXPECT_EQ(told.status, kExitPartly);
+  EXPECT_EQ(told.lines,
+            (Lines{"error 75 at 200 (the history), C:\\OUTBOUND.HIS: the file cannot be used as "
+                   "TELVIX needs; it must be a regular file that this user may read (and, for a "
+                   "mailer file, write): check what it is and its permissions",
+                   "error 61 while ending the run (the disk is full): a file TELVIX was "
+                   "updating could not be put back as it was",
+                   "C:\\LASTCALL.1 holds this call; C:\\OUTBOUND.HIS may hold part of it "
+                   "(putting it back failed: telvix-dump shows what it holds); FD.LOG does not: "
+                   "running the call again would count it twice there"}));
+}
+
+TEST_F(RemarksTest, APlainCallTellsNothing) {
+  for (const char* tail : {"HARBOUR B", "HARBOUR D", "HARBOUR U", "FIDOQWK D"}) {
+    SCOPED_TRACE(tail);
+    SetUp();
+    const Told told = run(tail);
+    EXPECT_EQ(told.status, kExitDone);
+    EXPECT_EQ(told.lines, Lines{});
+  }
+}
+
+TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
+  struct Case {
+    const char* label;
+    std::function<void(FakeFileSystem&)> prepare;
+    const char* command_tail;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"a first run",
+       [](FakeFileSystem& fs) {
+         for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
+           fs.remove_file(std::string("C:\\") + name);
+         }
+       },
+       "HARBOUR B",
+       {"note: C:\\LASTCALL.1 did not exist: the call creates it (is this the name the mailer "
+        "reads? TELVIX.DAT names it)",
+        "note: C:\\OUTBOUND.HIS did not exist: the call creates it (is this the name the mailer "
+        "reads? TELVIX.DAT names it)",
+        "note: C:\\FD.LOG did not exist: the call creates it (is this the name the mailer reads? "
+        "TELVIX.DAT names it)"}},
+      {"bytes behind the log's end-of-file mark",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\FD.LOG", example_file("FD.LOG") + "\x1A" + "junk");
+       },
+       "HARBOUR B",
+       {"note: C:\\FD.LOG had 4 bytes behind its end-of-file mark (1Ah); the call's lines "
+        "replace them"}},
+      {"a history with stray bytes",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\OUTBOUND.HIS", example_file("OUTBOUND.HIS").substr(0, 120));
+       },
+       "HARBOUR B",
+       {"note: OUTBOUND.HIS was 120 bytes, not a whole number of 102-byte records: record 2 "
+        "goes to bytes 102-203, over the last 18 bytes"}},
+      {"a history with a gap",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\OUTBOUND.HIS", example_file("OUTBOUND.HIS").substr(0, 160));
+       },
+       "HARBOUR B",
+       {"note: OUTBOUND.HIS was 160 bytes, not a whole number of 102-byte records: record 3 "
+        "goes to bytes 204-305, behind a gap of 44 bytes never written"}},
+      {"a newer line of another code letter",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line('E', "C:\\PKT\\HARB.QWK"));
+       },
+       "HARBOUR D",
+       {"note: transfer-log line 6, newer than line 5 whose HARB.QWK is recorded, names "
+        "HARB.QWK with the code letter \"E\": if that transfer failed or was lost, the call "
+        "recorded the older one"}},
+      {"a packet named again on an older line",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.REP") +
+                                        log_line('Z', "C:\\PKT\\HARB.QWK") +
+                                        log_line('Z', "C:\\PKT\\HARB.QWK"));
+       },
+       "HARBOUR B",
+       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 2: the "
+        "transfer log holds earlier calls, and HARB.REP, from line 1, may be one of theirs; "
+        "empty the log before each call"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    c.prepare(fs_);
+    const FakeFileSystem before = fs_;
+    const Told told = run(c.command_tail);
+    EXPECT_EQ(told.status, kExitDone) << told.console;
+    EXPECT_EQ(told.lines, c.lines);
+    // --quiet: the same call, and nothing told.
+    fs_ = before;
+    EXPECT_EQ(run(c.command_tail, true).lines, Lines{});
+  }
+}
+
+}  // namespace
+}  // namespace telvix
