@@ -479,7 +479,7 @@ TEST_F(InterruptedCallsTest, AKillDuringAPutBackLeavesEachFileOldOrNew) {
         failing.arguments = {"HARBOUR", scenario.direction};
         failing.prefix = {strace_path(), "-f", "-qq", "-o", trace_file, "-e", "inject=" + failure};
         const Outcome outcome = run(failing);
-        EXPECT_EQ(outcome.status, 1) << last_line(outcome.output);
+        EXPECT_EQ(outcome.status, target.step > 0 ? 5 : 1) << last_line(outcome.output);
         points = put_back_calls(read_trace(read_file(trace_file).value_or("")), target.name,
                                 target.occurrence);
         std::remove(trace_file.c_str());

@@ -402,7 +402,7 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
          fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line('E', "C:\\PKT\\HARB.QWK"));
        },
        "HARBOUR D",
-       {"note: transfer-log line 6, newer than line 5 whose HARB.QWK is recorded, names "
+       {"note: transfer-log line 5, newer than line 4 whose HARB.QWK is recorded, names "
         "HARB.QWK with the code letter \"E\": if that transfer failed or was lost, the call "
         "recorded the older one"}},
       {"a packet named again on an older line",
