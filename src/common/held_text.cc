@@ -1,6 +1,6 @@
 // A text file held whole in memory (hold_whole): its lines taken as views
 // into the held bytes, and the vector scan that takes the plain lines in one
-// pass.
+// pass and marks, on the way, the blocks where a byte it is given stands.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
