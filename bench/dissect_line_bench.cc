@@ -74,13 +74,15 @@ BENCHMARK(BM_DissectInPlaceLongZLine);
 
 // Direction D with the received packet on line 1 only: each of the 16,383 lines
 // is cut and its remainder searched for both names, and what the search saw
-// is told, as the run asks for it.
+// is told, as the run asks for it. Long lines end in text with a dot every 68
+// bytes (dots 1) or with none (dots 0).
 void BM_SearchWholeLog(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
+  const bool dots = state.range(1) != 0;
   std::vector<Text> texts;
-  texts.push_back(bench::padded(bench::kPacketLine, length));
+  texts.push_back(bench::padded(bench::kPacketLine, length, dots));
   for (std::size_t i = 2; i <= kMaxTransferLogLines; ++i)
-    texts.push_back(bench::traffic_line(i, length));
+    texts.push_back(bench::traffic_line(i, length, dots));
   const TransferLog log(texts);
   for (auto _ : state) {
     SearchFacts facts;
@@ -93,7 +95,12 @@ void BM_SearchWholeLog(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kMaxTransferLogLines);
 }
-BENCHMARK(BM_SearchWholeLog)->ArgName("length")->Arg(0)->Arg(1998)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWholeLog)
+    ->ArgNames({"length", "dots"})
+    ->Args({0, 1})
+    ->Args({1998, 1})
+    ->Args({1998, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace telvix

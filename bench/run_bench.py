@@ -12,7 +12,9 @@ Generates transfer logs in a scratch folder: 1,000, 8,191 and 16,383 typical
 lines and 8,191 and 16,383 lines of 2,000 bytes, each with the network's two
 packets on the oldest lines (the search walks the whole log) and on the newest
 (it stops at once), and 200 MB of NUL bytes followed by the example folder's
-lines. Before each run the mailer's files are put back as the example folder
+lines. The long lines end in description text: in some logs it holds a dot
+every 68 bytes (the yardstick then tries many places on each line), in others
+one dot or none (it then passes over the tail at memchr's speed). Before each run the mailer's files are put back as the example folder
 has them, so that every run does the same work. telvix and the yardstick run
 in turn, with wc -l on the same log and /bin/true as extra columns, the order
 turning from log to log; each figure is the median of the runs.
@@ -49,23 +51,34 @@ TABLE = ("1\r\nFD.LOG\r\n2\r\n"
 
 RECEIVED_LINE = "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1234"
 SENT_LINE = "z   2811 19200 bps 1405 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1235"
-FILLER = "Weekly nodelist segment and echomail archive for the regional hub. "
+# The description text that pads a line to its length, by how many dots it
+# holds: one every 68 bytes, one in all, none.
+FILLERS = {
+    "many": ("", "Weekly nodelist segment and echomail archive for the regional hub. "),
+    "one": ("Version 2.1 of the weekly nodelist segment; ",
+            "echomail archive for the regional hub, weekly nodelist segment; "),
+    "none": ("", "Weekly nodelist segment and echomail archive for the regional hub; "),
+}
 SPEEDS = [9600, 14400, 19200, 28800, 33600]
 
 NUL_BYTES = 200 * 1000 * 1000
 
 # label, DOS file name, lines, line length with CR LF (0: typical), packets
-# on the oldest lines, network.
+# on the oldest lines, the dots of the description text.
 LOGS = [
-    ("1,000 typical", "T1000.LOG", 1000, 0, True),
-    ("8,191 typical", "T8191.LOG", 8191, 0, True),
-    ("16,383 typical", "T16383.LOG", 16383, 0, True),
-    ("8,191 x 2,000 B", "L8191.LOG", 8191, 2000, True),
-    ("16,383 x 2,000 B", "L16383.LOG", 16383, 2000, True),
-    ("1,000 typical, newest", "N1000.LOG", 1000, 0, False),
-    ("16,383 typical, newest", "N16383.LOG", 16383, 0, False),
-    ("8,191 x 2,000 B, newest", "M8191.LOG", 8191, 2000, False),
-    ("16,383 x 2,000 B, newest", "M16383.LOG", 16383, 2000, False),
+    ("1,000 typical", "T1000.LOG", 1000, 0, True, "many"),
+    ("8,191 typical", "T8191.LOG", 8191, 0, True, "many"),
+    ("16,383 typical", "T16383.LOG", 16383, 0, True, "many"),
+    ("8,191 x 2,000 B", "L8191.LOG", 8191, 2000, True, "many"),
+    ("16,383 x 2,000 B", "L16383.LOG", 16383, 2000, True, "many"),
+    ("8,191 x 2,000 B, no dots", "D8191.LOG", 8191, 2000, True, "none"),
+    ("16,383 x 2,000 B, no dots", "D16383.LOG", 16383, 2000, True, "none"),
+    ("16,383 x 2,000 B, one dot", "O16383.LOG", 16383, 2000, True, "one"),
+    ("1,000 typical, newest", "N1000.LOG", 1000, 0, False, "many"),
+    ("16,383 typical, newest", "N16383.LOG", 16383, 0, False, "many"),
+    ("8,191 x 2,000 B, newest", "M8191.LOG", 8191, 2000, False, "many"),
+    ("16,383 x 2,000 B, newest", "M16383.LOG", 16383, 2000, False, "many"),
+    ("16,383 x 2,000 B, no dots, newest", "E16383.LOG", 16383, 2000, False, "none"),
 ]
 NUL_LOG = ("200 MB of NULs, then the example", "NULS.LOG")
 
@@ -77,7 +90,7 @@ DOUBLING_GOAL = 2.0
 MEMORY_ALLOWANCE = 4 * 1024 * 1024
 
 
-def other_line(i, length):
+def other_line(i, length, dots):
     """Line i of the log's ordinary traffic: files that are not the network's packets."""
     if i % 97 == 0:
         code = "E"  # not a Z line: cut no further than its first two characters
@@ -94,22 +107,23 @@ def other_line(i, length):
         name = "C:\\DL\\F%05d.ZIP" % i
     line = "%s  %d %d bps %d cps   0 errors     0  1024 %s %d" % (
         code, size, bps, cps, name, 1000 + i % 9000)
-    return pad(line, length)
+    return pad(line, length, dots)
 
 
-def pad(line, length):
+def pad(line, length, dots):
     if length == 0:
         return line
     body = length - 2
-    line += " "
+    first, filler = FILLERS[dots]
+    line += " " + first
     while len(line) < body:
-        line += FILLER
+        line += filler
     return line[:body]
 
 
-def write_log(path, lines, length, packets_oldest):
-    packets = [pad(RECEIVED_LINE, length), pad(SENT_LINE, length)]
-    traffic = [other_line(i, length) for i in range(3, lines + 1)]
+def write_log(path, lines, length, packets_oldest, dots):
+    packets = [pad(RECEIVED_LINE, length, dots), pad(SENT_LINE, length, dots)]
+    traffic = [other_line(i, length, dots) for i in range(3, lines + 1)]
     out = packets + traffic if packets_oldest else traffic + packets
     with open(path, "wb") as f:
         f.write(("\r\n".join(out) + "\r\n").encode("ascii"))
@@ -304,8 +318,8 @@ def measure(programs, scratch, args):
     with open("TELVIX.DAT", "wb") as f:
         f.write(TABLE.encode("ascii"))
     logs = []  # (label, name, bytes, network)
-    for label, name, lines, length, oldest in LOGS:
-        logs.append((label, name, write_log(name, lines, length, oldest), "HUB42NET"))
+    for label, name, lines, length, oldest, dots in LOGS:
+        logs.append((label, name, write_log(name, lines, length, oldest, dots), "HUB42NET"))
     logs.append((NUL_LOG[0], NUL_LOG[1], write_nul_log(NUL_LOG[1]), "HARBOUR"))
 
     runner = Runner(scratch, *programs)
@@ -344,12 +358,12 @@ def measure(programs, scratch, args):
     syncs = {which: runner.syncs(which, "T1000.LOG", "HUB42NET") for which in runner.programs}
 
     print("%s; medians of %d runs each, in turn; Direction B" % (machine_line(), args.runs))
-    print("%-26s %10s %9s %9s %7s %9s %8s %9s %9s" %
+    print("%-34s %10s %9s %9s %7s %9s %8s %9s %9s" %
           ("log", "bytes", "telvix ms", "least ms", "t/least", "wc -l ms", "true ms",
            "peak KiB", "limit KiB"))
     for r in rows:
         t = r["times"]
-        print("%-26s %10d %9s %9s %7.2f %9s %8s %9s %9d" %
+        print("%-34s %10d %9s %9s %7.2f %9s %8s %9s %9d" %
               (r["label"], r["bytes"], milliseconds(t["telvix"]), milliseconds(t["least work"]),
                r["ratio"], milliseconds(t["wc"]), milliseconds(t["true"]),
                "-" if r["peak"] is None else r["peak"], r["limit"]))
@@ -359,7 +373,8 @@ def measure(programs, scratch, args):
         goals.append(("%s within %.2f x least work" % (r["label"], r["goal"]),
                       r["ratio"] <= r["goal"],
                       "telvix / least work = %.2f" % r["ratio"]))
-    for half, whole in (("T8191.LOG", "T16383.LOG"), ("L8191.LOG", "L16383.LOG")):
+    for half, whole in (("T8191.LOG", "T16383.LOG"), ("L8191.LOG", "L16383.LOG"),
+                        ("D8191.LOG", "D16383.LOG")):
         h, w = by_name[half], by_name[whole]
         growth = w["times"]["telvix"] / h["times"]["telvix"]
         goals.append(("doubling %s at most doubles the time" % h["label"],

@@ -1,5 +1,7 @@
 #include "common/byte_scan.h"
 
+#include <algorithm>
+
 #include "platform/host_cpu.h"
 
 namespace telvix {
@@ -44,6 +46,51 @@ const char* find_byte_pair_bytewise(const char* from, const char* end, char firs
     if ((*from == first || *from == first_too) && from[distance] == then) return from;
   }
   return end;
+}
+
+BlockMarks::BlockMarks(const char* base, std::size_t size, char marked)
+    : base_(base),
+      marked_(marked),
+      words_(std::make_unique<std::uint64_t[]>(size / kBlock / 64 + 1)) {}
+
+void BlockMarks::mark(const char* from, const char* end) {
+  for (from = find_byte(from, end, marked_); from != end;) {
+    const auto offset = static_cast<std::size_t>(from - base_);
+    mark_block_of(offset);
+    // The rest of this block is marked already.
+    const std::size_t next_block = offset - offset % kBlock + kBlock;
+    if (next_block >= static_cast<std::size_t>(end - base_)) return;
+    from = find_byte(base_ + next_block, end, marked_);
+  }
+}
+
+std::size_t BlockMarks::next_block(std::size_t block, std::size_t last, bool set) const {
+  const std::uint64_t flip = set ? 0 : ~std::uint64_t{0};
+  std::size_t word = block / 64;
+  std::uint64_t bits = (words_[word] ^ flip) >> (block % 64) << (block % 64);
+  while (bits == 0) {
+    if (++word > last / 64) return last + 1;
+    bits = words_[word] ^ flip;
+  }
+  return std::min(word * 64 + static_cast<unsigned>(std::countr_zero(bits)), last + 1);
+}
+
+const char* BlockMarks::marked_stretch(const char* from, const char* end,
+                                       const char** stretch_end) const {
+  if (from >= end) return end;
+  // Without marks every byte may be the one.
+  if (words_ == nullptr) {
+    *stretch_end = end;
+    return from;
+  }
+  const auto offset = static_cast<std::size_t>(from - base_);
+  const auto stop = static_cast<std::size_t>(end - base_);
+  const std::size_t last = (stop - 1) / kBlock;
+  const std::size_t first_marked = next_block(offset / kBlock, last, true);
+  if (first_marked > last) return end;
+  const std::size_t first_clear = next_block(first_marked, last, false);
+  *stretch_end = base_ + std::min(stop, first_clear * kBlock);
+  return base_ + std::max(offset, first_marked * kBlock);
 }
 
 #if defined(TELVIX_VECTOR_SCANS)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -41,6 +42,18 @@ struct Sse2ControlBytes {
     const __m128i low = _mm_min_epu8(bytes, _mm_set1_epi8(0x1F));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, bytes)));
   }
+  // Whether c stands among the 64 bytes at `at`.
+  static bool holds_64(const char* at, char c) {
+    const __m128i pattern = _mm_set1_epi8(c);
+    const auto equal = [&](std::size_t part) {
+      __m128i bytes;
+      std::memcpy(&bytes, at + part, sizeof bytes);
+      return _mm_cmpeq_epi8(bytes, pattern);
+    };
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(equal(0), equal(16)), _mm_or_si128(equal(32), equal(48)));
+    return _mm_movemask_epi8(found) != 0;
+  }
 };
 struct Avx2ControlBytes {
   static constexpr std::size_t kWidth = 32;
@@ -49,6 +62,16 @@ struct Avx2ControlBytes {
     std::memcpy(&bytes, at, sizeof bytes);
     const __m256i low = _mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, bytes)));
+  }
+  [[gnu::target("avx2")]] static bool holds_64(const char* at, char c) {
+    __m256i low;
+    __m256i high;
+    std::memcpy(&low, at, sizeof low);
+    std::memcpy(&high, at + 32, sizeof high);
+    const __m256i pattern = _mm256_set1_epi8(c);
+    const __m256i found =
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, pattern), _mm256_cmpeq_epi8(high, pattern));
+    return _mm256_testz_si256(found, found) == 0;
   }
 };
 
@@ -135,6 +158,47 @@ inline const char* find_byte_pair_near(const char* from, const char* end, char f
 // The same, a byte at a time: the form the others are checked against.
 const char* find_byte_pair_bytewise(const char* from, const char* end, char first, char first_too,
                                     std::size_t distance, char then);
+
+// Which blocks of 64 bytes of a range in memory hold a chosen byte, one bit a
+// block, so that a search for that byte over a long stretch passes over the
+// blocks without it and reads only the others. The blocks are counted from
+// the range's start. A clear bit says that the byte stands nowhere in the
+// block; a set bit only that it may. Whoever changes the bytes marks the
+// blocks where the byte then stands.
+class BlockMarks {
+ public:
+  static constexpr std::size_t kBlock = 64;
+
+  // Marks of no range at all.
+  BlockMarks() = default;
+  // Every block of the `size` bytes at `base` clear.
+  BlockMarks(const char* base, std::size_t size, char marked);
+
+  char marked() const { return marked_; }
+  // Marks each block of [from, end) in which the byte stands; the range must
+  // lie within the marked one.
+  void mark(const char* from, const char* end);
+  // Marks the block of the byte `offset` bytes from the start.
+  void mark_block_of(std::size_t offset) {
+    const std::size_t block = offset / kBlock;
+    words_[block / 64] |= std::uint64_t{1} << (block % 64);
+  }
+  // Marks the blocks 64 * word + i for each bit i set in `bits`.
+  void mark_blocks(std::size_t word, std::uint64_t bits) { words_[word] |= bits; }
+  // The first stretch of [from, end), which must lie within the range, made
+  // of marked blocks: returns where it begins and sets `*stretch_end` to
+  // where it ends; returns end when no block there is marked. The marked
+  // byte stands in [from, end) only within such stretches.
+  const char* marked_stretch(const char* from, const char* end, const char** stretch_end) const;
+
+ private:
+  // The first block from `block` up to `last` whose bit is `set`, or last + 1.
+  std::size_t next_block(std::size_t block, std::size_t last, bool set) const;
+
+  const char* base_ = nullptr;
+  char marked_ = 0;
+  std::unique_ptr<std::uint64_t[]> words_;
+};
 
 // The first control character in [from, end) for which `wanted` holds, or end.
 template <typename Wanted>

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "testing/test_support.h"
 
@@ -106,6 +108,95 @@ TEST(ByteScanTest, FindsTheFirstByteOfEveryShortRange) {
       }
     }
   }
+}
+
+#if defined(TELVIX_VECTOR_SCANS)
+// Whether a byte stands among 64, at each place of it or at none, with each
+// width of vector.
+TEST(ByteScanTest, TellsWhetherAByteStandsAmong64) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 2000; ++round) {
+    char block[64];
+    for (char& c : block) c = static_cast<char>(random() % 256);
+    for (char& c : block) {
+      if (c == '.') c = ',';
+    }
+    const std::size_t at = random() % 65;
+    if (at < 64) block[at] = '.';
+    EXPECT_EQ(Sse2ControlBytes::holds_64(block, '.'), at < 64) << "'.' at " << at;
+    if (machine_has_avx2()) {
+      EXPECT_EQ(Avx2ControlBytes::holds_64(block, '.'), at < 64) << "AVX2: '.' at " << at;
+    }
+  }
+}
+#endif
+
+// The stretches of marked blocks that a range gives are, together, exactly
+// its bytes whose blocks were marked: by mark, where the byte stands in the
+// part marked, or by hand (a stale mark, as a line whose NULs were dropped
+// leaves behind). Ranges of every length up to several words of marks, the
+// marked byte nowhere, once or often, the marked range cut out of a buffer of
+// its own size.
+TEST(ByteScanTest, MarkedStretchesHoldEveryPlaceOfTheMarkedByte) {
+  std::mt19937 random(24);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = round % 10 == 0 ? random() % 9000 : random() % 700;
+    const auto buffer = std::make_unique<char[]>(size + 1);
+    const unsigned density = round % 3 == 0 ? 0 : (round % 3 == 1 ? 1 : 40);
+    for (std::size_t i = 0; i < size; ++i) {
+      buffer[i] = density > 1 && random() % density == 0 ? '.' : 'x';
+    }
+    if (density == 1 && size > 0) buffer[random() % size] = '.';
+    const char* const base = buffer.get();
+    BlockMarks marks(base, size, '.');
+    // The marked part, and the blocks marked by hand.
+    const std::size_t part_from = size > 0 && round % 4 == 0 ? random() % size : 0;
+    const std::size_t part_to =
+        round % 4 == 0 ? part_from + random() % (size - part_from + 1) : size;
+    marks.mark(base + part_from, base + part_to);
+    std::string marked_blocks(size / BlockMarks::kBlock + 1, '-');
+    for (std::size_t i = part_from; i < part_to; ++i) {
+      if (buffer[i] == '.') marked_blocks[i / BlockMarks::kBlock] = 'M';
+    }
+    if (round % 5 == 0 && size > 0) {
+      const std::size_t block = random() % (size / BlockMarks::kBlock + 1);
+      marks.mark_blocks(block / 64, std::uint64_t{1} << (block % 64));
+      marked_blocks[block] = 'M';
+    }
+    for (int range = 0; range < 5; ++range) {
+      const std::size_t from = size > 0 ? random() % (size + 1) : 0;
+      const std::size_t to = from + random() % (size - from + 1);
+      std::string expected(to - from, '-');
+      for (std::size_t i = from; i < to; ++i) {
+        if (marked_blocks[i / BlockMarks::kBlock] == 'M') expected[i - from] = 'M';
+      }
+      std::string found(to - from, '-');
+      const char* const end = base + to;
+      const char* stretch_end = end;
+      const char* last_end = base + from;
+      for (const char* stretch = marks.marked_stretch(base + from, end, &stretch_end);
+           stretch != end; stretch = marks.marked_stretch(stretch_end, end, &stretch_end)) {
+        ASSERT_TRUE(stretch >= last_end && stretch < stretch_end && stretch_end <= end)
+            << "round " << round << ": a stretch out of order or out of the range";
+        for (const char* at = stretch; at < stretch_end; ++at) {
+          found[static_cast<std::size_t>(at - base) - from] = 'M';
+        }
+        last_end = stretch_end;
+      }
+      EXPECT_EQ(found, expected) << "round " << round << ": size " << size << ", range " << from
+                                 << " to " << to << ", marked blocks " << marked_blocks;
+    }
+  }
+}
+
+// Without marks, the whole range is one stretch.
+TEST(ByteScanTest, WithoutMarksTheWholeRangeIsOneStretch) {
+  const char bytes[] = "no marks were made";
+  const BlockMarks marks;
+  const char* stretch_end = nullptr;
+  EXPECT_EQ(marks.marked_stretch(bytes + 3, bytes + 10, &stretch_end), bytes + 3);
+  EXPECT_EQ(stretch_end, bytes + 10);
+  EXPECT_EQ(marks.marked_stretch(bytes + 10, bytes + 10, &stretch_end), bytes + 10);
 }
 
 }  // namespace

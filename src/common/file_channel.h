@@ -29,6 +29,7 @@ namespace telvix {
 
 struct TextFile;
 struct RecordFile;
+class BlockMarks;  // common/byte_scan.h
 
 class FileChannel {
  public:
@@ -145,6 +146,11 @@ std::string_view take_line(TextFile& file);
 // take_line.
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep);
+// The same, and `marks` then tell the blocks of the held bytes in which the
+// byte `marked` stands in the lines, as the lines stand once their NULs are
+// dropped: so that a search for that byte in a line need not read it all.
+std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
+                              std::size_t keep, char marked, BlockMarks& marks);
 // Whether the held bytes are still the file's: false once a mapped file lost
 // bytes below the mapping (cut short, or a failing device), which then read as
 // zeros. Asked before the file is closed.

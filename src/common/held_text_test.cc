@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_scan.h"
 #include "common/file_channel.h"
 #include "common/file_channel_test.h"
 #include "common/run_error.h"
@@ -83,6 +84,58 @@ TEST_F(FileChannelTest, TakeEveryLineMatchesReadLine) {
         if (!ends_well) continue;
         EXPECT_EQ(dump_lines(taken.lines), dump_lines(reading.lines));
         EXPECT_EQ(taken.count, reading.lines.size());
+      }
+    }
+  });
+}
+
+// Every dot of every line taken, where it stands once the line's NULs are
+// dropped, lies in a block that take_every_line marked; in a file without
+// dots no block is marked. Mapped or read whole, with either vector width.
+TEST_F(FileChannelTest, TakeEveryLineMarksTheBlocksWhereTheLinesDotsStand) {
+  std::vector<std::string> files;
+  for (std::string bytes : mixed_files()) {
+    files.push_back(bytes);
+    for (std::size_t at = 5; at < bytes.size(); at += 37) bytes.insert(at, ".");
+    files.push_back(bytes);
+  }
+  // Dots that the NULs before them move into an earlier block.
+  for (const std::size_t nuls : {1U, 63U, 64U, 65U, 200U}) {
+    files.push_back(pattern(150) + zeros(nuls) + pattern(10) + "." + pattern(300) + "\r\n" +
+                    zeros(nuls) + pattern(70) + ".\r\n" + pattern(1000) + "." + zeros(nuls));
+  }
+  with_each_vector_width([&] {
+    for (const std::string& bytes : files) {
+      const bool has_dots = bytes.find('.') != std::string::npos;
+      for (bool may_map : {false, true}) {
+        SCOPED_TRACE(dump(bytes) + (may_map ? ", mapped" : ", read whole"));
+        disk.remove_file(kPath);
+        disk.add_file(kPath, bytes);
+        disk.set_maps_files(may_map);
+        FileChannel channel(disk);
+        TextFile& file = open_input(channel, kName);
+        hold_whole(file, may_map);
+        std::vector<std::string_view> lines;
+        BlockMarks marks;
+        // A file without data fails as take_line does (the test above).
+        if (error_of([&] { take_every_line(file, lines, 1000, '.', marks); }) != kNoError) {
+          close_file(file);
+          continue;
+        }
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+          const char* const begin = lines[n].data();
+          const char* const end = begin + lines[n].size();
+          const char* stretch_end = nullptr;
+          if (!has_dots) {
+            EXPECT_EQ(marks.marked_stretch(begin, end, &stretch_end), end) << "line " << n;
+          }
+          for (const char* at = begin; at != end; ++at) {
+            if (*at != '.') continue;
+            EXPECT_EQ(marks.marked_stretch(at, at + 1, &stretch_end), at)
+                << "line " << n << ", the dot at " << at - begin;
+          }
+        }
+        close_file(file);
       }
     }
   });

@@ -43,12 +43,14 @@ class PacketNames {
   // find_text(upper_case(remainder), name) gives (it stays 0 when the name is
   // not there), without making an upper-cased copy of the remainder. Both
   // names have their dot at the same offset from their start, so one pass
-  // from left to right finds both: it tries only the places where the first
-  // character of the names stands and a dot stands at that offset after it.
+  // from left to right finds both: it tries only the places where a dot
+  // stands at that offset and the first character of the names before it.
   // Among the first bytes of the remainder, the dots noted while the line was
-  // cut give those places; further on, find_byte_pair_near looks for them.
-  void find(const TransferFieldViews& fields, bool want_received, bool want_sent,
-            std::int16_t* received_at, std::int16_t* sent_at) const {
+  // cut give those places; further on, find_byte_pair_near looks for them,
+  // but only in the stretches whose blocks the loading marked as holding a
+  // dot, so that a long remainder without dots goes by unread.
+  void find(const TransferFieldViews& fields, const BlockMarks& dots, bool want_received,
+            bool want_sent, std::int16_t* received_at, std::int16_t* sent_at) const {
     const std::string_view remainder = fields.remainder;
     const std::size_t dot = stem_.size();
     const std::size_t name_length = dot + 4;
@@ -77,19 +79,26 @@ class PacketNames {
     // First the places whose dot was noted while the line was cut.
     std::size_t start = 0;
     if (dot < fields.remainder_dots_span) {
-      for (std::uint64_t dots = fields.remainder_dots >> dot; dots != 0; dots &= dots - 1) {
-        const auto at = static_cast<std::size_t>(std::countr_zero(dots));
+      for (std::uint64_t found = fields.remainder_dots >> dot; found != 0; found &= found - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(found));
         if (at >= starts) return;
         if (try_at(at)) return;
       }
       start = fields.remainder_dots_span - dot;
+      if (start >= starts) return;
     }
-    // Then the places further on.
-    const char* const end = begin + starts;
-    for (const char* at = find_byte_pair_near(begin + std::min(start, starts), end, first_,
-                                              first_too_, dot, '.');
-         at != end; at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, '.')) {
-      if (try_at(static_cast<std::size_t>(at - begin))) return;
+    // Then the places further on, whose dots stand in marked stretches.
+    const char* const dots_end = begin + starts + dot;
+    const char* stretch_end = dots_end;
+    for (const char* stretch = dots.marked_stretch(begin + start + dot, dots_end, &stretch_end);
+         stretch != dots_end; stretch = dots.marked_stretch(stretch_end, dots_end, &stretch_end)) {
+      const char* const end = stretch_end - dot;
+      for (const char* at =
+               find_byte_pair_near(stretch - dot, end, first_, first_too_, dot, kPacketNameDot);
+           at != end;
+           at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, kPacketNameDot)) {
+        if (try_at(static_cast<std::size_t>(at - begin))) return;
+      }
     }
   }
 
@@ -224,7 +233,7 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     // already and named again on an older line is seen.
     std::int16_t received_at = 0;
     std::int16_t sent_at = 0;
-    names->find(fields, true, true, &received_at, &sent_at);
+    names->find(fields, log.dots, true, true, &received_at, &sent_at);
     if (received_at == 0 && sent_at == 0) continue;
     if (received_at != 0) {
       if (captures.received.position == 0) {

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/file_channel.h"
 #include "common/run_error.h"
 #include "common/text.h"
+#include "common/text_store.h"
+#include "testing/fake_file_system.h"
+#include "testing/packet_search_reference.h"
 #include "testing/test_support.h"
+#include "testing/transfer_log_reference.h"
 
 namespace telvix {
 namespace {
@@ -54,11 +62,20 @@ Outcome fails(std::int16_t error) { return Outcome{error, std::nullopt}; }
 
 class PacketSearchTest : public ::testing::Test {
  protected:
-  static Outcome search(const std::vector<Text>& lines, Direction direction,
-                        const Text& packet_id) {
-    TransferLog log{lines};
+  static Outcome search(const TransferLog& log, Direction direction, const Text& packet_id) {
     Outcome outcome;
     outcome.error = error_of([&] { outcome.captures = search_packets(log, direction, packet_id); });
+    return outcome;
+  }
+  static Outcome search(const std::vector<Text>& lines, Direction direction,
+                        const Text& packet_id) {
+    return search(TransferLog{lines}, direction, packet_id);
+  }
+  static Outcome search_by_steps(const std::vector<Text>& lines, Direction direction,
+                                 const Text& packet_id) {
+    Outcome outcome;
+    outcome.error =
+        error_of([&] { outcome.captures = reference_search(lines, direction, packet_id); });
     return outcome;
   }
 };
@@ -233,6 +250,85 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
                                                             {sent_at, "1", "3 cps"})));
     }
   }
+}
+
+// A log of long lines, loaded as a call loads it (read whole or mapped, its
+// NULs dropped in place, which moves the bytes after them), is searched as
+// the step-by-step search searches the lines of the step-by-step loading.
+// The lines' description text holds no dot, one dot or a dot every few dozen
+// bytes, and the names, whole or in part, stand anywhere in it: far past the
+// first bytes of the remainder, across blocks of 64 bytes, after NULs. Now
+// and then a line of another kind, or one that the cuts cannot take apart.
+TEST_F(PacketSearchTest, LoadedLongLinesAreSearchedAsTheStepsSearchThem) {
+  std::mt19937 random(24);
+  const auto chance = [&](unsigned in) { return random() % in == 0; };
+  const std::string names[] = {"HUB42.QWK", "hub42.rep",  "B42.QWK",    "HUB42.QW",
+                               "HUB42.REP", "xhub42.Qwk", "HUB42..QWK", "H.REP"};
+  const auto description = [&](std::size_t length, int dots) {
+    std::string text;
+    while (text.size() < length) {
+      text += chance(9) ? names[random() % std::size(names)] : "nodelist segment ";
+      if (dots == 2 && chance(3)) text += ". ";
+    }
+    if (dots == 1) text.insert(random() % (text.size() + 1), ".");
+    return text;
+  };
+  const auto transfer_line = [&] {
+    if (chance(150)) return std::string(chance(2) ? "" : "Z");
+    if (chance(150)) return std::string("Z  46080 19200 bps 1750 cps   0 errors     0  1024");
+    const char code = chance(8) ? 'R' : (chance(2) ? 'z' : 'Z');
+    const std::size_t length = chance(3) ? random() % 120 : 900 + random() % 1600;
+    std::string line = std::string(1, code) + "  " + std::to_string(random() % 90000) +
+                       " 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\" +
+                       description(length, static_cast<int>(random() % 3));
+    for (auto nuls = chance(3) ? random() % 4 : 0; nuls > 0; --nuls) {
+      line.insert(random() % (line.size() + 1), std::string(1 + random() % 70, '\0'));
+    }
+    return line;
+  };
+  struct Log {
+    std::string bytes;
+    std::vector<Text> lines;  // as the step-by-step loading takes them
+  };
+  std::vector<Log> logs;
+  while (logs.size() < 120) {
+    Log log;
+    for (auto count = 1 + random() % 60; count > 0; --count) {
+      log.bytes += transfer_line() + "\r\n";
+    }
+    const ReferenceLoad loaded = reference_load(log.bytes, TextStore::kDefaultCapacity);
+    if (loaded.error >= 0) continue;  // the loading's own tests cover these
+    log.lines = loaded.lines;
+    logs.push_back(std::move(log));
+  }
+
+  const Text packet_ids[] = {"HUB42", "hub42", "B42", "", "H"};
+  const Direction directions[] = {Direction::kDown, Direction::kUp, Direction::kBoth};
+  with_each_vector_width([&] {
+    for (std::size_t n = 0; n < logs.size(); ++n) {
+      for (bool mapped : {false, true}) {
+        FakeFileSystem files;
+        files.set_maps_files(mapped);
+        files.add_file("C:\\DSZ.LOG", logs[n].bytes);
+        FileChannel channel(files);
+        TextStore store;
+        const TransferLog log = load_transfer_log(channel, store, "C:\\DSZ.LOG");
+        for (const Text& packet_id : packet_ids) {
+          for (Direction direction : directions) {
+            const std::string expected =
+                describe(search_by_steps(logs[n].lines, direction, packet_id));
+            const std::string found = describe(search(log, direction, packet_id));
+            if (found != expected) {
+              ADD_FAILURE() << "log #" << n << (mapped ? ", mapped" : ", read whole")
+                            << ", packet id " << quoted(packet_id) << ", direction "
+                            << static_cast<char>(direction) << ": " << found << ", expected "
+                            << expected << "\nlog: " << quoted(logs[n].bytes.substr(0, 400));
+            }
+          }
+        }
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::optional<TransferLog> load_once(FileChannel& channel, TextStore& store,
   // end is asked for only after a line, so a log without data fails at its
   // first line (RunError 62). The count is wide so that no log, however long,
   // can wrap it.
-  const std::uint64_t count = take_every_line(file, log.lines, kMaxTransferLogLines);
+  const std::uint64_t count =
+      take_every_line(file, log.lines, kMaxTransferLogLines, kPacketNameDot, log.dots);
   const bool intact = held_intact(file);
   log.bytes = release_held(file);
   close_file(file);
@@ -57,6 +58,8 @@ TransferLog::TransferLog(const std::vector<Text>& texts) {
     lines.emplace_back(at, text.size());
     at += text.size();
   }
+  dots = BlockMarks(buffer.get(), size, kPacketNameDot);
+  dots.mark(buffer.get(), buffer.get() + size);
   bytes = HeldText(std::move(buffer));
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_scan.h"
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "common/text_store.h"
@@ -14,6 +15,10 @@ namespace telvix {
 
 inline constexpr int kMaxTransferLogLines = 16383;
 
+// The byte whose blocks the loading marks: the dot that every packet name
+// holds, which the search for the names starts from.
+inline constexpr char kPacketNameDot = '.';
+
 struct TransferLog {
   TransferLog() = default;
   // A log of the given lines, oldest first, copied into bytes of its own.
@@ -21,6 +26,7 @@ struct TransferLog {
 
   std::vector<std::string_view> lines;  // line n (1 = oldest, size() = newest) is lines[n - 1]
   HeldText bytes;                       // what the lines are views into
+  BlockMarks dots;                      // where kPacketNameDot stands in them
 };
 
 TransferLog load_transfer_log(FileChannel& channel, TextStore& store,
