@@ -6,9 +6,9 @@
 #include <string>
 
 #include "check/check_steps.h"
-#include "mailerstats/records.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
+#include "mailerstats/records.h"
 
 namespace telvix {
 namespace {
@@ -39,7 +39,8 @@ void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
   const std::string& wanted = look.name->components.back();
   for (const std::string& entry : look.facts.neighbours) {
     const std::string padded = fold_letters(entry);
-    if (padded != wanted && fold_letters(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
+    if (padded != wanted &&
+        fold_letters(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
       findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + entry + "\""));
     }
   }

@@ -21,8 +21,8 @@ TEST_F(UsageTest, HelpNamesTheCallTheEnvironmentAndTheExitStatuses) {
   for (const char* needed :
        {"DSZLOG", "TELVIX_DRIVES", "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d", "TELVIX_LOCK_WAIT",
         "TELVIX.DAT", "OUTBOUND.HIS", "--dry-run", "--quiet", "telvix --check [NETWORK]\n",
-        "--check found a problem", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ",
-        "\n  5  ", "telvix(1)"}) {
+        "--check found a problem", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ",
+        "telvix(1)"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << "missing: " << needed;
   }
   EXPECT_EQ(text.back(), '\n');
