@@ -63,10 +63,6 @@ std::string hex_dump_lines(const std::string& record, ByteRange range) {
   return lines;
 }
 
-std::string records_phrase(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 std::string bytes_phrase(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
@@ -224,6 +220,10 @@ std::string csv_line(const std::vector<std::string>& fields) {
     line += csv_field(fields[i]);
   }
   return line + "\n";
+}
+
+std::string records_phrase(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
 std::string pad_left(const std::string& text, std::size_t width) {

@@ -81,6 +81,8 @@ std::string csv_field(const std::string& text);
 std::string csv_line(const std::vector<std::string>& fields);
 // Bytes as upper-case hex pairs separated by `separator`.
 std::string hex_bytes(const std::string& bytes, const std::string& separator);
+// "1 record", "2 records".
+std::string records_phrase(std::size_t count);
 // `text` with blanks in front (pad_left) or behind (pad_right) up to `width`.
 std::string pad_left(const std::string& text, std::size_t width);
 std::string pad_right(const std::string& text, std::size_t width);

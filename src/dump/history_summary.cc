@@ -34,10 +34,6 @@ std::string network_title(const NetworkTraffic& network) {
   return quoted(network.network_name) + " via " + quoted(network.via_name);
 }
 
-std::string calls_phrase(std::uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 const char* period_word(SummaryPeriod period) {
   switch (period) {
     case SummaryPeriod::kDay:
@@ -241,9 +237,12 @@ DumpListing HistorySummary::add_file(const std::string& label, const std::string
       ++bad_dates;
     }
     const std::string via_name = counted_text(record, hl::kViaName, hl::kViaNameCapacity);
-    NetworkTraffic& network = networks_[{network_name, via_name}];
-    network.network_name = network_name;
-    network.via_name = via_name;
+    const auto [entry, added] = networks_.try_emplace({network_name, via_name});
+    NetworkTraffic& network = entry->second;
+    if (added) {
+      network.network_name = network_name;
+      network.via_name = via_name;
+    }
     const TrafficSums one{1, record_long(record, hl::kReceivedBytes),
                           record_long(record, hl::kSentBytes)};
     add_to(network.periods[period], one);
@@ -251,7 +250,7 @@ DumpListing HistorySummary::add_file(const std::string& label, const std::string
     ++records_summed_;
   }
   if (bad_dates > 0) {
-    listing.notes.push_back(label + ": " + calls_phrase(bad_dates) +
+    listing.notes.push_back(label + ": " + records_phrase(bad_dates) +
                             (bad_dates == 1 ? " has a date that is not a real date"
                                             : " have dates that are not real dates") +
                             "; summed under \"" + kBadDatePeriod + "\"");
@@ -280,7 +279,8 @@ std::string HistorySummary::columns(const ChartGlyphs& glyphs) const {
   std::string labels;
   for (const std::string& label : labels_) labels += (labels.empty() ? "" : ", ") + label;
   std::string text = "== summary by " + std::string(period_word(filter_.period)) + " of " + labels +
-                     ": " + std::to_string(records_summed_) + " of " + calls_phrase(records_read_);
+                     ": " + std::to_string(records_summed_) + " of " +
+                     records_phrase(records_read_);
   if (filter_.network) text += "; network " + quoted(*filter_.network);
   if (filter_.since) text += "; since " + date_text(*filter_.since);
   if (filter_.until) text += "; until " + date_text(*filter_.until);
