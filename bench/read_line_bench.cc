@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_logs.h"
+#include "common/byte_scan.h"
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "testing/fake_file_system.h"
@@ -80,7 +81,9 @@ void BM_TakeEveryLine(benchmark::State& state) {
     hold_whole(file);
     lines.clear();
     state.ResumeTiming();
-    count = take_every_line(file, lines, kLines);
+    // Marking the blocks that hold a dot, as the transfer log's loading does.
+    BlockMarks marks;
+    count = take_every_line(file, lines, kLines, '.', marks);
     benchmark::DoNotOptimize(lines.data());
     state.PauseTiming();
     close_file(file);

@@ -115,14 +115,14 @@ void require_held(const TextFile& file) {
 // too long, or one that runs into the last bytes of the data, fewer than 64,
 // which this scan leaves alone), with `next` at that line's start, or at the
 // end of the data after the last line taken. Returns whether it took a line.
-// With kMarks, it marks in `marks` each block of 64 bytes it reads that
-// holds the marked byte; the blocks are those of the held data, so its reads
+// It marks in `marks` each block of 64 bytes it reads that holds the marked
+// byte; the blocks are those of the held data, so its reads
 // begin at the start of the block that holds `next`.
-template <typename Lanes, bool kMarks>
+template <typename Lanes>
 [[gnu::always_inline]] inline bool take_plain_lines(TextFile& file,
                                                     std::vector<std::string_view>& lines,
                                                     std::size_t keep, std::uint64_t& count,
-                                                    BlockMarks* marks) {
+                                                    BlockMarks& marks) {
   if (!file.more_data) return false;
   const char* const data = file.data;
   const std::size_t valid = file.valid;
@@ -134,9 +134,9 @@ template <typename Lanes, bool kMarks>
   // block 64 * (chunk / kChunk / 64) + i. They are stored once a word of
   // marks is full, and when the scan stops.
   std::uint64_t marked = 0;
-  const char marked_byte = kMarks ? marks->marked() : '\0';
+  const char marked_byte = marks.marked();
   const auto stop = [&] {
-    if (kMarks && marked != 0) marks->mark_blocks(chunk / kChunk / 64, marked);
+    if (marked != 0) marks.mark_blocks(chunk / kChunk / 64, marked);
     file.next = start;
     const bool took = taken != count;
     count = taken;
@@ -145,13 +145,11 @@ template <typename Lanes, bool kMarks>
   for (; valid - chunk >= kChunk; chunk += kChunk) {
     // A line too long for a text is left to the line rules, which fail on it.
     if (chunk > start + kMaxLineLength) return stop();
-    if constexpr (kMarks) {
-      const std::size_t bit = chunk / kChunk % 64;
-      marked |= std::uint64_t{Lanes::holds_64(data + chunk, marked_byte)} << bit;
-      if (bit == 63) {
-        marks->mark_blocks(chunk / kChunk / 64, marked);
-        marked = 0;
-      }
+    const std::size_t bit = chunk / kChunk % 64;
+    marked |= std::uint64_t{Lanes::holds_64(data + chunk, marked_byte)} << bit;
+    if (bit == 63) {
+      marks.mark_blocks(chunk / kChunk / 64, marked);
+      marked = 0;
     }
     for (std::uint64_t flags = control_bytes_of_64<Lanes>(data + chunk); flags != 0;
          flags &= flags - 1) {
@@ -180,36 +178,32 @@ template <typename Lanes, bool kMarks>
 
 #if defined(TELVIX_VECTOR_SCANS)
 bool take_plain_lines_sse2(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
-                           std::uint64_t& count, BlockMarks* marks) {
-  return marks != nullptr
-             ? take_plain_lines<Sse2ControlBytes, true>(file, lines, keep, count, marks)
-             : take_plain_lines<Sse2ControlBytes, false>(file, lines, keep, count, marks);
+                           std::uint64_t& count, BlockMarks& marks) {
+  return take_plain_lines<Sse2ControlBytes>(file, lines, keep, count, marks);
 }
 [[gnu::target("avx2")]] bool take_plain_lines_avx2(TextFile& file,
                                                    std::vector<std::string_view>& lines,
                                                    std::size_t keep, std::uint64_t& count,
-                                                   BlockMarks* marks) {
-  return marks != nullptr
-             ? take_plain_lines<Avx2ControlBytes, true>(file, lines, keep, count, marks)
-             : take_plain_lines<Avx2ControlBytes, false>(file, lines, keep, count, marks);
+                                                   BlockMarks& marks) {
+  return take_plain_lines<Avx2ControlBytes>(file, lines, keep, count, marks);
 }
 bool take_plain_lines_here(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
-                           std::uint64_t& count, BlockMarks* marks) {
+                           std::uint64_t& count, BlockMarks& marks) {
   return machine_has_avx2() ? take_plain_lines_avx2(file, lines, keep, count, marks)
                             : take_plain_lines_sse2(file, lines, keep, count, marks);
 }
 #else
 // Without the vector instructions every line goes through the full line rules.
 bool take_plain_lines_here(TextFile&, std::vector<std::string_view>&, std::size_t, std::uint64_t&,
-                           BlockMarks*) {
+                           BlockMarks&) {
   return false;
 }
 #endif
 
 // take_every_line on a file held whole, marking the blocks where the marked
-// byte stands when `marks` is given.
+// byte stands.
 std::uint64_t take_lines(TextFile& file, std::vector<std::string_view>& lines, std::size_t keep,
-                         BlockMarks* marks) {
+                         BlockMarks& marks) {
   std::uint64_t count = 0;
   do {
     // When the lines taken together end with the data, there is no more.
@@ -217,7 +211,7 @@ std::uint64_t take_lines(TextFile& file, std::vector<std::string_view>& lines, s
     const std::string_view line = take_held_line(file);
     // The line as it now stands, its NULs dropped: the fast path did not
     // read it, or read it before its bytes moved.
-    if (marks != nullptr) marks->mark(line.data(), line.data() + line.size());
+    marks.mark(line.data(), line.data() + line.size());
     if (++count <= keep) lines.push_back(line);
   } while (peek(file).has_value());
   return count;
@@ -231,16 +225,10 @@ std::string_view take_line(TextFile& file) {
 }
 
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
-                              std::size_t keep) {
-  require_held(file);
-  return take_lines(file, lines, keep, nullptr);
-}
-
-std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep, char marked, BlockMarks& marks) {
   require_held(file);
   marks = BlockMarks(file.data, file.valid, marked);
-  return take_lines(file, lines, keep, &marks);
+  return take_lines(file, lines, keep, marks);
 }
 
 bool held_intact(TextFile& file) {

@@ -33,7 +33,8 @@ Taken take_all(FakeFileSystem& disk, const std::string& bytes, bool may_map, std
   std::vector<std::string_view> views;
   taken.error = error_of([&] {
     hold_whole(file, may_map);
-    taken.count = take_every_line(file, views, keep);
+    BlockMarks marks;
+    taken.count = take_every_line(file, views, keep, '.', marks);
   });
   for (std::string_view view : views) taken.lines.emplace_back(view);
   close_file(file);
