@@ -44,9 +44,9 @@ void FileChannel::close_all() {
   if (failure != kNoFailure) raise_error(failure);
 }
 
-void FileChannel::remember_put_back_failure(std::int16_t number) {
+void FileChannel::remember_put_back_failure(const DosName& name, std::int16_t number) {
   if (put_back_failure_ == kNoFailure) put_back_failure_ = number;
-  if (newest_name_ != nullptr) outcomes_.push_back(Outcome{newest_name_->text, false, false});
+  outcomes_.push_back(Outcome{name.text, false, false});
 }
 
 void FileChannel::remember_kept(const DosName& name, bool created) {
@@ -57,7 +57,6 @@ TextFile& FileChannel::add(std::unique_ptr<TextFile> file) {
   file->channel = this;
   text_files_.push_back(std::move(file));
   newest_name_ = &text_files_.back()->name;
-  ++named_;
   return *text_files_.back();
 }
 
@@ -65,7 +64,6 @@ RecordFile& FileChannel::add(std::unique_ptr<RecordFile> file) {
   file->channel = this;
   record_files_.push_back(std::move(file));
   newest_name_ = &record_files_.back()->name;
-  ++named_;
   return *record_files_.back();
 }
 

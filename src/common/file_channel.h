@@ -65,15 +65,13 @@ class FileChannel {
   const std::vector<Outcome>& outcomes() const { return outcomes_; }
   // The DOS name of the file named last; nullptr before the first.
   const DosName* newest_name() const { return newest_name_; }
-  // How many file names have passed the file-name rule.
-  std::size_t named() const { return named_; }
+  // How many file names have passed the file-name rule: each has its file.
+  std::size_t named() const { return text_files_.size() + record_files_.size(); }
 
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
-  // Files are used one after another, so a failed putting back is the newest
-  // file's.
-  void remember_put_back_failure(std::int16_t number);
+  void remember_put_back_failure(const DosName& name, std::int16_t number);
   void remember_kept(const DosName& name, bool created);
 
  private:
@@ -82,7 +80,6 @@ class FileChannel {
   std::int16_t put_back_failure_ = 0;
   std::vector<Outcome> outcomes_;
   const DosName* newest_name_ = nullptr;
-  std::size_t named_ = 0;
   std::vector<std::unique_ptr<TextFile>> text_files_;
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
@@ -143,10 +140,7 @@ std::string_view take_line(TextFile& file);
 // at_end would already say there is none (a file with no data left raises
 // RunError 62, as take_line does). The first `keep` lines are stored in
 // `lines`; returns how many lines there were in all. The same RunErrors as
-// take_line.
-std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
-                              std::size_t keep);
-// The same, and `marks` then tell the blocks of the held bytes in which the
+// take_line. `marks` then tell the blocks of the held bytes in which the
 // byte `marked` stands in the lines, as the lines stand once their NULs are
 // dropped: so that a search for that byte in a line need not read it all.
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,

@@ -127,11 +127,12 @@ void release(FileSystem& file_system, FileHandle handle, bool read_write);
 // Puts a file that its update may have changed back as it was. When this
 // fails, the failure that called for it stays the one reported, and the
 // channel keeps this one for its close_all.
-void put_back(FileChannel& channel, FileHandle handle, Update& update);
+void put_back(FileChannel& channel, FileHandle handle, const DosName& name, Update& update);
 
 // After an update failed: puts the file back, releases it, and returns
 // `failure` for the caller to raise.
-std::int16_t give_up(FileChannel& channel, FileHandle handle, Update& update, std::int16_t failure);
+std::int16_t give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,
+                     std::int16_t failure);
 
 // Ends an update: syncs the file, then the folder of a file the open created,
 // then closes the file. When any of these fails, the file is put back and the

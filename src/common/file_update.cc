@@ -84,7 +84,7 @@ void release(FileSystem& file_system, FileHandle handle, bool read_write) {
 // two leaves the old data followed by bytes that no reader takes: those
 // behind a restored end-of-data mark, or zeros past a record file's old end,
 // where its last record read as zeros before.
-void put_back(FileChannel& channel, FileHandle handle, Update& update) {
+void put_back(FileChannel& channel, FileHandle handle, const DosName& name, Update& update) {
   if (!update.changed) return;
   FileSystem& file_system = channel.file_system();
   HostError error = HostError::kNone;
@@ -103,13 +103,13 @@ void put_back(FileChannel& channel, FileHandle handle, Update& update) {
   update = Update{};
   update.created = created;
   if (error != HostError::kNone) {
-    channel.remember_put_back_failure(failure_of(error, FileOperation::kWrite));
+    channel.remember_put_back_failure(name, failure_of(error, FileOperation::kWrite));
   }
 }
 
-std::int16_t give_up(FileChannel& channel, FileHandle handle, Update& update,
+std::int16_t give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,
                      std::int16_t failure) {
-  put_back(channel, handle, update);
+  put_back(channel, handle, name, update);
   release(channel.file_system(), handle, true);
   return failure;
 }
@@ -124,7 +124,7 @@ std::int16_t settle(FileChannel& channel, FileHandle handle, const DosName& name
     update = Update{};
     return kNoFailure;
   }
-  return give_up(channel, handle, update, failure_of(error, FileOperation::kWrite));
+  return give_up(channel, handle, name, update, failure_of(error, FileOperation::kWrite));
 }
 
 }  // namespace telvix::file_channel_detail

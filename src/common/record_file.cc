@@ -49,7 +49,7 @@ void file_channel_detail::abandon(RecordFile& file) {
   if (!file.open) return;
   file.open = false;
   if (file.name.null_device) return;
-  put_back(*file.channel, file.handle, file.update);
+  put_back(*file.channel, file.handle, file.name, file.update);
   release(file.channel->file_system(), file.handle, true);
 }
 
@@ -101,7 +101,7 @@ void write_record(RecordFile& file, std::int32_t number, const Text& area) {
   Update& update = file.update;
   // A failure after an earlier write of this update puts that back too.
   const auto fail = [&](std::int16_t failure) {
-    put_back(channel, file.handle, update);
+    put_back(channel, file.handle, file.name, update);
     file.length.reset();
     raise_error(failure);
   };

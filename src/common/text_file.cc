@@ -187,7 +187,7 @@ std::int16_t finish(TextFile& file) {
   }
   const std::int16_t failure = write_lines(file);
   file.buffer.clear();
-  if (failure != kNoFailure) return give_up(channel, file.handle, file.update, failure);
+  if (failure != kNoFailure) return give_up(channel, file.handle, file.name, file.update, failure);
   return settle(channel, file.handle, file.name, file.update);
 }
 

@@ -62,9 +62,8 @@ NamedFile named_file(const FileChannel& channel, const DosName& name) {
 
 // The file the run came to last, once its name passed the file-name rule.
 std::optional<NamedFile> file_come_to(const FileChannel& channel, const RunState& state) {
-  if (channel.named() == state.named_before || channel.newest_name() == nullptr) {
-    return std::nullopt;
-  }
+  // A file named since then is the newest.
+  if (channel.named() == state.named_before) return std::nullopt;
   return named_file(channel, *channel.newest_name());
 }
 
