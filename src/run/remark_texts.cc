@@ -7,6 +7,7 @@
 
 #include "common/run_error.h"
 #include "dryrun/section.h"
+#include "mailerstats/records.h"
 
 namespace telvix {
 namespace {
@@ -86,10 +87,6 @@ std::string listed(const std::vector<std::string>& items) {
     text += items[i];
   }
   return text;
-}
-
-std::string packet_name(const Text& packet_id, bool received) {
-  return upper_case(packet_id) + (received ? ".QWK" : ".REP");
 }
 
 // The section as the report shows it, with what it covers.
@@ -291,14 +288,17 @@ void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& out
   }
 }
 
-void note_history_placement(Remarks& remarks, std::uint32_t old_length, std::int16_t number,
-                            std::uint32_t stray_bytes, std::uint32_t gap_bytes) {
+void note_history_placement(Remarks& remarks, const HistoryPlacement& placement) {
+  const std::uint32_t stray_bytes = placement.stray_bytes_covered();
+  const std::uint32_t gap_bytes = placement.gap_bytes();
   if (stray_bytes == 0 && gap_bytes == 0) return;
-  const std::uint64_t start = static_cast<std::uint64_t>(number - 1) * 102;
-  std::string line = "OUTBOUND.HIS was " + std::to_string(old_length) +
-                     " bytes, not a whole number of 102-byte records: record " +
-                     std::to_string(number) + " goes to bytes " + std::to_string(start) + "-" +
-                     std::to_string(start + 101);
+  constexpr std::uint64_t kRecord = history_layout::kRecordLength;
+  const std::uint64_t start = static_cast<std::uint64_t>(placement.number - 1) * kRecord;
+  std::string line = "OUTBOUND.HIS was " + std::to_string(placement.old_length) +
+                     " bytes, not a whole number of " + std::to_string(kRecord) +
+                     "-byte records: record " + std::to_string(placement.number) +
+                     " goes to bytes " + std::to_string(start) + "-" +
+                     std::to_string(start + kRecord - 1);
   if (stray_bytes > 0) {
     line += ", over the last " + std::to_string(stray_bytes) + " bytes";
   } else {

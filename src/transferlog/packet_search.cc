@@ -49,8 +49,10 @@ class PacketNames {
   // cut give those places; further on, find_byte_pair_near looks for them,
   // but only in the stretches whose blocks the loading marked as holding a
   // dot, so that a long remainder without dots goes by unread.
-  void find(const TransferFieldViews& fields, const BlockMarks& dots, bool want_received,
-            bool want_sent, std::int16_t* received_at, std::int16_t* sent_at) const {
+  void find(const TransferFieldViews& fields, const BlockMarks& dots, std::int16_t* received_at,
+            std::int16_t* sent_at) const {
+    bool want_received = true;
+    bool want_sent = true;
     const std::string_view remainder = fields.remainder;
     const std::size_t dot = stem_.size();
     const std::size_t name_length = dot + 4;
@@ -158,9 +160,8 @@ bool is_z_line(std::string_view line) { return line[0] == 'Z' || line[0] == 'z';
 // that packet.
 void find_other_codes(const TransferLog& log, const std::vector<std::size_t>& others,
                       RecordedPackets recorded, const Text& packet_id, SearchFacts& facts) {
-  // No join limit applies here: the names only pick out lines.
-  const std::string received_name = upper_case(packet_id) + ".QWK";
-  const std::string sent_name = upper_case(packet_id) + ".REP";
+  const std::string received_name = packet_name(packet_id, true);
+  const std::string sent_name = packet_name(packet_id, false);
   const std::size_t received_from = recorded.received ? facts.received_line : log.lines.size();
   const std::size_t sent_from = recorded.sent ? facts.sent_line : log.lines.size();
   for (const std::size_t number : others) {
@@ -180,9 +181,8 @@ void find_other_codes(const TransferLog& log, const std::vector<std::size_t>& ot
 // it) or with another code letter.
 void find_lost_names(const TransferLog& log, RecordedPackets recorded, const Text& packet_id,
                      SearchFacts& facts) {
-  // No join limit applies here: the names only pick out lines.
-  const std::string received_name = upper_case(packet_id) + ".QWK";
-  const std::string sent_name = upper_case(packet_id) + ".REP";
+  const std::string received_name = packet_name(packet_id, true);
+  const std::string sent_name = packet_name(packet_id, false);
   const bool want_received = recorded.received && facts.received_line == 0;
   const bool want_sent = recorded.sent && facts.sent_line == 0;
   for (std::size_t number = log.lines.size(); number >= 1; --number) {
@@ -201,6 +201,10 @@ void find_lost_names(const TransferLog& log, RecordedPackets recorded, const Tex
 Text received_packet_name(const Text& packet_id) { return upper_case(join(packet_id, ".QWK")); }
 
 Text sent_packet_name(const Text& packet_id) { return upper_case(join(packet_id, ".REP")); }
+
+std::string packet_name(const Text& packet_id, bool received) {
+  return upper_case(packet_id) + (received ? ".QWK" : ".REP");
+}
 
 std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPackets recorded,
                                              const Text& packet_id, SearchFacts* facts) {
@@ -233,7 +237,7 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
     // already and named again on an older line is seen.
     std::int16_t received_at = 0;
     std::int16_t sent_at = 0;
-    names->find(fields, log.dots, true, true, &received_at, &sent_at);
+    names->find(fields, log.dots, &received_at, &sent_at);
     if (received_at == 0 && sent_at == 0) continue;
     if (received_at != 0) {
       if (captures.received.position == 0) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/direction.h"
@@ -28,6 +29,9 @@ struct PacketCaptures {
 // (received) or ".REP" (sent). RunError 5 for a packet id too long to join.
 Text received_packet_name(const Text& packet_id);
 Text sent_packet_name(const Text& packet_id);
+// The same name without the join's length limit, to pick out lines that name
+// the packet and to tell it.
+std::string packet_name(const Text& packet_id, bool received);
 
 // What the search saw on the lines it examined, beside the captures: where
 // each packet was found, and the lines that name a packet it looks for in a
