@@ -1,6 +1,6 @@
 // What `telvix --check` can find, each with its words in one place: what is
-// wrong and what to do. The causes and remedies told beside a call's reports
-// take the same texts from here.
+// wrong and what to do. (A call's own causes and remedies are worded in
+// run/remark_texts.cc, which stands above the check and cannot use it.)
 #pragma once
 
 #include <cstddef>

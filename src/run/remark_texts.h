@@ -11,6 +11,7 @@
 #include "common/file_channel.h"
 #include "common/text.h"
 #include "config/network_table.h"
+#include "mailerstats/history.h"
 #include "run/remarks.h"
 #include "transferlog/packet_search.h"
 
@@ -51,8 +52,7 @@ void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& ou
 
 // The notes on a call.
 void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes);
-void note_history_placement(Remarks& remarks, std::uint32_t old_length, std::int16_t number,
-                            std::uint32_t stray_bytes, std::uint32_t gap_bytes);
+void note_history_placement(Remarks& remarks, const HistoryPlacement& placement);
 void note_dropped_behind_mark(Remarks& remarks, const std::string& log_name, std::uint64_t dropped);
 void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                  const SearchFacts& facts);

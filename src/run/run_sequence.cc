@@ -131,8 +131,7 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   enter_section(watcher, state, section::kHistory);
   come_to(state, channel, kHistoryFileName, Concern::kMailerFile);
   const HistoryPlacement placement = append_history_record(channel, history);
-  note_history_placement(remarks, placement.old_length, placement.number,
-                         placement.stray_bytes_covered(), placement.gap_bytes());
+  note_history_placement(remarks, placement);
 
   enter_section(watcher, state, section::kMailerLog);
   show_log_step_line(console);
