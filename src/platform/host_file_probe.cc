@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/host_file_system.h"
+#include "platform/host_lock_wait.h"
+#include "platform/host_path.h"
 #include "platform/system_call.h"
 
 namespace telvix {
@@ -34,10 +36,7 @@ bool locked_by_another(const std::string& path) {
   const int fd = retry_on_interrupt(
       [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  const bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  const bool locked = lock_in_the_way(fd, FileSystem::Access::kReadWrite) != HostError::kNone;
   ::close(fd);
   return locked;
 }
@@ -71,7 +70,7 @@ EntryFacts HostFileSystem::inspect(const DosName& name) {
   std::string path;
   facts.found = resolve(name, &path);
   if (facts.found != HostError::kNone && facts.found != HostError::kFileNotFound) {
-    path = folder + "/" + name.components.back();
+    path = child_path(folder, name.components.back());
   }
   if (drives_mapped_) facts.host_path = path;
   if (facts.found != HostError::kNone) return facts;

@@ -243,16 +243,13 @@ bool HostFileSystem::shows_devices(const DosName& name) const {
 std::optional<std::string> HostFileSystem::mapped_path(const DosName& name) const {
   if (!drives_mapped_ || name.null_device) return std::nullopt;
   // A clash was told when the file was opened.
-  std::string path;
-  const HostError error = resolve(name, &path, false);
-  if (error != HostError::kNone && error != HostError::kFileNotFound) return std::nullopt;
-  return path;
+  return host_path(name, false);
 }
 
-std::optional<std::string> HostFileSystem::host_path(const DosName& name) const {
+std::optional<std::string> HostFileSystem::host_path(const DosName& name, bool tell_clash) const {
   if (name.null_device) return std::string("/dev/null");
   std::string path;
-  const HostError error = resolve(name, &path);
+  const HostError error = resolve(name, &path, tell_clash);
   if (error != HostError::kNone && error != HostError::kFileNotFound) return std::nullopt;
   return path;
 }

@@ -53,8 +53,9 @@ class HostFileSystem : public FileSystem {
 
   // The host path a DosName resolves to (the names that exist found by the
   // matching rule, the rest as normalised); nullopt when a folder on the way
-  // is missing.
-  std::optional<std::string> host_path(const DosName& name) const;
+  // is missing. A clash on the way is told to the message sink when
+  // `tell_clash` is set.
+  std::optional<std::string> host_path(const DosName& name, bool tell_clash = true) const;
 
   char current_drive() const override;
   std::optional<std::vector<std::string>> current_directory(char drive) const override;
