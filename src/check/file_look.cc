@@ -4,14 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "common/file_channel.h"
 #include "common/file_name.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
 
 namespace telvix {
 namespace {
-
-constexpr char kEndOfData = '\x1A';
 
 // The components of a name as given, after its drive.
 std::vector<std::string> given_components(const Text& given) {

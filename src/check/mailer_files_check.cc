@@ -6,16 +6,13 @@
 #include <string>
 
 #include "check/check_steps.h"
+#include "common/file_channel.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
 namespace {
-
-constexpr char kEndOfData = '\x1A';
-// A call looks for the log's end mark among its last bytes only.
-constexpr std::size_t kMarkSearchBytes = 128;
 
 enum MailerFile { kLastCall, kHistory, kMailerLog };
 

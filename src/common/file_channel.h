@@ -86,6 +86,9 @@ class FileChannel {
 
 // Text files (text_file.cc): lines ended by CR LF; a file's data ends at its
 // last byte or at its first 1Ah byte.
+inline constexpr char kEndOfData = '\x1A';
+// Appending looks for the end-of-data mark only this far back from the end.
+inline constexpr std::size_t kMarkSearchBytes = 128;
 TextFile& open_input(FileChannel& channel, const Text& name);
 Text read_line(TextFile& file);
 bool at_end(TextFile& file);

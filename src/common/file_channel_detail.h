@@ -29,7 +29,6 @@ namespace file_channel_detail {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-constexpr char kEndOfData = '\x1A';
 constexpr std::size_t kMaxLineLength = 32766;
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
 

@@ -18,9 +18,6 @@ using namespace file_channel_detail;
 
 namespace {
 
-// Appending looks for the end-of-data mark only this far back from the end.
-constexpr std::size_t kMarkSearchBytes = 128;
-
 // The bytes read_line must look at one by one; every other byte goes into the
 // line as it is.
 bool is_line_control(char c) {
