@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/file_channel.h"
 #include "common/file_name.h"
@@ -28,12 +29,9 @@ std::vector<std::string> given_components(const Text& given) {
 }
 
 std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += "\"" + names[i] + "\"";
-  }
-  return text;
+  std::vector<std::string> quoted;
+  for (const std::string& name : names) quoted.push_back("\"" + name + "\"");
+  return listed(quoted);
 }
 
 }  // namespace

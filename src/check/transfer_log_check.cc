@@ -42,12 +42,9 @@ bool remainder_names(const CutLine& line, const Text& packet) {
 }
 
 std::string line_list(const std::vector<std::size_t>& numbers) {
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
-    text += std::to_string(numbers[i]);
-  }
-  return text;
+  std::vector<std::string> texts;
+  for (const std::size_t number : numbers) texts.push_back(std::to_string(number));
+  return listed(texts);
 }
 
 // The findings of one packet name in the log; gives the number of the newest

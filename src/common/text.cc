@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <cstddef>
+
 #include "common/run_error.h"
 
 namespace telvix {
@@ -51,5 +53,14 @@ Text trim_leading_blanks(const Text& t) {
 Text upper_case(const Text& t) { return fold_letters(t); }
 
 Text blank_text(std::int32_t n) { return Text(count_of(n), ' '); }
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
 
 }  // namespace telvix

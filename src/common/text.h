@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/letter_case.h"
 
@@ -41,5 +42,8 @@ constexpr char upper_case_letter(char c) { return fold_letter(c); }
 
 // n blanks; RunError 5 for n < 0.
 Text blank_text(std::int32_t n);
+
+// The items as a list in words: "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& items);
 
 }  // namespace telvix

@@ -79,16 +79,6 @@ std::string file_text(const NamedFile& file) {
   return text;
 }
 
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& items) {
-  std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-    text += items[i];
-  }
-  return text;
-}
-
 // The section as the report shows it, with what it covers.
 std::string section_step(std::int16_t section) {
   const char* what = "TELVIX.DAT and the transfer log";
