@@ -81,9 +81,11 @@ std::vector<std::string> data_lines(std::string_view data, std::size_t* first_od
   const auto odd_end = [&] {
     if (*first_odd_end == 0) *first_odd_end = lines.size() + 1;
   };
+  // As a call reads lines: a CR right after an LF is an ordinary character.
+  bool after_line_feed = false;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const char c = data[i];
-    if (c == '\r') {
+    if (c == '\r' && !after_line_feed) {
       if (i + 1 < data.size() && data[i + 1] == '\n') {
         ++i;
       } else if (i + 1 < data.size()) {
@@ -97,6 +99,7 @@ std::vector<std::string> data_lines(std::string_view data, std::size_t* first_od
     } else if (c != '\0') {
       line.push_back(c);
     }
+    after_line_feed = c == '\n';
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;

@@ -258,6 +258,13 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
        [](Folder& f) { f.append_to_log(z_line("E", "C:\\PKT\\HARB.QWK", "1235")); },
        {K::kNewerOtherLetter},
        "(line 5 (E) names HARB.QWK after line 4)"},
+      {"a line whose LF is followed by a CR, which a call keeps in the line",
+       [](Folder& f) {
+         f.fs.add_file(path("DSZ.LOG"), "R note\n\rmore\r\n" + *f.fs.contents(path("DSZ.LOG")) +
+                                            z_line("E", "C:\\PKT\\HARB.QWK", "1235") + "\r\n");
+       },
+       {K::kLogLineEnds, K::kNewerOtherLetter},
+       "(line 6 (E) names HARB.QWK after line 5)"},
       {"a mailer log name the rule refuses",
        table(table_with(kNetworks, "", "1", "FD|.LOG")),
        {K::kBadName},
