@@ -3,9 +3,10 @@
 // The channel owns every open file, so that the run's exit path can close
 // whatever a failure left open (close_all). The TextFile and RecordFile
 // references that the open operations return stay valid for the channel's life.
-// Every failure is a RunError; nothing is retried. Reading, writing or measuring
-// a file that is no longer open raises RunError 52; closing it again does
-// nothing.
+// Every failure is a RunError, carrying the file's name and, for a failure
+// of the host's, what the host said and which call met it; nothing is
+// retried. Reading, writing or measuring a file that is no longer open raises
+// RunError 52; closing it again does nothing.
 //
 // A file that is written is updated whole or not at all (file_update.cc,
 // which also turns the host's errors into RunErrors). Before bytes go to
@@ -18,10 +19,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/run_error.h"
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -71,13 +74,13 @@ class FileChannel {
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
-  void remember_put_back_failure(const DosName& name, std::int16_t number);
+  void remember_put_back_failure(const DosName& name, RunError failure);
   void remember_kept(const DosName& name, bool created);
 
  private:
   FileSystem& file_system_;
   std::size_t read_block_;
-  std::int16_t put_back_failure_ = 0;
+  std::optional<RunError> put_back_failure_;
   std::vector<Outcome> outcomes_;
   const DosName* newest_name_ = nullptr;
   std::vector<std::unique_ptr<TextFile>> text_files_;

@@ -100,7 +100,7 @@ class WatchedFileSystem : public FakeFileSystem {
   }
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
     calls.push_back({"reserve", offset, static_cast<std::size_t>(length)});
-    return reserves ? FakeFileSystem::reserve(handle, offset, length) : HostError::kNone;
+    return reserves ? FakeFileSystem::reserve(handle, offset, length) : HostError();
   }
   HostError sync_folder(const DosName& name) override {
     calls.push_back({"syncfolder"});

@@ -9,6 +9,7 @@
 
 #include "common/direction.h"
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "common/text.h"
 #include "config/network_table.h"
 #include "mailerstats/history.h"
@@ -35,6 +36,8 @@ void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packe
 struct FailureFacts {
   std::int16_t number = 0;
   std::int16_t section = 0;
+  // The RunError as it was caught, with every fact it carries.
+  RunError failure;
   // The file the failure concerns, once its name passed the file-name rule;
   // otherwise `given_name` is the name as given (empty for none).
   std::optional<NamedFile> file;
@@ -43,7 +46,7 @@ struct FailureFacts {
   bool network_table = false;  // the file is TELVIX.DAT
 };
 void tell_failure(Remarks& remarks, const FailureFacts& failure);
-void tell_fatal_notice(Remarks& remarks, std::int16_t number);
+void tell_fatal_notice(Remarks& remarks, const RunError& failure);
 // Which of the call's mailer files (`mailer_files`, in the order the run
 // updates them, as TELVIX.DAT names them) hold the call, from what reached
 // the disk; nothing when none does.
