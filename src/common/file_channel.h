@@ -87,6 +87,11 @@ class FileChannel {
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
 
+// The completed name of a file of the channel, for the facts of a failure
+// that concerns it (text_file.cc, record_file.cc).
+const DosName& name_of(const TextFile& file);
+const DosName& name_of(const RecordFile& file);
+
 // Text files (text_file.cc): lines ended by CR LF; a file's data ends at its
 // last byte or at its first 1Ah byte.
 inline constexpr char kEndOfData = '\x1A';
@@ -151,6 +156,31 @@ std::string_view take_line(TextFile& file);
 // dropped: so that a search for that byte in a line need not read it all.
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep, char marked, BlockMarks& marks);
+// The line rules over bytes in memory, for what is only looked at: each line
+// as take_line takes it from a file held whole, and what refuses a line as
+// the RunError take_line would raise, returned instead. The lines' NULs are
+// dropped in place, as take_line drops them.
+class HeldLines {
+ public:
+  // Over `size` bytes at `data`, the data of the file `name`.
+  HeldLines(char* data, std::size_t size, const DosName& name);
+  ~HeldLines();
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  // Whether no line is left: after the last byte, or at a 1Ah mark.
+  bool at_end();
+  // The next line (there must be one: !at_end()), or nullopt with the
+  // failure in *failure: RunError 5 for a line longer than a text holds,
+  // numbered, on the file.
+  std::optional<std::string_view> next(RunError* failure);
+  // Where in the bytes the next line begins.
+  std::size_t position() const;
+
+ private:
+  std::unique_ptr<TextFile> file_;
+};
+
 // Whether the held bytes are still the file's: false once a mapped file lost
 // bytes below the mapping (cut short, or a failing device), which then read as
 // zeros. Asked before the file is closed.

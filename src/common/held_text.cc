@@ -262,6 +262,33 @@ bool held_intact(TextFile& file) {
   return length >= mapping->size();
 }
 
+HeldLines::HeldLines(char* data, std::size_t size, const DosName& name)
+    : file_(std::make_unique<TextFile>()) {
+  file_->name = name;
+  file_->open = true;
+  file_->whole = true;
+  file_->data = data;
+  file_->valid = size;
+  file_->more_data = size > 0;
+}
+
+HeldLines::~HeldLines() = default;
+
+bool HeldLines::at_end() { return !peek(*file_).has_value(); }
+
+std::optional<std::string_view> HeldLines::next(RunError* failure) {
+  std::string_view line;
+  const LineRefusal refusal = take_held_line(*file_, &line);
+  if (refusal.number != 0) {
+    *failure = line_failure(*file_, refusal);
+    return std::nullopt;
+  }
+  ++file_->lines;
+  return line;
+}
+
+std::size_t HeldLines::position() const { return file_->next; }
+
 HeldText release_held(TextFile& file) {
   file.more_data = false;
   file.next = file.valid;

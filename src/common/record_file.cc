@@ -53,6 +53,8 @@ void file_channel_detail::abandon(RecordFile& file) {
   release(file.channel->file_system(), file.handle, true);
 }
 
+const DosName& name_of(const RecordFile& file) { return file.name; }
+
 RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_t record_length) {
   auto made = std::make_unique<RecordFile>();
   made->name = normalise_file_name(name, channel.file_system());

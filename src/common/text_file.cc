@@ -223,6 +223,8 @@ void file_channel_detail::abandon(TextFile& file) {
   finish(file);
 }
 
+const DosName& name_of(const TextFile& file) { return file.name; }
+
 TextFile& open_input(FileChannel& channel, const Text& name) {
   // Everything that needs memory is in place before the file system hands out
   // a handle, so that no failure can strand one.
