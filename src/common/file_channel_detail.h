@@ -220,18 +220,15 @@ class LineInPlace {
 // The line rules, for read_line (the line goes into a Text) and take_line
 // (it stays in the held data, a LineInPlace). Each piece of the line is
 // passed to `line.append` in order, as a pointer into the bytes read and a
-// count. Returns what refuses the line (62: no data left; 5: longer than a
-// text holds), number 0 for a line taken; the caller raises it or hands it
-// on. A read of the next block that fails raises.
-struct LineRefusal {
-  std::int16_t number = 0;
-  std::size_t length = 0;  // 5: the bytes counted when the rule stopped
-};
+// count. Returns the RunError number of what refuses the line (62: no data
+// left; 5: longer than a text holds), 0 for a line taken; the caller raises
+// it or hands it on. A read of the next block that fails raises.
 template <typename Line>
-LineRefusal cut_line(TextFile& file, Line& line);
+std::int16_t cut_line(TextFile& file, Line& line);
 
-// The RunError of a refused line, the one after the `file.lines` taken.
-RunError line_failure(const TextFile& file, LineRefusal refusal);
+// The RunError of a refused line, the one after the `file.lines` taken: for
+// a line too long, the limit it passed and one byte more as its length.
+RunError line_failure(const TextFile& file, std::int16_t refusal);
 
 // --- Closing (text_file.cc, record_file.cc) ---
 

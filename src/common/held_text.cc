@@ -73,7 +73,7 @@ const char* find_line_stop(const char* from, const char* end) {
 
 // take_line, on a file known to be held whole: the line in *line, or what
 // refuses it.
-LineRefusal take_held_line(TextFile& file, std::string_view* line) {
+std::int16_t take_held_line(TextFile& file, std::string_view* line) {
   const std::size_t start = file.next;
   // A line without NUL and 1Ah ends at its first CR that does not follow an
   // LF: found in one scan of its bytes.
@@ -85,7 +85,7 @@ LineRefusal take_held_line(TextFile& file, std::string_view* line) {
       if (stop == limit) {
         // The first 32,767 bytes hold no line end: a line too long for a text.
         if (static_cast<std::size_t>(limit - begin) > kMaxLineLength) {
-          return LineRefusal{error::kIllegalFunctionCall, kMaxLineLength + 1};
+          return error::kIllegalFunctionCall;
         }
         break;
       }
@@ -97,14 +97,14 @@ LineRefusal take_held_line(TextFile& file, std::string_view* line) {
       file.next = static_cast<std::size_t>(stop - file.data) + 1;
       if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
       *line = {begin, static_cast<std::size_t>(stop - begin)};
-      return LineRefusal{};
+      return 0;
     }
   }
   // Lines that hold a NUL or end at the mark, and the last line, which the
   // end of the data ends.
   file.next = start;
   LineInPlace in_place(file.data + start);
-  const LineRefusal refusal = cut_line(file, in_place);
+  const std::int16_t refusal = cut_line(file, in_place);
   *line = in_place.text();
   return refusal;
 }
@@ -112,8 +112,8 @@ LineRefusal take_held_line(TextFile& file, std::string_view* line) {
 // take_held_line, raising what refuses the line; the line counts as taken.
 std::string_view take_held_line_or_raise(TextFile& file) {
   std::string_view line;
-  const LineRefusal refusal = take_held_line(file, &line);
-  if (refusal.number != 0) raise_error(line_failure(file, refusal));
+  const std::int16_t refusal = take_held_line(file, &line);
+  if (refusal != 0) raise_error(line_failure(file, refusal));
   ++file.lines;
   return line;
 }
@@ -278,8 +278,8 @@ bool HeldLines::at_end() { return !peek(*file_).has_value(); }
 
 std::optional<std::string_view> HeldLines::next(RunError* failure) {
   std::string_view line;
-  const LineRefusal refusal = take_held_line(*file_, &line);
-  if (refusal.number != 0) {
+  const std::int16_t refusal = take_held_line(*file_, &line);
+  if (refusal != 0) {
     *failure = line_failure(*file_, refusal);
     return std::nullopt;
   }

@@ -82,8 +82,8 @@ enum class ValueField : std::uint8_t {
   // The next OUTBOUND.HIS record: `base` the file's length, `value` the
   // record's number, `limit` the highest 16-bit record number.
   kHistoryRecord,
-  // A text file's line: `value` the bytes counted when the rule stopped (at
-  // least one more than `limit`, the longest line a text holds).
+  // A text file's line: `limit` the longest line a text holds, `value` one
+  // byte more (the line is at least that long).
   kLineLength,
   // The transfer log's lines: `value` how many, `limit` the most it may hold.
   kLogLines,

@@ -73,9 +73,9 @@ void skip_nul_run(TextFile& file) {
 namespace file_channel_detail {
 
 template <typename Line>
-LineRefusal cut_line(TextFile& file, Line& line) {
+std::int16_t cut_line(TextFile& file, Line& line) {
   std::optional<char> c = peek(file);
-  if (!c) return LineRefusal{error::kInputPastEnd, 0};
+  if (!c) return error::kInputPastEnd;
   bool after_line_feed = false;
   while (c) {
     if (!is_line_control(*c)) {
@@ -84,7 +84,7 @@ LineRefusal cut_line(TextFile& file, Line& line) {
       const char* const stop = find_line_control(from, file.data + file.valid);
       const auto run = static_cast<std::size_t>(stop - from);
       if (run > kMaxLineLength - line.size()) {
-        return LineRefusal{error::kIllegalFunctionCall, line.size() + run};
+        return error::kIllegalFunctionCall;
       }
       line.append(from, run);
       file.next += run;
@@ -109,24 +109,24 @@ LineRefusal cut_line(TextFile& file, Line& line) {
       skip_nul_run(file);
     } else {
       if (line.size() == kMaxLineLength) {
-        return LineRefusal{error::kIllegalFunctionCall, kMaxLineLength + 1};
+        return error::kIllegalFunctionCall;
       }
       line.append(file.data + file.next - 1, 1);
     }
     c = peek(file);
   }
-  return LineRefusal{};
+  return 0;
 }
 
-template LineRefusal cut_line<Text>(TextFile& file, Text& line);
-template LineRefusal cut_line<LineInPlace>(TextFile& file, LineInPlace& line);
+template std::int16_t cut_line<Text>(TextFile& file, Text& line);
+template std::int16_t cut_line<LineInPlace>(TextFile& file, LineInPlace& line);
 
-RunError line_failure(const TextFile& file, LineRefusal refusal) {
-  RunError failure = file_failure(refusal.number, file.name);
+RunError line_failure(const TextFile& file, std::int16_t refusal) {
+  RunError failure = file_failure(refusal, file.name);
   failure.line = file.lines + 1;
-  if (refusal.number == error::kIllegalFunctionCall) {
+  if (refusal == error::kIllegalFunctionCall) {
     failure.value.field = ValueField::kLineLength;
-    failure.value.value = static_cast<double>(refusal.length);
+    failure.value.value = static_cast<double>(kMaxLineLength + 1);
     failure.value.limit = static_cast<double>(kMaxLineLength);
   }
   return failure;
@@ -249,8 +249,8 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
 Text read_line(TextFile& file) {
   require_input(file);
   Text line;
-  const LineRefusal refusal = cut_line(file, line);
-  if (refusal.number != 0) raise_error(line_failure(file, refusal));
+  const std::int16_t refusal = cut_line(file, line);
+  if (refusal != 0) raise_error(line_failure(file, refusal));
   ++file.lines;
   return line;
 }
