@@ -95,6 +95,9 @@ HostError CopyOnWriteFileSystem::create(const DosName& name) {
     return HostError::kNone;
   }
   if (error != HostError::kFileNotFound) return error;
+  // A link to nothing is an entry that exists: the run's create makes
+  // nothing there, and its open meets the link again.
+  if (error.detail == HostDetail::kDanglingLink) return HostError::kNone;
   // What would keep the run's create from making it (a folder this user may
   // not write into, one without room) is asked below.
   const HostError refused = base_.probe_create(name);
