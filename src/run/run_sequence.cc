@@ -198,6 +198,7 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   // The exit path. A failure here is not caught again: it ends the run with
   // the fatal notice.
   if (caught) {
+    remarks.failure = caught->failure;
     tell_failure(remarks, failure_facts(channel, state, caught->failure, caught->section));
   }
   std::optional<RunError> fatal;
