@@ -1,7 +1,6 @@
 #include "platform/host_file_system.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,7 +338,7 @@ TEST_F(HostFileSystemTest, AsksWhetherAFileCouldBeMadeWithoutMakingIt) {
   ::chmod(at("shut").c_str(), 0555);
   const std::string shut = at("shut");
   EXPECT_EQ(in_child_process([&]() -> std::string {
-              if (::setgroups(0, nullptr) != 0 || ::setgid(1234) != 0 || ::setuid(1234) != 0) {
+              if (!become_another_user()) {
                 return "the ids cannot be given up";
               }
               auto other = HostFileSystem::create("", shut, nullptr);
@@ -363,7 +362,7 @@ TEST_F(HostFileSystemTest, TellsAFolderThatCannotBeListed) {
   ::chmod(at("mail").c_str(), 0311);
   const std::string mail = at("mail");
   EXPECT_EQ(in_child_process([&]() -> std::string {
-              if (::setgroups(0, nullptr) != 0 || ::setgid(1234) != 0 || ::setuid(1234) != 0) {
+              if (!become_another_user()) {
                 return "the ids cannot be given up";
               }
               auto fs = HostFileSystem::create("", mail, nullptr);

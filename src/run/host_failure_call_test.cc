@@ -5,7 +5,6 @@
 // names the file, what the host said and the call that met it; the dry run,
 // where it foretells the failure, ends as the call does.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,7 +111,7 @@ class HostFailureCallTest : public HostFolderFixture {
   std::string call_as(const HostCase& c, const fs::path& fd, bool dry) {
     if (!c.as_nobody) return call(c, fd, dry);
     return in_child_process([&]() -> std::string {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(1234) != 0 || ::setuid(1234) != 0) {
+      if (!become_another_user()) {
         return "the ids cannot be given up";
       }
       // Reported through the pipe, as the parent compares it.
