@@ -1,11 +1,10 @@
 // The check of TELVIX.DAT: its lines, its count and the networks a call reads.
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "check/check_steps.h"
-#include "common/number.h"
+#include "common/run_error.h"
 #include "mailerstats/records.h"
 
 namespace telvix {

@@ -8,9 +8,9 @@ namespace telvix {
 namespace {
 
 // A handle this layer did not give out, and a change asked through a handle
-// opened for reading only.
+// opened for reading only (the host's EBADF).
 constexpr HostError kUnknownHandle(HostError::kIoError, 0, HostDetail::kUnknownHandle);
-constexpr HostError kNotForWriting(HostError::kAccessDenied, 0, HostDetail::kUnknownHandle);
+constexpr HostError kNotForWriting(HostError::kAccessDenied, 9);
 
 }  // namespace
 
