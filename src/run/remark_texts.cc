@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/run_error.h"
+#include "common/shown_text.h"
 #include "dryrun/section.h"
 #include "mailerstats/records.h"
 
@@ -304,31 +305,71 @@ void note_dropped_behind_mark(Remarks& remarks, const std::string& log_name,
                " bytes behind its end-of-file mark (1Ah); the call's lines replace them");
 }
 
+namespace {
+
+// "line 4", "lines 4 and 2", "lines 9, 7, 5 and 12 more": the newest lines
+// first.
+std::string line_numbers(const SearchFacts::Repeats& repeats) {
+  constexpr std::size_t kShown = 3;
+  std::vector<std::string> numbers;
+  for (std::size_t i = 0; i < repeats.lines.size() && i < kShown; ++i) {
+    numbers.push_back(std::to_string(repeats.lines[i]));
+  }
+  if (repeats.count > numbers.size()) {
+    numbers.push_back(std::to_string(repeats.count - numbers.size()) + " more");
+  }
+  return (repeats.count == 1 ? "line " : "lines ") + listed(numbers);
+}
+
+}  // namespace
+
 void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                  const SearchFacts& facts) {
   for (const SearchFacts::NamingLine& naming : facts.lines) {
-    const std::string name = packet_name(packet_id, naming.received);
+    const std::string name = shown(packet_name(packet_id, naming.received));
     const std::size_t found = naming.received ? facts.received_line : facts.sent_line;
-    if (naming.kind == SearchFacts::NamingLine::Kind::kOtherCode) {
-      remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
-                   std::to_string(found) + " whose " + name + " is recorded, names " + name +
-                   " with the code letter " + quoted(std::string(1, naming.code)) +
-                   ": if that transfer failed or was lost, the call recorded the older one");
-    } else if (naming.kind == SearchFacts::NamingLine::Kind::kAgain) {
-      std::string line = name + ", recorded from line " + std::to_string(found) +
-                         ", is named again on the older Z line " + std::to_string(naming.line) +
-                         ": the transfer log holds earlier calls";
-      const bool other = naming.received ? recorded.sent : recorded.received;
-      const std::size_t other_line = naming.received ? facts.sent_line : facts.received_line;
-      if (other && other_line != 0 && other_line < naming.line) {
-        line += ", and " + packet_name(packet_id, !naming.received) + ", from line " +
-                std::to_string(other_line) + ", may be one of theirs";
-      }
-      remarks.note(line + "; empty the log before each call");
-    }
+    remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
+                 std::to_string(found) + " whose " + name + " is recorded, names " + name +
+                 " with the code letter " + quoted(shown(std::string(1, naming.code))) +
+                 ": if that transfer failed or was lost, the call recorded the older one");
   }
   if (facts.more > 0) {
     remarks.note(std::to_string(facts.more) + " more transfer-log lines like these");
+  }
+
+  struct Packet {
+    bool recorded;
+    std::string name;
+    std::size_t line;
+    const std::string& longer_file;
+    const SearchFacts::Repeats& again;
+  };
+  const Packet packets[] = {
+      {recorded.received, shown(packet_name(packet_id, true)), facts.received_line,
+       facts.received_longer_file, facts.received_again},
+      {recorded.sent, shown(packet_name(packet_id, false)), facts.sent_line, facts.sent_longer_file,
+       facts.sent_again},
+  };
+  for (const Packet& packet : packets) {
+    if (!packet.recorded || packet.longer_file.empty()) continue;
+    remarks.note("transfer-log line " + std::to_string(packet.line) + " names " +
+                 shown(packet.longer_file) + ", recorded as " + packet.name +
+                 " since its name ends in it: if that is another network's packet, give each "
+                 "network a packet id that no other packet's name ends in");
+  }
+  for (const Packet& packet : packets) {
+    if (!packet.recorded || packet.again.count == 0) continue;
+    const Packet& other = &packet == &packets[0] ? packets[1] : packets[0];
+    std::string line = packet.name + ", recorded from line " + std::to_string(packet.line) +
+                       ", is named again on the older Z " + line_numbers(packet.again) +
+                       ": the transfer log holds earlier calls";
+    // The older of the call's two lines may be an earlier call's, whose
+    // newer line the log never got.
+    if (other.recorded && other.line < packet.line) {
+      line += ", and " + other.name + ", from line " + std::to_string(other.line) +
+              ", may be one of theirs";
+    }
+    remarks.note(line + "; empty the log before each call");
   }
 }
 

@@ -353,6 +353,14 @@ TEST_F(RemarksTest, APlainCallTellsNothing) {
     EXPECT_EQ(told.status, kExitDone);
     EXPECT_EQ(told.lines, Lines{});
   }
+  // Nor does a packet the call does not record, found twice on its way.
+  SetUp();
+  fs_.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK") +
+                                  log_line('Z', "C:\\PKT\\HARB.REP") +
+                                  log_line('Z', "C:\\PKT\\HARB.REP"));
+  const Told told = run("HARBOUR D");
+  EXPECT_EQ(told.status, kExitDone);
+  EXPECT_EQ(told.lines, Lines{});
 }
 
 TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
@@ -405,6 +413,39 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
        {"note: transfer-log line 5, newer than line 4 whose HARB.QWK is recorded, names "
         "HARB.QWK with the code letter \"E\": if that transfer failed or was lost, the call "
         "recorded the older one"}},
+      {"a log not emptied: yesterday's packets, and today's .QWK alone",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK", "100") +
+                                        log_line('Z', "C:\\PKT\\HARB.REP", "200") +
+                                        log_line('Z', "C:\\PKT\\HARB.QWK", "300"));
+       },
+       "HARBOUR B",
+       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 1: the "
+        "transfer log holds earlier calls, and HARB.REP, from line 2, may be one of theirs; "
+        "empty the log before each call"}},
+      {"a log of many calls, some lines of which would fail a call",
+       [](FakeFileSystem& fs) {
+         std::string log;
+         for (int call = 0; call < 5; ++call) {
+           log += log_line('Z', "C:\\PKT\\HARB.QWK") + "x\r\n" +
+                  "Z  9e999 19200 bps 1 cps 0 errors 0 1 C:\\PKT\\HARB.QWK 1\r\n";
+         }
+         fs.add_file("C:\\DSZ.LOG", log + log_line('Z', "C:\\PKT\\HARB.QWK"));
+       },
+       "HARBOUR D",
+       {"note: HARB.QWK, recorded from line 16, is named again on the older Z lines 15, 13, 12 "
+        "and 7 more: the transfer log holds earlier calls; empty the log before each call"}},
+      {"a longer file taken for the packet",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT",
+                     "1\r\nFD.LOG\r\n2\r\nHARBOUR\r\nRelayNode\r\nharb\r\nXHARBOUR\r\n"
+                     "RelayNode\r\nxharb\r\n");
+         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\XHARB.QWK", "31000"));
+       },
+       "HARBOUR D",
+       {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK since its name ends in "
+        "it: if that is another network's packet, give each network a packet id that no other "
+        "packet's name ends in"}},
       {"a packet named again on an older line",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.REP") +
