@@ -75,10 +75,15 @@ std::optional<FoundNetwork> find_network(const NetworkTable& table, const Text& 
   return std::nullopt;
 }
 
-NameFlaw name_flaw(std::string_view name) {
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return NameFlaw::kControlCharacter;
+std::size_t control_character_at(std::string_view name) {
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (static_cast<unsigned char>(name[at]) < 0x20 || name[at] == '\x7F') return at;
   }
+  return std::string_view::npos;
+}
+
+NameFlaw name_flaw(std::string_view name) {
+  if (control_character_at(name) != std::string_view::npos) return NameFlaw::kControlCharacter;
   if (!name.empty() && name.back() == ' ') return NameFlaw::kTrailingBlanks;
   return NameFlaw::kNone;
 }

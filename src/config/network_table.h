@@ -62,6 +62,9 @@ std::optional<FoundNetwork> find_network(const NetworkTable& table, const Text& 
 // character: a tab, or the line feed of a line that ended with LF alone.
 enum class NameFlaw { kNone, kTrailingBlanks, kControlCharacter };
 NameFlaw name_flaw(std::string_view name);
+// Where the first control character (below 20h, or 7Fh) stands in a name;
+// npos for none.
+std::size_t control_character_at(std::string_view name);
 
 // The three names of a row.
 enum class RowField { kName, kViaName, kPacketId };

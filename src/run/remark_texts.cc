@@ -242,11 +242,9 @@ std::string flaw_words(const Text& name, NameFlaw flaw) {
     const std::size_t blanks = name.size() - name.find_last_not_of(' ') - 1;
     return "ends in " + (blanks == 1 ? std::string("a blank") : std::to_string(blanks) + " blanks");
   }
-  const auto control = std::find_if(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
-  });
-  std::string words = "holds a control character (" + shown(std::string(1, *control));
-  if (*control == '\n') {
+  const char control = name[control_character_at(name)];
+  std::string words = "holds a control character (" + shown(std::string(1, control));
+  if (control == '\n') {
     words += ", left by a line that ends with LF alone: TELVIX.DAT needs CR LF line ends";
   }
   return words + ")";
@@ -440,8 +438,8 @@ void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_
     if (!packet.recorded || packet.longer_file.empty()) continue;
     remarks.note("transfer-log line " + std::to_string(packet.line) + " names " +
                  shown(packet.longer_file) + ", recorded as " + packet.name +
-                 " since its name ends in it: if that is another network's packet, give each "
-                 "network a packet id that no other packet's name ends in");
+                 ", whose name it holds: if that is another network's packet, give each "
+                 "network a packet id that no other packet's name holds");
   }
   for (const Packet& packet : packets) {
     if (!packet.recorded || packet.again.count == 0) continue;

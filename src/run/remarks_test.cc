@@ -461,9 +461,9 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
          fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\XHARB.QWK", "31000"));
        },
        "HARBOUR D",
-       {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK since its name ends in "
-        "it: if that is another network's packet, give each network a packet id that no other "
-        "packet's name ends in"}},
+       {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK, whose name it holds: "
+        "if that is another network's packet, give each network a packet id that no other "
+        "packet's name holds"}},
       {"a short LASTCALL",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\LASTCALL.1", example_file("LASTCALL.1").substr(0, 100));

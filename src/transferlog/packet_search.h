@@ -77,9 +77,9 @@ struct SearchFacts {
   Repeats sent_again;
 
   // After a success, for each packet the call records: the file that the
-  // line it is recorded from names, when the packet's name stands there as
-  // the end of a longer name (XHARB.QWK for the packet id HARB); empty when
-  // the name stands after a path separator, a blank or the remainder's start.
+  // line it is recorded from names, when the packet's name stands there
+  // inside a longer name (XHARB.QWK for the packet id HARB); empty when the
+  // name stands after a path separator, a blank or the remainder's start.
   std::string received_longer_file;
   std::string sent_longer_file;
 };
