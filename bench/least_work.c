@@ -166,8 +166,8 @@ static long seconds_of(const unsigned char* record) {
   y -= m <= 2;
   const long era = y / 400, year_of_era = y - era * 400;
   const long day_of_year = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long days = era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 +
-                    day_of_year;
+  const long days =
+      era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return days * 86400 + get16(record + 6) * 3600 + get16(record + 8) * 60 + get16(record + 10);
 }
 
