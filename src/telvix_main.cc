@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,8 +69,12 @@ int main(int argc, char** argv) {
   if (!identity.empty()) std::fprintf(stderr, "telvix: %s\n", identity.c_str());
 
   const telvix::HostSettings settings = telvix::read_host_settings();
-  auto file_system = telvix::HostFileSystem::create(
-      settings.drives, telvix::HostFileSystem::process_working_directory(), &problem);
+  const std::optional<std::string> working_directory =
+      telvix::HostFileSystem::process_working_directory(&problem);
+  std::unique_ptr<telvix::HostFileSystem> file_system;
+  if (working_directory) {
+    file_system = telvix::HostFileSystem::create(settings.drives, *working_directory, &problem);
+  }
   if (!file_system) {
     std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
