@@ -16,6 +16,7 @@
 #include "platform/host_settings.h"
 #include "platform/host_streams.h"
 #include "platform/process.h"
+#include "platform/signal_hold.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
 #include "run/options.h"
@@ -41,6 +42,9 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output or error that went away costs its text (the
+  // write fails), never the call or its exit status.
+  telvix::ignore_broken_pipes();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const telvix::Invocation invocation = telvix::read_invocation(arguments);
   using Action = telvix::Invocation::Action;
