@@ -120,9 +120,10 @@ int main(int argc, char** argv) {
     telvix::StdoutConsoleOutput console_output(settings.terminal);
     telvix::ProcessEnvironment environment;
     telvix::SystemClock clock;
-    telvix::Host host{
-        console_output, *file_system, environment, clock, telvix::command_tail_of(invocation.call),
-        &remarks};
+    telvix::ProcessSignalHold signal_hold;
+    const telvix::Text command_tail = telvix::command_tail_of(invocation.call);
+    telvix::Host host{console_output, *file_system, environment, clock,
+                      command_tail,   &remarks,     &signal_hold};
     if (invocation.action == Action::kDryRun) {
       // The screen first, then what would change, on standard error.
       telvix::DryRun dry = telvix::dry_run(host);
