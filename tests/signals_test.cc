@@ -92,11 +92,11 @@ void expect_updated(const MailerFolder& folder, const ExampleCall& call, std::si
 struct Case {
   const char* label;
   int signal;
-  const char* locked;    // the mailer file another program holds
-  const char* wait;      // TELVIX_LOCK_WAIT
-  bool lets_go;          // the other program lets go once the signal came
-  int status;            // -1: the signal ends the run
-  std::size_t updated;   // the mailer files that hold the call afterwards
+  const char* locked;   // the mailer file another program holds
+  const char* wait;     // TELVIX_LOCK_WAIT
+  bool lets_go;         // the other program lets go once the signal came
+  int status;           // -1: the signal ends the run
+  std::size_t updated;  // the mailer files that hold the call afterwards
 };
 
 TEST(SignalsTest, ASignalWhileAnUpdateWaitsOnALockIsHeldUntilTheUpdatesAreOver) {

@@ -50,11 +50,14 @@ TEST(HostSignalsTest, SignalsThatComeWhileHeldAreToldAtReleaseAndEndNothing) {
   const Case cases[] = {
       {"none comes", 0, 0, {}, "", "blocked pending"},
       {"a termination", 0, 0, {SIGTERM}, "SIGTERM", "blocked pending"},
-      {"all three, twice over", 0, 0, {SIGTERM, SIGINT, SIGHUP, SIGTERM}, "SIGHUP SIGINT SIGTERM",
+      {"all three, twice over",
+       0,
+       0,
+       {SIGTERM, SIGINT, SIGHUP, SIGTERM},
+       "SIGHUP SIGINT SIGTERM",
        "blocked pending"},
       {"an interrupt the caller ignores", SIGINT, 0, {SIGINT, SIGHUP}, "SIGHUP", "blocked pending"},
-      {"a termination the caller blocks", 0, SIGTERM, {SIGTERM}, "",
-       "blocked 15 pending 15"},
+      {"a termination the caller blocks", 0, SIGTERM, {SIGTERM}, "", "blocked 15 pending 15"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
