@@ -17,9 +17,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -68,11 +70,18 @@ class FileChannel {
   // How many file names have passed the file-name rule: each has its file.
   std::size_t named() const { return text_files_.size() + record_files_.size(); }
 
+  // `watcher` is told just before each update first changes its file (a
+  // write or a cut): from then on a file may hold part of the call.
+  void set_change_watcher(std::function<void()> watcher) { change_watcher_ = std::move(watcher); }
+
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
   void remember_put_back_failure(const DosName& name, std::int16_t number);
   void remember_kept(const DosName& name, bool created);
+  void changing() {
+    if (change_watcher_) change_watcher_();
+  }
 
  private:
   FileSystem& file_system_;
@@ -80,6 +89,7 @@ class FileChannel {
   std::int16_t put_back_failure_ = 0;
   std::vector<Outcome> outcomes_;
   const DosName* newest_name_ = nullptr;
+  std::function<void()> change_watcher_;
   std::vector<std::unique_ptr<TextFile>> text_files_;
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };

@@ -128,6 +128,13 @@ void release(FileSystem& file_system, FileHandle handle, bool read_write);
 // channel keeps this one for its close_all.
 void put_back(FileChannel& channel, FileHandle handle, const DosName& name, Update& update);
 
+// An update is about to change its file for the first time: the channel's
+// change watcher is told.
+inline void begin_change(FileChannel& channel, Update& update) {
+  if (!update.changed) channel.changing();
+  update.changed = true;
+}
+
 // After an update failed: puts the file back, releases it, and returns
 // `failure` for the caller to raise.
 std::int16_t give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,

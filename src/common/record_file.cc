@@ -147,7 +147,7 @@ void write_record(RecordFile& file, std::int32_t number, const Text& area) {
     if (error != HostError::kNone) fail(failure_of(error, FileOperation::kWrite));
     update.resized = true;
   }
-  update.changed = true;
+  begin_change(channel, update);
   std::size_t written = 0;
   const HostError error =
       file_system.write(file.handle, position, area.data(), area.size(), &written);

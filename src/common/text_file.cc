@@ -152,7 +152,7 @@ std::int16_t write_lines(TextFile& file) {
   FileSystem& file_system = file.channel->file_system();
   Update& update = file.update;
   const std::uint64_t end = file.position + file.buffer.size();
-  update.changed = true;
+  begin_change(*file.channel, update);
   update.resized = file.position < update.old_length || end > update.old_length;
   HostError error = HostError::kNone;
   if (file.position < update.old_length) error = file_system.truncate(file.handle, file.position);

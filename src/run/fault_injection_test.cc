@@ -8,6 +8,7 @@
 // whichever of its operations failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -20,11 +21,13 @@
 #include "common/run_error.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
+#include "run/remarks.h"
 #include "run/run_sequence.h"
 #include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
+#include "testing/fake_signal_hold.h"
 #include "testing/local_time_values.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
@@ -159,7 +162,38 @@ struct Outcome {
   FakeFileSystem files;
   std::vector<Call> calls;
   std::size_t open_handles = 0;
+  // Where in `calls` the run held the signals, and released them; and what
+  // it told, a SIGTERM having come while they were held.
+  std::optional<std::size_t> held_at;
+  std::optional<std::size_t> released_at;
+  bool still_held = false;
+  int releases = 0;
+  std::vector<std::string> remarks;
 };
+
+const char kSignalHeldLine[] =
+    "SIGTERM came while the mailer files were being updated: the updates were finished first, "
+    "and the run ends here";
+
+// Signals are held from just before the first write or cut of a mailer file
+// (none before it, none without one) until after the run's last operation,
+// and a signal that came meanwhile is told; it changes nothing else.
+void expect_signals_held_over_the_updates(const Outcome& outcome) {
+  std::optional<std::size_t> first_change;
+  for (std::size_t i = 0; i < outcome.calls.size() && !first_change; ++i) {
+    const Kind kind = outcome.calls[i].kind;
+    if (kind == Kind::kWrite || kind == Kind::kTruncate) first_change = i;
+  }
+  EXPECT_EQ(outcome.held_at, first_change) << "the signals were not held from the first change";
+  EXPECT_EQ(outcome.releases, 1);
+  EXPECT_FALSE(outcome.still_held);
+  if (outcome.held_at) {
+    EXPECT_EQ(outcome.released_at, outcome.calls.size()) << "released before the last operation";
+  }
+  const bool told = std::find(outcome.remarks.begin(), outcome.remarks.end(), kSignalHeldLine) !=
+                    outcome.remarks.end();
+  EXPECT_EQ(told, outcome.held_at.has_value());
+}
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
@@ -184,10 +218,17 @@ class FaultInjectionTest : public ::testing::Test {
     TracedFileSystem traced(files);
     FakeEnvironment environment({"DSZLOG=DSZ.LOG"});
     FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
-    Host host{output, traced, environment, clock, "HARBOUR B"};
+    FakeSignalHold signals({"SIGTERM"}, [&traced] { return traced.calls().size(); });
+    Remarks remarks;
+    Host host{output, traced, environment, clock, "HARBOUR B", &remarks, &signals};
     outcome.status = run_sequence(host);
     outcome.console = output.bytes();
     outcome.calls = traced.calls();
+    outcome.held_at = signals.held_at();
+    outcome.released_at = signals.released_at();
+    outcome.still_held = signals.holding();
+    outcome.releases = signals.releases();
+    outcome.remarks = remarks.lines();
     outcome.open_handles = files.open_handle_count();
     outcome.files = files;
     return outcome;
@@ -215,6 +256,7 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
   const FakeFileSystem before = folder(existing_files);
   const Outcome clean = run(before);
   ASSERT_EQ(clean.status, kExitDone) << clean.console;
+  expect_signals_held_over_the_updates(clean);
   const std::vector<Call> ops = operations(clean.calls);
   ASSERT_GT(ops.size(), 20u);
 
@@ -231,6 +273,7 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
       const Outcome outcome = run(before, n, error);
       ++runs_;
       EXPECT_EQ(outcome.open_handles, 0u) << "a file was left open";
+      expect_signals_held_over_the_updates(outcome);
 
       std::optional<ExpectedFailure> expected;
       const StepFile* failed = nullptr;

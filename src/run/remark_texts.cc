@@ -331,6 +331,12 @@ void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& ou
   remarks.tell(line + ": running the call again would count it twice there");
 }
 
+void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals) {
+  remarks.tell(listed(signals) +
+               " came while the mailer files were being updated: the updates were finished "
+               "first, and the run ends here");
+}
+
 void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes) {
   for (const FileChannel::Outcome& outcome : outcomes) {
     if (!outcome.kept || !outcome.created) continue;

@@ -55,6 +55,9 @@ void tell_fatal_notice(Remarks& remarks, std::int16_t number);
 // the disk; nothing when none does.
 void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
                    const std::vector<Text>& mailer_files);
+// The signals ("SIGTERM") that came while the mailer files were being
+// updated, held until the updates were over.
+void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals);
 
 // The notes on a call.
 void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -168,6 +169,12 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   FileChannel channel(host.file_system, limits.read_block);
   TextStore store(limits.text_store_capacity);
   RunState state;
+  // Once a mailer file begins to change, no signal stops the run until the
+  // updates (and any putting back) are over: a call is never left half
+  // recorded by a hang-up or a Ctrl-C between two files.
+  if (host.signal_hold != nullptr) {
+    channel.set_change_watcher([&host] { host.signal_hold->hold(); });
+  }
 
   console.clear_screen();
   show_banner_line(console);
@@ -205,13 +212,20 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
     show_fatal_notice(console, failure.number);
     fatal = failure.number;
   }
+  // Every file is closed: the updates are over, and a signal held meanwhile
+  // ends the run now, with the call's own status.
+  const std::vector<std::string> held_signals =
+      host.signal_hold != nullptr ? host.signal_hold->release() : std::vector<std::string>{};
   console.finish();
-  if (!caught && !fatal) return status;
-  if (fatal) tell_fatal_notice(remarks, *fatal);
-  // What reached the disk decides: an update synced and kept, or one whose
-  // putting back failed, means part of the call is recorded.
-  tell_holdings(remarks, channel.outcomes(), state.mailer_files);
-  return channel.outcomes().empty() ? kExitFailed : kExitPartly;
+  if (caught || fatal) {
+    if (fatal) tell_fatal_notice(remarks, *fatal);
+    // What reached the disk decides: an update synced and kept, or one whose
+    // putting back failed, means part of the call is recorded.
+    tell_holdings(remarks, channel.outcomes(), state.mailer_files);
+    status = channel.outcomes().empty() ? kExitFailed : kExitPartly;
+  }
+  if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
+  return status;
 }
 
 }  // namespace telvix
