@@ -175,7 +175,13 @@ RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_
 // on, those not yet written too) until the file is closed, against every
 // other program that honours locks, waiting a while for one that holds them.
 void lock_records(RecordFile& file, std::int32_t number, std::int32_t count);
-void read_record(RecordFile& file, std::int32_t number, Text& area);
+// Returns how many of the area's bytes the file held; the rest read as zeros.
+std::size_t read_record(RecordFile& file, std::int32_t number, Text& area);
+// The same read for a record that is only looked at: the RunError number
+// read_record would raise (the area is then left as it was), 0 when it read,
+// with `*held` set as read_record returns it.
+std::int16_t read_record_failure(RecordFile& file, std::int32_t number, Text& area,
+                                 std::size_t* held);
 void write_record(RecordFile& file, std::int32_t number, const Text& area);
 std::uint32_t file_length(RecordFile& file);
 void close_record_file(RecordFile& file);

@@ -17,16 +17,22 @@ namespace {
 constexpr std::int32_t kMaxRecordLength = 32767;
 
 // The position of record `number`'s first byte, after the checks that reading
-// and writing share.
-std::uint64_t record_position(const RecordFile& file, std::int32_t number, const Text& area) {
-  require_open(file.open);
-  if (number < 1) raise_error(error::kBadRecordNumber);
-  const std::uint64_t position =
+// and writing share; or the RunError number of a check that fails.
+std::int16_t record_position_failure(const RecordFile& file, std::int32_t number, const Text& area,
+                                     std::uint64_t* position) {
+  if (!file.open) return error::kBadFileNameOrNumber;
+  if (number < 1) return error::kBadRecordNumber;
+  *position =
       static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(file.record_length);
-  if (position > kMaxPosition) raise_error(error::kBadRecordNumber);
-  if (area.size() > static_cast<std::size_t>(file.record_length)) {
-    raise_error(error::kBadRecordLength);
-  }
+  if (*position > kMaxPosition) return error::kBadRecordNumber;
+  if (area.size() > static_cast<std::size_t>(file.record_length)) return error::kBadRecordLength;
+  return kNoFailure;
+}
+
+std::uint64_t record_position(const RecordFile& file, std::int32_t number, const Text& area) {
+  std::uint64_t position = 0;
+  const std::int16_t failure = record_position_failure(file, number, area, &position);
+  if (failure != kNoFailure) raise_error(failure);
   return position;
 }
 
@@ -79,18 +85,30 @@ void lock_records(RecordFile& file, std::int32_t number, std::int32_t count) {
   if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kWrite));
 }
 
-void read_record(RecordFile& file, std::int32_t number, Text& area) {
-  const std::uint64_t position = record_position(file, number, area);
-  std::size_t have = 0;
+std::int16_t read_record_failure(RecordFile& file, std::int32_t number, Text& area,
+                                 std::size_t* held) {
+  *held = 0;
+  std::uint64_t position = 0;
+  const std::int16_t failure = record_position_failure(file, number, area, &position);
+  if (failure != kNoFailure) return failure;
   if (!file.name.null_device && !area.empty()) {
     // A short read means the record runs past the end of the file.
+    std::size_t have = 0;
     const HostError error =
         file.channel->file_system().read(file.handle, position, area.data(), area.size(), &have);
-    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
-    have = std::min(have, area.size());
+    if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
+    *held = std::min(have, area.size());
   }
   // What lies beyond the end of the file reads as zero bytes.
-  std::fill(area.begin() + static_cast<std::ptrdiff_t>(have), area.end(), '\0');
+  std::fill(area.begin() + static_cast<std::ptrdiff_t>(*held), area.end(), '\0');
+  return kNoFailure;
+}
+
+std::size_t read_record(RecordFile& file, std::int32_t number, Text& area) {
+  std::size_t held = 0;
+  const std::int16_t failure = read_record_failure(file, number, area, &held);
+  if (failure != kNoFailure) raise_error(failure);
+  return held;
 }
 
 void write_record(RecordFile& file, std::int32_t number, const Text& area) {

@@ -1,6 +1,8 @@
 // Record 1 of the mailer's last-call statistics file, LASTCALL<suffix>.
 #pragma once
 
+#include <cstddef>
+
 #include "common/direction.h"
 #include "common/file_channel.h"
 #include "common/text.h"
@@ -13,6 +15,10 @@ namespace telvix {
 
 struct LastCallRecord {
   Text bytes = Text(last_call_layout::kRecordLength, '\0');
+  // How many bytes of record 1 the file held when it was read: fewer than a
+  // record for a file cut short (or just created), whose missing bytes read
+  // as zeros.
+  std::size_t held = 0;
 };
 
 // "LASTCALL" followed directly by the suffix from TELVIX.DAT.

@@ -126,6 +126,11 @@ std::optional<std::int16_t> failure_number(const std::vector<Call>& calls, std::
       if (error == HostError::kFileNotFound) return missing;
       return error::kPathFileAccessError;
     case Kind::kRead:
+      // The read of the history's last whole record, the only read of it a
+      // whole record long (the bytes a write covers are fewer), is a look
+      // for a note: the call goes on without it.
+      if (file.step == Step::kHistory && call.size == 102) return std::nullopt;
+      return refused_read(error);
     case Kind::kLength:
       return refused_read(error);
     case Kind::kLock:

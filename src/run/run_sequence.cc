@@ -117,14 +117,17 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
     tell_no_stats(remarks, recorded, network->packet_id, *file_come_to(channel, state), facts);
+    remark_flawed_names(remarks, table, network->row, true);
     return kExitNoStats;
   }
+  remark_flawed_names(remarks, table, network->row, false);
   note_search(remarks, recorded, network->packet_id, facts);
 
   enter_section(watcher, state, section::kLastCall);
   come_to(state, channel, last_call_file_name(table.last_call_suffix), Concern::kMailerFile);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
+  note_short_last_call(remarks, channel.newest_name()->text, last_call.held, channel.outcomes());
   HistoryRecord history =
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
