@@ -1,6 +1,7 @@
 #include "dump/dump_options.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace telvix {
 

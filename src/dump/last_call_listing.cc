@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/encoding.h"
 #include "dump/csv_text.h"
 #include "dump/dump_text.h"
 #include "dump/listing_cells.h"
