@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/findings.h"
+#include "common/data_lines.h"
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -32,11 +33,6 @@ Finding finding_about(const FileLook& look, FindingKind kind, std::string detail
 std::optional<std::string> read_data(FileSystem& file_system, const DosName& name);
 // The whole file, 1Ah marks and what follows them included.
 std::optional<std::string> read_bytes(FileSystem& file_system, const DosName& name);
-
-// The data's lines, each ended by CR LF (the last may have no end), NULs taken
-// out as a reader drops them. `*first_odd_end` takes the number of the first
-// line ended otherwise (an LF alone, a CR alone), 0 when there is none.
-std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end);
 
 // Findings that the name itself or its folder's other entries call for: a
 // component of nine or more characters without a dot (all but the last

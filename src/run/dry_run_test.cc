@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/encoding.h"
-#include "dump/dump_format.h"
+#include "dump/history_listing.h"
+#include "dump/last_call_listing.h"
 #include "mailerstats/history.h"
 #include "mailerstats/local_time.h"
 #include "testing/example_mailer.h"
