@@ -21,7 +21,7 @@ INSTALLED = telvix telvix-dump telvix-docs
 # Installs what the given groups of scripts/install-deps need, when missing.
 DEPS = scripts/install-deps
 
-.PHONY: all demo-tools configure test demo check bench install uninstall package dist clean
+.PHONY: all demo-tools configure test check demo sanitize bench install uninstall package dist clean
 
 all: configure
 	$(CMAKE) --build $(BUILD) --target $(INSTALLED) -j $(JOBS)
@@ -38,6 +38,9 @@ test:
 	@$(CONFIGURE) -DBUILD_TESTING=ON >/dev/null
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# GNU's name for the test suite.
+check: test
 
 # The build's own output goes to a log, shown only when the build fails.
 demo:
@@ -78,16 +81,16 @@ bench:
 	python3 bench/run_bench.py build-bench/telvix build-bench/least_work
 
 # Everything built with clang++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer (no recovery) in build-check, and the whole test
-# suite run there; then the fuzz targets (build-fuzz), each run for
+# UndefinedBehaviorSanitizer (no recovery) in build-sanitize, and the whole
+# test suite run there; then the fuzz targets (build-fuzz), each run for
 # FUZZ_SECONDS on a scratch copy of its corpus. Fails on any crash.
 FUZZ_SECONDS ?= 60
-check:
-	@$(DEPS) build test check
-	$(CMAKE) -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+sanitize:
+	@$(DEPS) build test sanitize
+	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_SANITIZE=ON >/dev/null
-	$(CMAKE) --build build-check -j $(JOBS)
-	cd build-check && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	$(CMAKE) --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTELVIX_FUZZ=ON -DTELVIX_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
 	$(CMAKE) --build build-fuzz --target fuzz_targets -j $(JOBS)
@@ -96,4 +99,4 @@ check:
 # Keeps $(BUILD)/install-manifests, so that `make uninstall` still works.
 clean:
 	if [ -d $(BUILD) ]; then find $(BUILD) -mindepth 1 -maxdepth 1 ! -name install-manifests -exec rm -rf {} +; fi
-	rm -rf build-check build-fuzz build-bench
+	rm -rf build-sanitize build-fuzz build-bench

@@ -12,6 +12,11 @@
  * reserved before an append, the bytes a write overwrites read first, one
  * write, a sync, and a sync of the folder when the file was created.
  *
+ * Like telvix, it looks over the lines older than those the search stopped on
+ * for Z lines that name a packet found (the log holds earlier calls), and
+ * compares the history's last whole record with the one it writes (the same
+ * call run twice), telling either on stderr.
+ *
  * It skips what costs next to nothing: the rules for odd lines (CR alone, NUL,
  * 1Ah, the length limits), the DOS file-name rule, and every error report but
  * one line on stderr. It is correct for well-formed logs, which is all the
@@ -155,6 +160,17 @@ static long get16(const unsigned char* at) { return at[0] | (at[1] << 8); }
 static long get32(const unsigned char* at) {
   return (long)(int32_t)((uint32_t)get16(at) | ((uint32_t)get16(at + 2) << 16));
 }
+/* The seconds of a history record's date and time, on one scale. */
+static long seconds_of(const unsigned char* record) {
+  long y = get16(record), m = get16(record + 2), d = get16(record + 4);
+  y -= m <= 2;
+  const long era = y / 400, year_of_era = y - era * 400;
+  const long day_of_year = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long days =
+      era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return days * 86400 + get16(record + 6) * 3600 + get16(record + 8) * 60 + get16(record + 10);
+}
+
 static void put_counted(unsigned char* at, size_t capacity, const char* text) {
   size_t n = strlen(text);
   if (n > capacity) n = capacity;
@@ -241,6 +257,7 @@ int main(int argc, char** argv) {
   /* Newest first, until the direction is satisfied. */
   struct Packet packets[2] = {{NULL, 0}, {NULL, 0}};
   const int wanted[2] = {want_received, want_sent};
+  size_t stop = 0; /* the line the search stopped on, counted from 0 */
   for (size_t n = lines; n-- > 0;) {
     const char* text = starts[n];
     const size_t text_length = lengths[n];
@@ -252,9 +269,22 @@ int main(int argc, char** argv) {
         packets[k].length = text_length;
       }
     }
-    if ((!want_received || packets[0].line) && (!want_sent || packets[1].line)) break;
+    if ((!want_received || packets[0].line) && (!want_sent || packets[1].line)) {
+      stop = n;
+      break;
+    }
   }
   if ((want_received && !packets[0].line) || (want_sent && !packets[1].line)) fail("no stats");
+
+  /* The older lines that name a packet found: the log holds earlier calls. */
+  size_t older = 0;
+  for (size_t n = stop; n-- > 0;) {
+    const char* text = starts[n];
+    if (lengths[n] < 2 || (text[0] != 'Z' && text[0] != 'z')) continue;
+    const int named = names(text, lengths[n], id, id_length);
+    if ((want_received && (named & 1)) || (want_sent && (named & 2))) ++older;
+  }
+  if (older > 0) fprintf(stderr, "least_work: note: %zu older lines name the packets\n", older);
   long bytes[2] = {0, 0};
   char cps[2][64] = {"", ""};
   for (int k = 0; k < 2; ++k)
@@ -299,13 +329,6 @@ int main(int argc, char** argv) {
   sync_and_close(fd, created, last_call_name);
 
   /* One OUTBOUND.HIS record, at the record position its length gives. */
-  fd = open_mailer_file("OUTBOUND.HIS", &st, &created);
-  lock_bytes(fd, 0, 0, "OUTBOUND.HIS");
-  off_t history_at = (off_t)((st.st_size + kHistoryLength / 2) / kHistoryLength) * kHistoryLength;
-  unsigned char saved[kHistoryLength];
-  if (history_at < st.st_size && pread(fd, saved, sizeof saved, history_at) < 0)
-    fail("OUTBOUND.HIS");
-  reserve(fd, history_at, kHistoryLength);
   unsigned char history[kHistoryLength] = {0};
   put16(history + 0, local.tm_year + 1900);
   put16(history + 2, local.tm_mon + 1);
@@ -317,6 +340,22 @@ int main(int argc, char** argv) {
   put_counted(history + 51, 38, via);
   put32(history + 92, want_received ? bytes[0] : 0);
   put32(history + 96, want_sent ? bytes[1] : 0);
+  fd = open_mailer_file("OUTBOUND.HIS", &st, &created);
+  lock_bytes(fd, 0, 0, "OUTBOUND.HIS");
+  off_t history_at = (off_t)((st.st_size + kHistoryLength / 2) / kHistoryLength) * kHistoryLength;
+  /* The last whole record: the same call again, within 15 minutes? */
+  unsigned char last[kHistoryLength];
+  if (st.st_size >= kHistoryLength &&
+      pread(fd, last, sizeof last, (st.st_size / kHistoryLength - 1) * kHistoryLength) ==
+          (ssize_t)sizeof last &&
+      memcmp(last + 20, history + 20, kHistoryLength - 20) == 0) {
+    const long apart = seconds_of(history) - seconds_of(last);
+    if (apart >= -15 * 60 && apart <= 15 * 60) fprintf(stderr, "least_work: note: twice?\n");
+  }
+  unsigned char saved[kHistoryLength];
+  if (history_at < st.st_size && pread(fd, saved, sizeof saved, history_at) < 0)
+    fail("OUTBOUND.HIS");
+  reserve(fd, history_at, kHistoryLength);
   write_all_at(fd, (const char*)history, sizeof history, history_at, "OUTBOUND.HIS");
   sync_and_close(fd, created, "OUTBOUND.HIS");
   shown += snprintf(screen + shown, sizeof screen - (size_t)shown,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/host_settings.h"
 #include "platform/host_streams.h"
 #include "platform/process.h"
+#include "platform/signal_hold.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
 #include "run/options.h"
@@ -40,6 +42,9 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output or error that went away costs its text (the
+  // write fails), never the call or its exit status.
+  telvix::ignore_broken_pipes();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const telvix::Invocation invocation = telvix::read_invocation(arguments);
   using Action = telvix::Invocation::Action;
@@ -68,8 +73,12 @@ int main(int argc, char** argv) {
   if (!identity.empty()) std::fprintf(stderr, "telvix: %s\n", identity.c_str());
 
   const telvix::HostSettings settings = telvix::read_host_settings();
-  auto file_system = telvix::HostFileSystem::create(
-      settings.drives, telvix::HostFileSystem::process_working_directory(), &problem);
+  const std::optional<std::string> working_directory =
+      telvix::HostFileSystem::process_working_directory(&problem);
+  std::unique_ptr<telvix::HostFileSystem> file_system;
+  if (working_directory) {
+    file_system = telvix::HostFileSystem::create(settings.drives, *working_directory, &problem);
+  }
   if (!file_system) {
     std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
@@ -111,9 +120,10 @@ int main(int argc, char** argv) {
     telvix::StdoutConsoleOutput console_output(settings.terminal);
     telvix::ProcessEnvironment environment;
     telvix::SystemClock clock;
-    telvix::Host host{
-        console_output, *file_system, environment, clock, telvix::command_tail_of(invocation.call),
-        &remarks};
+    telvix::ProcessSignalHold signal_hold;
+    const telvix::Text command_tail = telvix::command_tail_of(invocation.call);
+    telvix::Host host{console_output, *file_system, environment, clock,
+                      command_tail,   &remarks,     &signal_hold};
     if (invocation.action == Action::kDryRun) {
       // The screen first, then what would change, on standard error.
       telvix::DryRun dry = telvix::dry_run(host);

@@ -2,6 +2,7 @@
 # A caller that closes standard input, output or error (as some batch runners
 # do): no file of the run gets one of those descriptors, so the screen never
 # lands in a mailer file, and every mailer file is what the exit status says.
+# The same when output or error goes to a pipe whose reader has gone.
 # A network name of some 4,000 characters fills the screen's buffer while
 # LASTCALL.1 is open; the lengths around it cover where that happens.
 set -euo pipefail
@@ -80,5 +81,68 @@ for option in --help --version; do
   grep -q "^telvix: cannot write to standard output" "$scratch/err" \
     || fail "$option >&-: $(cat "$scratch/err")"
 done
+
+# A pipe whose reader has gone (a pager quit, a script's reader ended): the
+# writes to it fail, nothing ends the run, and the exit status is what the
+# files say. A FIFO opened both ways, then for writing, then closed for
+# reading gives such a pipe for certain.
+mkfifo "$scratch/pipe"
+exec 4<> "$scratch/pipe"
+exec 5> "$scratch/pipe"
+exec 4<&-
+# gone STREAMS ARGUMENTS...: telvix in the mailer folder with STREAMS (1, 2
+# or both) on the pipe without a reader; sets $status.
+gone() {
+  local streams=$1
+  shift
+  status=0
+  cd "$scratch/mailer"
+  case $streams in
+    1) DSZLOG=DSZ.LOG "$telvix" "$@" >&5 2> ../err || status=$? ;;
+    2) DSZLOG=DSZ.LOG "$telvix" "$@" > ../out 2>&5 || status=$? ;;
+    both) DSZLOG=DSZ.LOG "$telvix" "$@" >&5 2>&5 || status=$? ;;
+  esac
+  cd - > /dev/null
+}
+holds_call() {
+  cmp -s "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call" \
+    && [ "$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")" = "$history_size" ] \
+    && [ "$(stat -c %s "$scratch/mailer/FD.LOG")" = "$log_size" ]
+}
+for streams in 1 2 both; do
+  what="a recorded call with stream $streams on a pipe without a reader"
+  fresh_mailer
+  gone "$streams" HARBOUR B
+  [ "$status" = 0 ] || fail "$what: exit status $status, expected 0"
+  holds_call || fail "$what: the mailer files do not hold the call"
+
+  # A mailer log that cannot be written: the call is partly recorded (5),
+  # and standard error has lines to tell.
+  what="FD.LOG read-only with stream $streams on a pipe without a reader"
+  fresh_mailer
+  chmod a-w "$scratch/mailer/FD.LOG"
+  gone "$streams" HARBOUR B
+  [ "$status" = 5 ] || fail "$what: exit status $status, expected 5"
+  cmp -s "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call" || fail "$what: LASTCALL.1 differs"
+  cmp -s "$scratch/mailer/FD.LOG" "$source_dir/examples/mailer/FD.LOG" || fail "$what: FD.LOG changed"
+done
+# A first run's notes on standard error, which has no reader.
+fresh_mailer
+rm "$scratch"/mailer/{LASTCALL.1,OUTBOUND.HIS,FD.LOG}
+gone 2 HARBOUR B
+[ "$status" = 0 ] || fail "a first run with its notes to a pipe without a reader: exit status $status"
+[ "$(stat -c %s "$scratch/mailer/LASTCALL.1")" = 224 ] || fail "a first run: LASTCALL.1 not made"
+
+# --help, --version and --check whose text cannot be written: status 1, and
+# standard error says why.
+fresh_mailer
+for option in --help --version --check; do
+  status=0
+  (cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" "$option" >&5 2> "$scratch/err") || status=$?
+  [ "$status" = 1 ] || fail "$option to a pipe without a reader: exit status $status, expected 1"
+  grep -qx "telvix: cannot write to standard output: Broken pipe" "$scratch/err" \
+    || fail "$option to a pipe without a reader: $(cat "$scratch/err")"
+done
+exec 5>&-
 
 finish "closed standard streams: fine ($runs runs with a long name)"

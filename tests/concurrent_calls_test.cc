@@ -133,17 +133,6 @@ TEST(ConcurrentCallsTest, NoUpdateIsLostBesideAProgramTakingPosixLocks) {
       counted.call_groups);
 }
 
-// Waits until the other program says that it holds its lock.
-bool holds_lock(Started& peer) {
-  const auto deadline = std::chrono::steady_clock::now() + seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (peer.output_so_far().find("locked") != std::string::npos) return true;
-    if (!peer.running()) return false;
-    ::usleep(1000);
-  }
-  return false;
-}
-
 TEST(ConcurrentCallsTest, ALockHeldPastTheWaitIs70AndLeavesTheFileAsItWas) {
   const ExampleCall call = example_call();
   struct Case {

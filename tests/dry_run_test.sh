@@ -22,7 +22,7 @@ dry_then_real() {
   shift
   cd "$scratch/mailer"
   # A missing LASTCALL.1 reads as a record of zeros.
-  if [ -e LASTCALL.1 ]; then "$dump" LASTCALL.1; else "$dump" --lastcall /dev/null 2> /dev/null; fi \
+  if [ -e LASTCALL.1 ]; then "$dump" LASTCALL.1; else "$dump" --lastcall - < /dev/null 2> /dev/null; fi \
     > ../lastcall.before
   local before dry_status=0 real_status=0
   before=$(state)

@@ -121,6 +121,12 @@ summary_case year - - harbour
 summary_case day 2026-01-01 - FIDOQWK
 summary_case month - - ' a"b,c '
 summary_case month - - NOWHERE
+# A network that no record names is told, with the networks the files hold.
+"$dump" --summary --history --network NOWHERE ONE.HIS OUTBOUND.HIS > /dev/null 2> summary.err
+grep -qxF 'telvix-dump: note: no record names the network "NOWHERE"; the files hold " A\x22B,C ", "FIDOQWK", "HARBOUR" and "harbour"' \
+  summary.err || fail "no word of the networks held: $(cat summary.err)"
+"$dump" --summary --history --network HARBOUR --since 2030-01-01 ONE.HIS > /dev/null 2> summary.err
+grep -q "no record names" summary.err && fail "a network that records name, told as none: $(cat summary.err)"
 "$dump" --summary --csv --history ONE.HIS OUTBOUND.HIS > /dev/null 2> summary.err
 grep -qF 'ONE.HIS: 1 record has a date that is not a real date; summed under "bad date"' \
   summary.err || fail "no note of the bad date in ONE.HIS: $(cat summary.err)"

@@ -171,9 +171,31 @@ grep -q "mailer: is a folder" err.txt || fail "folder: $(cat err.txt)"
 run 2
 run 2 --bogus mailer/LASTCALL.1
 run 2 --lastcall --history mailer/LASTCALL.1
-run 2 mailer/LASTCALL.1 mailer/TELVIX.DAT
-grep -q "TELVIX.DAT: the name is neither" err.txt || fail "unknown kind: $(cat err.txt)"
+cp mailer/LASTCALL.1 record.bin
+run 2 mailer/LASTCALL.1 record.bin
+grep -q "record.bin: the name is neither" err.txt || fail "unknown kind: $(cat err.txt)"
 expect_eq "output after a usage error" "" "$(cat out.txt)"
+
+# A file of neither kind is told for what it is: the mailer's log, as the
+# TELVIX.DAT beside it names it (found as telvix finds both, and whatever its
+# bytes), or a text file.
+usage_line() {  # what the file is
+  echo "telvix-dump: telvix-dump reads LASTCALL and OUTBOUND.HIS; $1, read it with a pager"
+}
+run 2 mailer/OUTBOUND.HIS mailer/FD.LOG
+expect_eq "the mailer log" "$(usage_line "mailer/FD.LOG is the mailer's text log")" "$(cat err.txt)"
+expect_eq "output after the mailer log" "" "$(cat out.txt)"
+run 2 mailer/TELVIX.DAT
+expect_eq "a text file" "$(usage_line "mailer/TELVIX.DAT is a text file")" "$(cat err.txt)"
+mkdir binlog
+sed 's/^FD\.LOG\r$/LOGS.BIN\r/' mailer/TELVIX.DAT > binlog/telvix.dat
+printf '\001\002\000' > binlog/logs.bin
+cp binlog/logs.bin binlog/other.bin
+run 2 binlog/logs.bin
+expect_eq "a mailer log of other bytes" "$(usage_line "binlog/logs.bin is the mailer's text log")" \
+  "$(cat err.txt)"
+run 2 binlog/other.bin
+grep -q "other.bin: the name is neither" err.txt || fail "a file of other bytes: $(cat err.txt)"
 run 0 --help
 grep -q "^Usage: telvix-dump" out.txt || fail "--help: $(cat out.txt)"
 run 0 --version
@@ -195,5 +217,85 @@ TELVIX_DRIVES="C=$scratch" run 1 lower/Outbound.his lower/lastcall.1
 grep -qF "lower/Outbound.his: C:\\lower\\OUTBOUND.HIS matches OUTBOUND.HIS and outbound.his; keep one" \
   err.txt || fail "a clash in a drive folder: $(cat err.txt)"
 grep -q "^== lower/lastcall.1" out.txt || fail "the file beside the clash was not shown"
+
+# A folder or a device is refused in every mode, named as given, and the
+# file beside it is still shown; a device is never read, so /dev/zero ends.
+mkdir adir
+for mode in "" --csv --lastcall --history --brief --summary "--summary --csv"; do
+  for refused in "adir:is a folder" "/dev/zero:is a device" "/dev/null:is a device"; do
+    file=${refused%%:*}
+    status=0
+    # shellcheck disable=SC2086 # the mode is words
+    timeout 10 "$dump" $mode "$file" mailer/OUTBOUND.HIS > out.txt 2> err.txt || status=$?
+    expect_eq "status of telvix-dump $mode $file" 1 "$status"
+    expect_eq "telvix-dump $mode $file" "telvix-dump: $file: ${refused#*:}, not a file" \
+      "$(grep -v ' note: ' err.txt)"
+    [ -s out.txt ] || fail "telvix-dump $mode $file did not show the file beside it"
+  done
+done
+
+# Standard input and a FIFO are read as they come: record 1 alone of an
+# endless stream, which then ends.
+status=0
+timeout 10 "$dump" --kind lastcall - < /dev/zero > out.txt 2> err.txt || status=$?
+expect_eq "status of record 1 of /dev/zero" 0 "$status"
+expect_eq "the note on record 1 of /dev/zero" \
+  "telvix-dump: note: -: more than 224 bytes; only record 1 (bytes 0-223) is shown" "$(cat err.txt)"
+grep -qx '== -: record 1 of 224 bytes' out.txt || fail "record 1 of /dev/zero: $(head -n 1 out.txt)"
+mkfifo zero.fifo
+(cat /dev/zero > zero.fifo 2> /dev/null &)
+status=0
+timeout 10 "$dump" --kind lastcall --csv zero.fifo > out.txt 2> err.txt || status=$?
+expect_eq "status of record 1 of a FIFO" 0 "$status"
+grep -q "^zero.fifo,,0,,0," out.txt || fail "record 1 of a FIFO: $(cat out.txt)"
+# A stream shown in columns is the file shown in columns.
+expect_eq "history from standard input in columns" \
+  "$("$dump" mailer/OUTBOUND.HIS | tail -n +2)" "$("$dump" --history - < mailer/OUTBOUND.HIS | tail -n +2)"
+
+# The blanks that end a name fall away, as telvix drops them.
+run 0 "mailer/OUTBOUND.HIS "
+expect_eq "a name with a trailing blank" "$("$dump" mailer/OUTBOUND.HIS)" "$(cat out.txt)"
+grep -qF "note: mailer/OUTBOUND.HIS : no file of that spelling; reading mailer/OUTBOUND.HIS" err.txt \
+  || fail "no note of the blank dropped: $(cat err.txt)"
+run 0 --summary --csv "mailer/OUTBOUND.HIS  "
+expect_eq "a summary of a name with trailing blanks" "$("$dump" --summary --csv mailer/OUTBOUND.HIS)" \
+  "$(cat out.txt)"
+
+# A name holding a line feed and an escape is shown escaped in the headings,
+# the CSV file column and every message, never raw.
+odd=$'esc\e[7m\nape'
+mkdir "$odd"
+cp "$source_dir/examples/mailer/OUTBOUND.HIS" "$source_dir/examples/mailer/LASTCALL.1" "$odd/"
+shown_odd='esc\x1b[7m\nape'
+no_raw_bytes() {  # what
+  LC_ALL=C grep -q $'\e' out.txt err.txt && fail "$1: an escape byte went out raw"
+  [ "$(wc -l < err.txt)" -le "${2:-1}" ] || fail "$1: a line feed went out raw: $(cat err.txt)"
+}
+run 0 "$odd/LASTCALL.1" "$odd/OUTBOUND.HIS"
+grep -qxF "== $shown_odd/LASTCALL.1: record 1 of 224 bytes" out.txt || fail "the escaped LASTCALL heading"
+grep -qxF "== $shown_odd/OUTBOUND.HIS: 2 records of 102 bytes" out.txt || fail "the escaped history heading"
+no_raw_bytes "headings" 0
+run 0 --csv "$odd/OUTBOUND.HIS"
+expect_eq "the escaped CSV file column" "$shown_odd/OUTBOUND.HIS" "$(tail -n 1 out.txt | cut -d, -f1)"
+no_raw_bytes "the CSV file column" 0
+run 0 --summary "$odd/OUTBOUND.HIS"
+grep -qF "== summary by month of $shown_odd/OUTBOUND.HIS: 2 of 2 records" out.txt \
+  || fail "the escaped summary heading: $(head -n 1 out.txt)"
+run 1 "$odd/LASTCALL.9"
+expect_eq "the escaped missing file" "telvix-dump: $shown_odd/LASTCALL.9: no such file" "$(cat err.txt)"
+no_raw_bytes "a missing file"
+run 0 "$odd/outbound.his"
+grep -qF "note: $shown_odd/outbound.his: no file of that spelling; reading $shown_odd/OUTBOUND.HIS" \
+  err.txt || fail "the escaped note: $(cat err.txt)"
+grep -qxF "== $shown_odd/OUTBOUND.HIS: 2 records of 102 bytes" out.txt || fail "the heading of a file found"
+no_raw_bytes "a file found"
+run 2 "$odd/notes"$'\e'
+expect_eq "an escaped usage error" \
+  "telvix-dump: $shown_odd/notes\\x1b: the name is neither LASTCALL* nor OUTBOUND.HIS; give --kind lastcall or --kind history" \
+  "$(head -n 1 err.txt)"
+run 2 --by=$'\e[2J' --summary "$odd/OUTBOUND.HIS"
+expect_eq "an escaped option value" \
+  "telvix-dump: unknown period '\\x1b[2J'; give day, month or year" "$(head -n 1 err.txt)"
+no_raw_bytes "usage errors" 2
 
 finish "telvix-dump: fine"

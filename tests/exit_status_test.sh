@@ -109,8 +109,28 @@ for option in --bogus --HELP "--help HARBOUR" "--version B"; do
   [ ! -s "$scratch/out" ] || fail "$option: something on standard output"
 done
 grep -qx "Try 'telvix --help' for more information." "$scratch/err" || fail "no pointer to --help"
+# Options stand before the call in any order; a bad one is a bad option
+# wherever it stands there, and so is a second choice of what to do.
+check 2 unchanged "" DSZLOG=DSZ.LOG -- --check --bogus
+grep -qx "telvix: unknown option '--bogus'" "$scratch/err" || fail "--check --bogus: $(cat "$scratch/err")"
+check 2 unchanged "" DSZLOG=DSZ.LOG -- --dry-run --check X B
+grep -qx "telvix: '--check' cannot be given with '--dry-run'" "$scratch/err" \
+  || fail "--dry-run --check: $(cat "$scratch/err")"
+check 0 unchanged "         Log" DSZLOG=DSZ.LOG -- --quiet --dry-run HARBOUR B
+check 0 unchanged "         Log" DSZLOG=DSZ.LOG -- --dry-run --quiet -- HARBOUR B
 # "--" ends the options: what follows is a call as always.
 check 3 unchanged "Network not found" DSZLOG=DSZ.LOG -- -- --NET B
+
+# A working directory removed under the run: status 1, and standard error
+# says so before anything is shown.
+mkdir "$scratch/gone"
+status=0
+(cd "$scratch/gone" && rmdir "$scratch/gone" \
+  && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > "$scratch/out" 2> "$scratch/err") || status=$?
+[ "$status" = 1 ] || fail "a removed working directory: exit status $status, expected 1"
+grep -qx "telvix: the working directory was removed; change to the mailer folder and run telvix there" \
+  "$scratch/err" || fail "a removed working directory: $(cat "$scratch/err")"
+[ ! -s "$scratch/out" ] || fail "a removed working directory: something on the screen"
 
 # --help and --version: 0, or 1 with a message when standard output fails.
 for option in --help --version; do

@@ -186,6 +186,11 @@ class Started {
   // What the run has written to its standard output so far.
   std::string output_so_far() const { return contents_of(out_); }
 
+  // Sends the signal `number` to the run, if it is still going.
+  void send(int number) {
+    if (running()) ::kill(pid_, number);
+  }
+
   // Waits for the run's end, at most until `deadline`; a run still going then
   // is killed and hung.
   Outcome finish(std::chrono::steady_clock::time_point deadline) {
@@ -231,6 +236,18 @@ class Started {
   std::FILE* err_ = nullptr;
   std::chrono::steady_clock::time_point start_;
 };
+
+// Waits until the lock peer (tests/posix_lock_peer.cc), started with "hold",
+// says that it holds its lock.
+inline bool holds_lock(Started& peer) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (peer.output_so_far().find("locked") != std::string::npos) return true;
+    if (!peer.running()) return false;
+    ::usleep(1000);
+  }
+  return false;
+}
 
 inline Outcome run(const Launch& launch, std::chrono::seconds limit = std::chrono::seconds(60)) {
   Started started(launch, -1);

@@ -74,30 +74,6 @@ std::optional<std::string> read_data(FileSystem& file_system, const DosName& nam
   return bytes;
 }
 
-std::vector<std::string> data_lines(std::string& data, const DosName& name,
-                                    std::size_t* first_odd_end, std::optional<RunError>* failure) {
-  *first_odd_end = 0;
-  failure->reset();
-  std::vector<std::string> lines;
-  HeldLines held(data.data(), data.size(), name);
-  while (!held.at_end()) {
-    RunError refused;
-    const std::optional<std::string_view> line = held.next(&refused);
-    if (!line) {
-      *failure = std::move(refused);
-      break;
-    }
-    lines.emplace_back(*line);
-    if (*first_odd_end != 0) continue;
-    // A line ends at a CR, which takes the LF after it along, or at the end
-    // of the data. An LF stays in the line.
-    const std::size_t end = held.position();
-    const bool cr_alone = end < data.size() && data[end - 1] == '\r';
-    if (cr_alone || line->find('\n') != std::string_view::npos) *first_odd_end = lines.size();
-  }
-  return lines;
-}
-
 void add_name_findings(const FileLook& look, bool exempt_last, std::vector<Finding>& findings) {
   std::vector<std::string> components = given_components(look.given);
   if (exempt_last && !components.empty()) components.pop_back();

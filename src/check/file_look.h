@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/findings.h"
-#include "common/run_error.h"
+#include "common/data_lines.h"
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -33,14 +33,6 @@ Finding finding_about(const FileLook& look, FindingKind kind, std::string detail
 std::optional<std::string> read_data(FileSystem& file_system, const DosName& name);
 // The whole file, 1Ah marks and what follows them included.
 std::optional<std::string> read_bytes(FileSystem& file_system, const DosName& name);
-
-// The data's lines as a call takes them (common/file_channel.h's line
-// rules: ended by CR LF, NULs taken out), up to the first line a call fails
-// on, whose RunError goes into *failure. `*first_odd_end` takes the number
-// of the first line ended otherwise (an LF alone, a CR alone), 0 when there
-// is none. The data's bytes are changed where the lines' NULs are dropped.
-std::vector<std::string> data_lines(std::string& data, const DosName& name,
-                                    std::size_t* first_odd_end, std::optional<RunError>* failure);
 
 // Findings that the name itself or its folder's other entries call for: a
 // component of nine or more characters without a dot (all but the last

@@ -4,9 +4,12 @@
 
 namespace telvix {
 
-Text environment_value(const Environment& environment, const Text& name) {
+Text environment_value_or_failure(const Environment& environment, const Text& name,
+                                  std::int16_t* failure) {
+  *failure = 0;
   if (name.empty() || name.find_first_of(" =") != Text::npos) {
-    raise_error(error::kIllegalFunctionCall);
+    *failure = error::kIllegalFunctionCall;
+    return Text{};
   }
   // The first entry that starts with exactly "NAME=" wins; its value runs to
   // the end of the entry, blanks and further equals signs included.
@@ -17,6 +20,13 @@ Text environment_value(const Environment& environment, const Text& name) {
     }
   }
   return Text{};
+}
+
+Text environment_value(const Environment& environment, const Text& name) {
+  std::int16_t failure = 0;
+  Text value = environment_value_or_failure(environment, name, &failure);
+  if (failure != 0) raise_error(failure);
+  return value;
 }
 
 }  // namespace telvix

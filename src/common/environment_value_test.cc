@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ TEST_F(EnvironmentValueTest, MatchesExactNameAndTakesValueWhole) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(environment_value(environment_, c.name), c.value) << "name \"" << c.name << "\"";
+    std::int16_t failure = -1;
+    EXPECT_EQ(environment_value_or_failure(environment_, c.name, &failure), c.value) << c.name;
+    EXPECT_EQ(failure, 0) << c.name;
   }
 }
 
@@ -52,6 +56,10 @@ TEST_F(EnvironmentValueTest, RefusesNamesThatCannotBeVariables) {
   for (const char* name : names) {
     EXPECT_EQ(error_of([&] { environment_value(environment_, name); }), error::kIllegalFunctionCall)
         << "name \"" << name << "\"";
+    // The form that does not raise tells the same number, with no value.
+    std::int16_t failure = 0;
+    EXPECT_EQ(environment_value_or_failure(environment_, name, &failure), "") << name;
+    EXPECT_EQ(failure, error::kIllegalFunctionCall) << "name \"" << name << "\"";
   }
 }
 

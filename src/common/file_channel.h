@@ -18,10 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/run_error.h"
@@ -71,11 +73,18 @@ class FileChannel {
   // How many file names have passed the file-name rule: each has its file.
   std::size_t named() const { return text_files_.size() + record_files_.size(); }
 
+  // `watcher` is told just before each update first changes its file (a
+  // write or a cut): from then on a file may hold part of the call.
+  void set_change_watcher(std::function<void()> watcher) { change_watcher_ = std::move(watcher); }
+
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
   void remember_put_back_failure(const DosName& name, RunError failure);
   void remember_kept(const DosName& name, bool created);
+  void changing() {
+    if (change_watcher_) change_watcher_();
+  }
 
  private:
   FileSystem& file_system_;
@@ -83,6 +92,7 @@ class FileChannel {
   std::optional<RunError> put_back_failure_;
   std::vector<Outcome> outcomes_;
   const DosName* newest_name_ = nullptr;
+  std::function<void()> change_watcher_;
   std::vector<std::unique_ptr<TextFile>> text_files_;
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
@@ -198,7 +208,13 @@ RecordFile& open_record_file(FileChannel& channel, const Text& name, std::int32_
 // on, those not yet written too) until the file is closed, against every
 // other program that honours locks, waiting a while for one that holds them.
 void lock_records(RecordFile& file, std::int32_t number, std::int32_t count);
-void read_record(RecordFile& file, std::int32_t number, Text& area);
+// Returns how many of the area's bytes the file held; the rest read as zeros.
+std::size_t read_record(RecordFile& file, std::int32_t number, Text& area);
+// The same read for a record that is only looked at: the RunError number
+// read_record would raise (the area is then left as it was), 0 when it read,
+// with `*held` set as read_record returns it.
+std::int16_t read_record_failure(RecordFile& file, std::int32_t number, Text& area,
+                                 std::size_t* held);
 void write_record(RecordFile& file, std::int32_t number, const Text& area);
 std::uint32_t file_length(RecordFile& file);
 void close_record_file(RecordFile& file);

@@ -35,6 +35,8 @@ constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max()
 // What the steps that must finish their work (release a handle) before they
 // raise hand back: the failure, or none.
 using Failure = std::optional<RunError>;
+// 0 stands for "no failure" where only a RunError number is handed back.
+constexpr std::int16_t kNoFailure = 0;
 
 enum class TextMode { kInput, kAppend };
 
@@ -141,6 +143,13 @@ void release(FileSystem& file_system, FileHandle handle, bool read_write);
 // fails, the failure that called for it stays the one reported, and the
 // channel keeps this one for its close_all.
 void put_back(FileChannel& channel, FileHandle handle, const DosName& name, Update& update);
+
+// An update is about to change its file for the first time: the channel's
+// change watcher is told.
+inline void begin_change(FileChannel& channel, Update& update) {
+  if (!update.changed) channel.changing();
+  update.changed = true;
+}
 
 // After an update failed: puts the file back, releases it, and returns
 // `failure` for the caller to raise.

@@ -17,16 +17,22 @@ namespace {
 constexpr std::int32_t kMaxRecordLength = 32767;
 
 // The position of record `number`'s first byte, after the checks that reading
-// and writing share.
-std::uint64_t record_position(const RecordFile& file, std::int32_t number, const Text& area) {
-  require_open(file.open, file.name);
-  if (number < 1) raise_error(file_failure(error::kBadRecordNumber, file.name));
-  const std::uint64_t position =
+// and writing share; or the RunError number of a check that fails.
+std::int16_t record_position_failure(const RecordFile& file, std::int32_t number, const Text& area,
+                                     std::uint64_t* position) {
+  if (!file.open) return error::kBadFileNameOrNumber;
+  if (number < 1) return error::kBadRecordNumber;
+  *position =
       static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(file.record_length);
-  if (position > kMaxPosition) raise_error(file_failure(error::kBadRecordNumber, file.name));
-  if (area.size() > static_cast<std::size_t>(file.record_length)) {
-    raise_error(file_failure(error::kBadRecordLength, file.name));
-  }
+  if (*position > kMaxPosition) return error::kBadRecordNumber;
+  if (area.size() > static_cast<std::size_t>(file.record_length)) return error::kBadRecordLength;
+  return kNoFailure;
+}
+
+std::uint64_t record_position(const RecordFile& file, std::int32_t number, const Text& area) {
+  std::uint64_t position = 0;
+  const std::int16_t failure = record_position_failure(file, number, area, &position);
+  if (failure != kNoFailure) raise_error(file_failure(failure, file.name));
   return position;
 }
 
@@ -83,20 +89,41 @@ void lock_records(RecordFile& file, std::int32_t number, std::int32_t count) {
   }
 }
 
-void read_record(RecordFile& file, std::int32_t number, Text& area) {
-  const std::uint64_t position = record_position(file, number, area);
-  std::size_t have = 0;
+namespace {
+
+// read_record's work: the failure it raises, with its facts, or none.
+Failure read_checked(RecordFile& file, std::int32_t number, Text& area, std::size_t* held) {
+  *held = 0;
+  std::uint64_t position = 0;
+  const std::int16_t failure = record_position_failure(file, number, area, &position);
+  if (failure != kNoFailure) return file_failure(failure, file.name);
   if (!file.name.null_device && !area.empty()) {
     // A short read means the record runs past the end of the file.
+    std::size_t have = 0;
     const HostError error =
         file.channel->file_system().read(file.handle, position, area.data(), area.size(), &have);
     if (error != HostError::kNone) {
-      raise_host_failure(error, FileOperation::kRead, FileCall::kRead, file.name);
+      return host_failure(error, FileOperation::kRead, FileCall::kRead, file.name);
     }
-    have = std::min(have, area.size());
+    *held = std::min(have, area.size());
   }
   // What lies beyond the end of the file reads as zero bytes.
-  std::fill(area.begin() + static_cast<std::ptrdiff_t>(have), area.end(), '\0');
+  std::fill(area.begin() + static_cast<std::ptrdiff_t>(*held), area.end(), '\0');
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::int16_t read_record_failure(RecordFile& file, std::int32_t number, Text& area,
+                                 std::size_t* held) {
+  const Failure failure = read_checked(file, number, area, held);
+  return failure ? failure->number : kNoFailure;
+}
+
+std::size_t read_record(RecordFile& file, std::int32_t number, Text& area) {
+  std::size_t held = 0;
+  if (Failure failure = read_checked(file, number, area, &held)) raise_error(std::move(*failure));
+  return held;
 }
 
 void write_record(RecordFile& file, std::int32_t number, const Text& area) {
@@ -138,7 +165,7 @@ void write_record(RecordFile& file, std::int32_t number, const Text& area) {
     if (error != HostError::kNone) fail_on(error, FileOperation::kWrite, FileCall::kReserve);
     update.resized = true;
   }
-  update.changed = true;
+  begin_change(channel, update);
   std::size_t written = 0;
   const HostError error =
       file_system.write(file.handle, position, area.data(), area.size(), &written);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -71,13 +72,33 @@ TEST_F(FileChannelTest, RecordTable) {
     FileChannel channel(disk);
     RecordFile& file = open_record_file(channel, kName, c.record_length);
     Text area(c.area_size, c.write ? 'W' : 'x');
+    std::size_t held = 0;
     const int failure = error_of([&] {
       if (c.write) {
         write_record(file, c.number, area);
       } else {
-        read_record(file, c.number, area);
+        held = read_record(file, c.number, area);
       }
     });
+    if (!c.write) {
+      // The form that raises nothing reads the same, and leaves the area as
+      // it was where read_record fails.
+      Text looked_at(c.area_size, 'x');
+      std::size_t looked_at_held = 99;
+      const std::int16_t looked_at_failure =
+          read_record_failure(file, c.number, looked_at, &looked_at_held);
+      EXPECT_EQ(looked_at_failure == 0 ? kNoError : looked_at_failure, c.error);
+      EXPECT_BYTES_EQ(c.error == kNoError ? area : Text(c.area_size, 'x'), looked_at);
+      EXPECT_EQ(looked_at_held, held);
+      // The bytes of the record the file held: from its place to the file's
+      // end, at most the area.
+      if (c.error == kNoError) {
+        const std::uint64_t place =
+            static_cast<std::uint64_t>(c.number - 1) * static_cast<std::uint64_t>(c.record_length);
+        const std::uint64_t size = c.before ? c.before->size() : 0;
+        EXPECT_EQ(held, place < size ? std::min<std::uint64_t>(size - place, c.area_size) : 0U);
+      }
+    }
     close_record_file(file);
     EXPECT_EQ(failure, c.error);
     EXPECT_EQ(disk.open_handle_count(), 0U);
@@ -98,6 +119,30 @@ TEST_F(FileChannelTest, RecordTable) {
     }
     if (c.error != kNoError) {
       EXPECT_TRUE(disk.calls_of("write").empty());
+    }
+  }
+}
+
+TEST_F(FileChannelTest, AFailedReadIsTheSameFailureInBothFormsAndLeavesTheAreaAlone) {
+  for (const HostError error : {HostError::kIoError, HostError::kLockViolation}) {
+    SCOPED_TRACE(host_error_name(error));
+    disk.add_file(kPath, pattern(250));
+    std::int16_t raised = 0;
+    for (const bool raising : {true, false}) {
+      FileChannel channel(disk);
+      RecordFile& file = open_record_file(channel, kName, 102);
+      disk.fail_operation(disk.operation_count() + 1, error);
+      Text area(102, 'x');
+      std::size_t held = 99;
+      if (raising) {
+        raised = error_of([&] { read_record(file, 2, area); });
+        EXPECT_GT(raised, 0);
+      } else {
+        EXPECT_EQ(read_record_failure(file, 2, area, &held), raised);
+        EXPECT_EQ(held, 0U);
+      }
+      EXPECT_BYTES_EQ(Text(102, 'x'), area);
+      close_record_file(file);
     }
   }
 }

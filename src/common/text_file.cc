@@ -172,7 +172,7 @@ Failure write_lines(TextFile& file) {
   FileSystem& file_system = file.channel->file_system();
   Update& update = file.update;
   const std::uint64_t end = file.position + file.buffer.size();
-  update.changed = true;
+  begin_change(*file.channel, update);
   update.resized = file.position < update.old_length || end > update.old_length;
   if (file.position < update.old_length) {
     if (Failure failure = host_failure(file_system.truncate(file.handle, file.position),

@@ -120,10 +120,49 @@ std::optional<FoundNetwork> find_network(const NetworkTable& table, const Text& 
     // Only a..z are folded: any other difference, blanks included, is a
     // different name. The first matching row wins.
     if (upper_case(entry.name) == wanted) {
-      return FoundNetwork{upper_case(entry.via_name), upper_case(entry.packet_id)};
+      return FoundNetwork{upper_case(entry.via_name), upper_case(entry.packet_id), row};
     }
   }
   return std::nullopt;
+}
+
+std::size_t control_character_at(std::string_view name) {
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (static_cast<unsigned char>(name[at]) < 0x20 || name[at] == '\x7F') return at;
+  }
+  return std::string_view::npos;
+}
+
+NameFlaw name_flaw(std::string_view name) {
+  if (control_character_at(name) != std::string_view::npos) return NameFlaw::kControlCharacter;
+  if (!name.empty() && name.back() == ' ') return NameFlaw::kTrailingBlanks;
+  return NameFlaw::kNone;
+}
+
+const Text& row_text(const NetworkTable& table, std::size_t row, RowField field) {
+  const NetworkEntry& entry = table.entries[row - 1];
+  switch (field) {
+    case RowField::kName:
+      return entry.name;
+    case RowField::kViaName:
+      return entry.via_name;
+    case RowField::kPacketId:
+      break;
+  }
+  return entry.packet_id;
+}
+
+std::vector<FlawedName> flawed_names(const NetworkTable& table, std::size_t row) {
+  // Three header lines, then three lines a row.
+  const std::size_t first_line = 3 * row + 1;
+  std::vector<FlawedName> flawed;
+  std::size_t line = first_line;
+  for (const RowField field : {RowField::kName, RowField::kViaName, RowField::kPacketId}) {
+    const NameFlaw flaw = name_flaw(row_text(table, row, field));
+    if (flaw != NameFlaw::kNone) flawed.push_back(FlawedName{field, line, flaw});
+    ++line;
+  }
+  return flawed;
 }
 
 }  // namespace telvix

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -31,10 +32,11 @@ struct NetworkTable {
   float row_limit = 0;                // rows 1, 2, ... up to this limit are read and searched
 };
 
-// The matched row's via name and packet id, upper-cased.
+// The matched row's via name and packet id, upper-cased, and its number.
 struct FoundNetwork {
   Text via_name;
   Text packet_id;
+  std::size_t row = 0;  // 1 for the first network
 };
 
 // What the count line, the third of TELVIX.DAT, makes of the table.
@@ -69,5 +71,27 @@ std::size_t rows_in_use(const NetworkTable& table);
 // The first row whose name equals network_name, both upper-cased; nullopt when
 // none does.
 std::optional<FoundNetwork> find_network(const NetworkTable& table, const Text& network_name);
+
+// What makes a name of a row unlike what its writer meant. A line is taken
+// whole, so blanks at its end stay in the name (a network name then needs them
+// on the command line, a packet id names no file), and so does a control
+// character: a tab, or the line feed of a line that ended with LF alone.
+enum class NameFlaw { kNone, kTrailingBlanks, kControlCharacter };
+NameFlaw name_flaw(std::string_view name);
+// Where the first control character (below 20h, or 7Fh) stands in a name;
+// npos for none.
+std::size_t control_character_at(std::string_view name);
+
+// The three names of a row.
+enum class RowField { kName, kViaName, kPacketId };
+struct FlawedName {
+  RowField field;
+  std::size_t line;  // of TELVIX.DAT
+  NameFlaw flaw;
+};
+// The names of row `row` (1 for the first) that have a flaw, in the file's order.
+std::vector<FlawedName> flawed_names(const NetworkTable& table, std::size_t row);
+// The text of a row's name.
+const Text& row_text(const NetworkTable& table, std::size_t row, RowField field);
 
 }  // namespace telvix

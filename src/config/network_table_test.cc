@@ -230,19 +230,20 @@ TEST_F(NetworkTableTest, LookUpFoldsOnlyLettersAndTakesTheFirstMatch) {
     bool found;
     const char* via_name;
     const char* packet_id;
+    std::size_t row = 0;
   };
   const Case cases[] = {
-      {"HUB42NET", true, "RELAYNODE", "HUB42"},
-      {"hub42net", true, "RELAYNODE", "HUB42"},
+      {"HUB42NET", true, "RELAYNODE", "HUB42", 1},
+      {"hub42net", true, "RELAYNODE", "HUB42", 1},
       {"TRAIL", false, "", ""},
-      {"TRAIL ", true, "TRAILVIA", "TR"},
-      {"EMPTYVIA", true, "", ""},
+      {"TRAIL ", true, "TRAILVIA", "TR", 3},
+      {"EMPTYVIA", true, "", "", 4},
       {"LEAD", false, "", ""},
-      {" LEAD", true, "LEADVIA", "LD"},
-      {"N\x84T", true, "CP437\x84", "P\x84"},
+      {" LEAD", true, "LEADVIA", "LD", 5},
+      {"N\x84T", true, "CP437\x84", "P\x84", 6},
       {"N\x8ET", false, "", ""},
-      {"A-B_C.1", true, "X", "Y"},
-      {"", true, "NONAME", "NN"},
+      {"A-B_C.1", true, "X", "Y", 7},
+      {"", true, "NONAME", "NN", 8},
       {"MISSING", false, "", ""},
   };
   for (const Case& c : cases) {
@@ -252,7 +253,51 @@ TEST_F(NetworkTableTest, LookUpFoldsOnlyLettersAndTakesTheFirstMatch) {
     if (!found) continue;
     EXPECT_EQ(dump(found->via_name), dump(c.via_name));
     EXPECT_EQ(dump(found->packet_id), dump(c.packet_id));
+    EXPECT_EQ(found->row, c.row);
   }
+}
+
+TEST_F(NetworkTableTest, ANameWithBlanksAtItsEndOrAControlCharacterIsFlawed) {
+  struct Case {
+    std::string name;
+    NameFlaw flaw;
+  };
+  const Case cases[] = {
+      {"HARB", NameFlaw::kNone},
+      {"", NameFlaw::kNone},
+      {" HARB", NameFlaw::kNone},  // leading blanks: the check's concern
+      {"HA RB", NameFlaw::kNone},
+      {"C\x84T", NameFlaw::kNone},  // a code-page letter
+      {"HARB ", NameFlaw::kTrailingBlanks},
+      {"HARB   ", NameFlaw::kTrailingBlanks},
+      {" ", NameFlaw::kTrailingBlanks},
+      {"HARB\n", NameFlaw::kControlCharacter},
+      {"HA\tRB", NameFlaw::kControlCharacter},
+      {"HARB\n ", NameFlaw::kControlCharacter},  // the character tells more than the blank
+      {std::string("HA\0RB", 5), NameFlaw::kControlCharacter},
+      {"HARB\x1F", NameFlaw::kControlCharacter},
+      {"HARB\x7F", NameFlaw::kControlCharacter},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_flaw(c.name), c.flaw) << dump(c.name);
+  }
+
+  // The last line of a file saved with LF line ends, after two with CR LF
+  // ends: a row's three names, each on its own line of TELVIX.DAT.
+  Loading loading(lines_of({"1", "FD.LOG", "2", "PLAIN", "VIA", "PL", "HARBOUR", "RelayNode "}) +
+                  "harb\n");
+  const std::optional<NetworkTable> table = loading.load();
+  ASSERT_TRUE(table.has_value());
+  EXPECT_TRUE(flawed_names(*table, 1).empty());
+  const std::vector<FlawedName> flawed = flawed_names(*table, 2);
+  ASSERT_EQ(flawed.size(), 2U);
+  EXPECT_EQ(flawed[0].field, RowField::kViaName);
+  EXPECT_EQ(flawed[0].line, 8U);
+  EXPECT_EQ(flawed[0].flaw, NameFlaw::kTrailingBlanks);
+  EXPECT_EQ(flawed[1].field, RowField::kPacketId);
+  EXPECT_EQ(flawed[1].line, 9U);
+  EXPECT_EQ(flawed[1].flaw, NameFlaw::kControlCharacter);
+  EXPECT_EQ(dump(row_text(*table, 2, RowField::kPacketId)), dump("harb\n"));
 }
 
 TEST_F(NetworkTableTest, HeaderLinesAreKeptAsReadFromTheCurrentDirectory) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_format.h"
+#include "dump/dump_text.h"
+#include "dump/history_listing.h"
+#include "dump/last_call_listing.h"
 #include "mailerstats/records.h"
 
 namespace telvix {

@@ -23,7 +23,9 @@ FileLookup look_up_file(const std::string& file, const std::string& drives_setti
     return lookup;
   }
 
-  const std::string base = given.filename().string();
+  // The blanks that end a name or its extension fall away, as telvix drops
+  // them ("OUTBOUND.HIS " is OUTBOUND.HIS).
+  const std::string base = without_padding_blanks(given.filename().string());
   const std::optional<std::string> component = normalise_component(base);
   if (!component || *component != fold_letters(base)) return lookup;
   const fs::path folder = fs::absolute(given, error).parent_path();

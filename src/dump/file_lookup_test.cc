@@ -35,6 +35,8 @@ TEST_F(FileLookupTest, FindsTheFileTelvixFinds) {
       {"mail/ABC.TXT", "mail/Abc.txt", true},
       {"mail/LASTCALL.100", "mail/lastcall.100x", true},  // by its 8.3 form
       {"mail/long-name", "mail/long-name", false},        // no DOS form: not looked up
+      {"mail/OUTBOUND.HIS ", "mail/outbound.his", true},  // telvix drops the blanks
+      {"mail/outbound .his", "mail/outbound.his", true},
       {"mail/LASTCALL.3", "mail/LASTCALL.3", false},
       {"MAIL/outbound.his", "MAIL/outbound.his", false},  // folders as spelled
       {"nowhere/OUTBOUND.HIS", "nowhere/OUTBOUND.HIS", false},

@@ -1,35 +1,29 @@
 // The traffic in OUTBOUND.HIS files summed per network and period: the calls,
-// the received and the sent bytes, as columns with a chart of the bytes or as
-// CSV. Like the listings, it is pure: the caller reads the files and prints.
+// the received and the sent bytes. The files are read as their records come,
+// and the sums hold one entry per network and period whatever their length;
+// summary_report.h shows them.
 #pragma once
 
-#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "dump/dump_format.h"
+#include "dump/calendar_date.h"
+#include "dump/listing.h"
+#include "platform/byte_stream.h"
 
 namespace telvix {
 
 enum class SummaryPeriod { kDay, kMonth, kYear };
 
-struct CalendarDate {
-  int year = 1;
-  int month = 1;
-  int day = 1;
-  auto operator<=>(const CalendarDate&) const = default;
-};
-
-// A real date of the years 1 to 9999.
-bool is_real_date(int year, int month, int day);
-// "YYYY-MM-DD" naming a real date; nullopt for anything else.
-std::optional<CalendarDate> parse_calendar_date(const std::string& text);
 // "day", "month" or "year".
 std::optional<SummaryPeriod> summary_period_of_word(const std::string& word);
+const char* summary_period_word(SummaryPeriod period);
 
 struct SummaryFilter {
   SummaryPeriod period = SummaryPeriod::kMonth;
@@ -49,6 +43,7 @@ struct TrafficSums {
   std::int64_t received = 0;
   std::int64_t sent = 0;
 };
+void add_to(TrafficSums& sums, const TrafficSums& more);
 
 struct NetworkTraffic {
   std::string network_name;  // the bytes of the record's fields
@@ -59,49 +54,49 @@ struct NetworkTraffic {
   TrafficSums total;
 };
 
-// The bars of the chart: one character for received bytes, one for sent.
-struct ChartGlyphs {
-  std::string received;
-  std::string sent;
-};
-inline const ChartGlyphs kAsciiGlyphs{"#", "+"};
-inline const ChartGlyphs kBlockGlyphs{"\u2588", "\u2592"};
-
-// Block characters where standard output is a terminal that can be drawn on
-// and the locale (LC_ALL, else LC_CTYPE, else LANG, the first that is set and
-// not empty) is UTF-8; ASCII everywhere else. `environment` holds
-// "NAME=value" entries.
-ChartGlyphs chart_glyphs_for(bool drawable_terminal, const std::vector<std::string>& environment);
-
-// A byte count in binary units: "0 B" to "1023 B", then "1.0 KiB" up to EiB
-// with one decimal, rounded half up.
-std::string human_bytes(std::int64_t bytes);
-
 class HistorySummary {
  public:
-  explicit HistorySummary(SummaryFilter filter) : filter_(std::move(filter)) {}
+  // Of the network names the files hold, told when --network matches none,
+  // at most this many are kept: the first in byte order.
+  static constexpr std::size_t kNamesKept = 10;
 
-  // Sums the whole records of one file. The listing's output stays empty; its
-  // notes tell of records with a bad date, its damage of stray bytes.
-  DumpListing add_file(const std::string& label, const std::string& contents);
+  explicit HistorySummary(SummaryFilter filter);
 
+  // Sums the whole records of one file as they are read. `label` is its name
+  // as it is to be shown. The report has no output: its notes tell of
+  // records with a bad date, its damage of stray bytes, its failure of a
+  // read that failed (the records before it are summed).
+  ListingReport add_file(const std::string& label, ByteSource& source);
+
+  const SummaryFilter& filter() const { return filter_; }
+  const std::vector<std::string>& labels() const { return labels_; }
+  std::uint64_t records_read() const { return records_read_; }
+  std::uint64_t records_summed() const { return records_summed_; }
   // The networks in the order of their names.
   std::vector<NetworkTraffic> networks() const;
 
-  // A heading, a table per network with its total row, the total of all,
-  // then the chart; every chart line fits 80 columns.
-  std::string columns(const ChartGlyphs& glyphs) const;
-  // One header line, one row per network and period (RFC 4180).
-  std::string csv() const;
+  // Whether --network named a network that no record holds.
+  bool network_unmatched() const { return filter_.network && !network_matched_; }
+  // Then: the network names the records hold, the first kNamesKept in byte
+  // order, and whether there are more.
+  const std::set<std::string>& names_held() const { return names_held_; }
+  bool more_names_held() const { return more_names_held_; }
 
  private:
+  // Sums one record that the filter lets through, counting a bad date.
+  void add_record(const std::string& record, std::uint64_t& bad_dates);
+  void hold_name(const std::string& name);
   std::string period_of(const CalendarDate& date) const;
 
   SummaryFilter filter_;
+  std::optional<std::string> wanted_network_;  // folded
   std::vector<std::string> labels_;
   std::uint64_t records_read_ = 0;
   std::uint64_t records_summed_ = 0;
   std::map<std::pair<std::string, std::string>, NetworkTraffic> networks_;
+  bool network_matched_ = false;
+  std::set<std::string> names_held_;
+  bool more_names_held_ = false;
 };
 
 }  // namespace telvix

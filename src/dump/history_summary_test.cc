@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "dump/summary_report.h"
 #include "mailerstats/records.h"
+#include "testing/fake_byte_stream.h"
 
 namespace telvix {
 namespace {
@@ -32,9 +34,15 @@ std::string fidoqwk(int year, int month, int day, std::int32_t received, std::in
   return record({year, month, day, 8, 30, 0}, "FIDOQWK", "HUB42", received, sent);
 }
 
+// Sums `bytes` as the file `label`.
+ListingReport add(HistorySummary& summary, const std::string& label, const std::string& bytes) {
+  FakeSource source(bytes);
+  return summary.add_file(label, source);
+}
+
 // The CSV rows of a summary, without the header line.
 std::string csv_rows(const HistorySummary& summary) {
-  const std::string csv = summary.csv();
+  const std::string csv = summary_csv(summary);
   return csv.substr(csv.find('\n') + 1);
 }
 
@@ -63,11 +71,10 @@ std::string chart(const ChartGlyphs& glyphs);
 
 TEST(HistorySummaryTest, ColumnsShowATablePerNetworkTheTotalsAndTheChart) {
   HistorySummary summary({});
-  const DumpListing listing = summary.add_file("OUTBOUND.HIS", kHistory);
-  EXPECT_EQ(listing.output, "");
+  const ListingReport listing = add(summary, "OUTBOUND.HIS", kHistory);
   EXPECT_TRUE(listing.notes.empty());
   EXPECT_EQ(listing.damage, std::nullopt);
-  EXPECT_EQ(summary.columns(kAsciiGlyphs),
+  EXPECT_EQ(summary_columns(summary, kAsciiGlyphs),
             "== summary by month of OUTBOUND.HIS: 5 of 5 records\n"
             "\n"
             "== \"FIDOQWK\" via \"HUB42\"\n"
@@ -115,15 +122,19 @@ std::string chart(const ChartGlyphs& glyphs) {
 
 TEST(HistorySummaryTest, BlockCharactersDrawTheSameChart) {
   HistorySummary summary({});
-  summary.add_file("H", kHistory);
-  const std::string blocks = summary.columns(kBlockGlyphs);
+  add(summary, "H", kHistory);
+  const std::string blocks = summary_columns(summary, kBlockGlyphs);
   EXPECT_EQ(blocks.substr(blocks.find("== bytes per")), chart(kBlockGlyphs));
   EXPECT_EQ(blocks.substr(0, blocks.find("== bytes per")),
-            summary.columns(kAsciiGlyphs).substr(0, blocks.find("== bytes per")));
+            summary_columns(summary, kAsciiGlyphs).substr(0, blocks.find("== bytes per")));
   for (const std::string& line : lines_of(blocks)) EXPECT_LE(columns_of(line), 80u) << line;
 }
 
 TEST(HistorySummaryTest, PeriodsAreDaysMonthsOrYears) {
+  EXPECT_EQ(summary_period_of_word("month"), SummaryPeriod::kMonth);
+  EXPECT_EQ(summary_period_of_word("Month"), std::nullopt);
+  EXPECT_EQ(summary_period_of_word("week"), std::nullopt);
+
   struct Case {
     SummaryPeriod period;
     const char* rows;
@@ -147,10 +158,10 @@ TEST(HistorySummaryTest, PeriodsAreDaysMonthsOrYears) {
   };
   for (const Case& c : cases) {
     HistorySummary summary({c.period, std::nullopt, std::nullopt, std::nullopt});
-    summary.add_file("H", kHistory);
-    EXPECT_EQ(summary.csv(), std::string("network_name,via_name,period,calls,received_bytes,"
-                                         "sent_bytes\n") +
-                                 c.rows);
+    add(summary, "H", kHistory);
+    EXPECT_EQ(summary_csv(summary), std::string("network_name,via_name,period,calls,received_bytes,"
+                                                "sent_bytes\n") +
+                                        c.rows);
   }
 }
 
@@ -161,12 +172,12 @@ TEST(HistorySummaryTest, FilesAreSummedTogetherIn64Bits) {
   HistorySummary summary({SummaryPeriod::kYear, std::nullopt, std::nullopt, std::nullopt});
   std::string big;
   for (int i = 0; i < 3; ++i) big += harbour(1999, 1 + i, 1, kMost, kLeast);
-  summary.add_file("A", big);
-  summary.add_file("B", harbour(1999, 12, 31, kMost, -1) + harbour(2000, 1, 1, 5, 6));
+  add(summary, "A", big);
+  add(summary, "B", harbour(1999, 12, 31, kMost, -1) + harbour(2000, 1, 1, 5, 6));
   EXPECT_EQ(csv_rows(summary),
             "HARBOUR,RELAYNODE,1999,4,8589934588,-6442450945\n"
             "HARBOUR,RELAYNODE,2000,1,5,6\n");
-  const std::string columns = summary.columns(kAsciiGlyphs);
+  const std::string columns = summary_columns(summary, kAsciiGlyphs);
   EXPECT_NE(columns.find("== summary by year of A, B: 5 of 5 records\n"), std::string::npos);
   EXPECT_NE(columns.find("total       5  8589934593  -6442450939\n"), std::string::npos) << columns;
   // A negative sum draws no bar; a part that is not zero draws at least one
@@ -207,15 +218,16 @@ TEST(HistorySummaryTest, FiltersTakeANetworkAndDatesBothEndsIncluded) {
     if (c.since) filter.since = parse_calendar_date(c.since);
     if (c.until) filter.until = parse_calendar_date(c.until);
     HistorySummary summary(filter);
-    summary.add_file("H", kHistory);
+    add(summary, "H", kHistory);
     EXPECT_EQ(csv_rows(summary), c.rows)
         << (c.network ? c.network : "-") << " " << (c.since ? c.since : "-") << " "
         << (c.until ? c.until : "-");
   }
   // Only a..z fold: a name with another letter matches only itself.
   HistorySummary accented({SummaryPeriod::kYear, "\xE9TOILE", std::nullopt, std::nullopt});
-  accented.add_file("H", record({2026, 1, 1, 0, 0, 0}, "\xC9TOILE", "V", 1, 1) +
-                             record({2026, 1, 1, 0, 0, 0}, "\xE9toile", "V", 2, 2));
+  add(accented, "H",
+      record({2026, 1, 1, 0, 0, 0}, "\xC9TOILE", "V", 1, 1) +
+          record({2026, 1, 1, 0, 0, 0}, "\xE9toile", "V", 2, 2));
   EXPECT_EQ(csv_rows(accented), "\\xE9toile,V,2026,1,2,2\n");
 
   SummaryFilter filtered;
@@ -223,8 +235,8 @@ TEST(HistorySummaryTest, FiltersTakeANetworkAndDatesBothEndsIncluded) {
   filtered.since = parse_calendar_date("2026-01-01");
   filtered.until = parse_calendar_date("2026-02-28");
   HistorySummary summary(filtered);
-  summary.add_file("H", kHistory);
-  EXPECT_EQ(lines_of(summary.columns(kAsciiGlyphs))[0],
+  add(summary, "H", kHistory);
+  EXPECT_EQ(lines_of(summary_columns(summary, kAsciiGlyphs))[0],
             "== summary by month of H: 2 of 5 records; network \"harbour\"; since 2026-01-01; "
             "until 2026-02-28");
 }
@@ -239,12 +251,12 @@ TEST(HistorySummaryTest, BadDatesAreSummedInARowOfTheirOwn) {
   filter.network = "HARBOUR";
   filter.since = parse_calendar_date("2030-01-01");
   HistorySummary summary(filter);
-  const DumpListing listing = summary.add_file("H", bad);
+  const ListingReport listing = add(summary, "H", bad);
   ASSERT_EQ(listing.notes.size(), 1u);
   EXPECT_EQ(listing.notes[0],
             "H: 3 records have dates that are not real dates; summed under \"bad date\"");
   EXPECT_EQ(csv_rows(summary), "HARBOUR,RELAYNODE,bad date,3,70,7\n");
-  const std::string columns = summary.columns(kAsciiGlyphs);
+  const std::string columns = summary_columns(summary, kAsciiGlyphs);
   EXPECT_NE(columns.find("bad date      3        70     7\n"), std::string::npos) << columns;
   // 70 and 7 of 77 bytes in 57 columns.
   EXPECT_NE(columns.find("bad date  " + std::string(52, '#') + "+++++  70 B + 7 B\n"),
@@ -253,29 +265,29 @@ TEST(HistorySummaryTest, BadDatesAreSummedInARowOfTheirOwn) {
 
   // After the real dates, in every period.
   HistorySummary by_day({SummaryPeriod::kDay, std::nullopt, std::nullopt, std::nullopt});
-  EXPECT_EQ(by_day.add_file("H", harbour(2026, 4, 31, 1, 1)).notes,
+  EXPECT_EQ(add(by_day, "H", harbour(2026, 4, 31, 1, 1)).notes,
             std::vector<std::string>{
                 "H: 1 record has a date that is not a real date; summed under \"bad date\""});
-  by_day.add_file("H", harbour(9999, 12, 31, 2, 2));
+  add(by_day, "H", harbour(9999, 12, 31, 2, 2));
   EXPECT_EQ(csv_rows(by_day),
             "HARBOUR,RELAYNODE,9999-12-31,1,2,2\nHARBOUR,RELAYNODE,bad date,1,1,1\n");
 }
 
 TEST(HistorySummaryTest, ADamagedFileIsSummedOverItsWholeRecords) {
   HistorySummary summary({});
-  const DumpListing listing =
-      summary.add_file("H", kHistory + harbour(2026, 3, 2, 7, 7).substr(0, 50));
+  const ListingReport listing =
+      add(summary, "H", kHistory + harbour(2026, 3, 2, 7, 7).substr(0, 50));
   EXPECT_EQ(listing.damage,
             "H: 50 stray bytes at offset 510, after 5 whole records; the file is damaged");
   HistorySummary whole({});
-  whole.add_file("H", kHistory);
-  EXPECT_EQ(summary.csv(), whole.csv());
-  EXPECT_EQ(summary.columns(kAsciiGlyphs), whole.columns(kAsciiGlyphs));
+  add(whole, "H", kHistory);
+  EXPECT_EQ(summary_csv(summary), summary_csv(whole));
+  EXPECT_EQ(summary_columns(summary, kAsciiGlyphs), summary_columns(whole, kAsciiGlyphs));
 
   HistorySummary nothing({});
-  EXPECT_NE(nothing.add_file("E", std::string(101, '\x7F')).damage, std::nullopt);
-  EXPECT_EQ(nothing.csv(), "network_name,via_name,period,calls,received_bytes,sent_bytes\n");
-  EXPECT_EQ(nothing.columns(kAsciiGlyphs),
+  EXPECT_NE(add(nothing, "E", std::string(101, '\x7F')).damage, std::nullopt);
+  EXPECT_EQ(summary_csv(nothing), "network_name,via_name,period,calls,received_bytes,sent_bytes\n");
+  EXPECT_EQ(summary_columns(nothing, kAsciiGlyphs),
             "== summary by month of E: 0 of 0 records\n"
             "\n"
             "== all networks\n"
@@ -293,9 +305,9 @@ TEST(HistorySummaryTest, ChartLinesFit80Columns) {
   history += harbour(2026, 3, 1, 1, 0) + harbour(2026, 3, 2, 0, 0) + harbour(2026, 3, 3, -5, 0);
   for (SummaryPeriod period : {SummaryPeriod::kDay, SummaryPeriod::kMonth}) {
     HistorySummary summary({period, std::nullopt, std::nullopt, std::nullopt});
-    for (int copies = 0; copies < 3; ++copies) summary.add_file("H", history);
+    for (int copies = 0; copies < 3; ++copies) add(summary, "H", history);
     for (const ChartGlyphs& glyphs : {kAsciiGlyphs, kBlockGlyphs}) {
-      const std::string columns = summary.columns(glyphs);
+      const std::string columns = summary_columns(summary, glyphs);
       const std::string chart = columns.substr(columns.find("\n== bytes per") + 1);
       for (const std::string& line : lines_of(chart)) {
         EXPECT_LE(columns_of(line), 80u) << line;
@@ -304,8 +316,8 @@ TEST(HistorySummaryTest, ChartLinesFit80Columns) {
     }
   }
   HistorySummary by_month({});
-  by_month.add_file("H", history);
-  const std::string columns = by_month.columns(kAsciiGlyphs);
+  add(by_month, "H", history);
+  const std::string columns = summary_columns(by_month, kAsciiGlyphs);
   // A name too long for the chart is cut to 79 columns, and marked so.
   std::string cut = "\"";
   for (int i = 0; i < 18; ++i) cut += "\\x01";
@@ -321,72 +333,59 @@ TEST(HistorySummaryTest, ChartLinesFit80Columns) {
       << columns;
 }
 
-TEST(HistorySummaryTest, DatesMustBeRealDates) {
-  const std::pair<const char*, bool> cases[] = {
-      {"2026-01-01", true},  {"2024-02-29", true},   {"2000-02-29", true},
-      {"1900-02-29", false}, {"2026-02-29", false},  {"2026-04-31", false},
-      {"2026-12-31", true},  {"2026-13-01", false},  {"2026-00-10", false},
-      {"2026-01-00", false}, {"0000-01-01", false},  {"0001-01-01", true},
-      {"9999-12-31", true},  {"2026-1-01", false},   {"2026-01-1", false},
-      {"2026/01/01", false}, {" 2026-01-01", false}, {"2026-01-01 ", false},
-      {"+026-01-01", false}, {"2026-0a-01", false},  {"", false},
-  };
-  for (const auto& [text, real] : cases) {
-    const std::optional<CalendarDate> date = parse_calendar_date(text);
-    EXPECT_EQ(date.has_value(), real) << text;
+// --network with a name no record holds is told, with the names the records
+// do hold (the first ten in byte order); a name that matches is not, even
+// when the dates leave out all its records.
+TEST(HistorySummaryTest, ANetworkNoRecordNamesIsToldWithTheNetworksHeld) {
+  std::string many;
+  for (int i = 11; i >= 0; --i) {
+    many += record({2026, 1, 1, 0, 0, 0}, "N" + std::to_string(10 + i), "V", 1, 1);
   }
-  EXPECT_EQ(parse_calendar_date("2024-02-29"), (CalendarDate{2024, 2, 29}));
-  EXPECT_EQ(summary_period_of_word("month"), SummaryPeriod::kMonth);
-  EXPECT_EQ(summary_period_of_word("Month"), std::nullopt);
-  EXPECT_EQ(summary_period_of_word("week"), std::nullopt);
-}
-
-TEST(HistorySummaryTest, HumanBytes) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0 B"},
-      {1023, "1023 B"},
-      {1024, "1.0 KiB"},
-      {1075, "1.0 KiB"},
-      {1076, "1.1 KiB"},
-      {1536, "1.5 KiB"},
-      {1048575, "1.0 MiB"},
-      {1048576 - 52, "1023.9 KiB"},
-      {1048576 - 51, "1.0 MiB"},
-      {39424, "38.5 KiB"},
-      {-1, "-1 B"},
-      {-1536, "-1.5 KiB"},
-      {std::int64_t{1} << 40, "1.0 TiB"},
-      {std::numeric_limits<std::int64_t>::max(), "8.0 EiB"},
-      {std::numeric_limits<std::int64_t>::min(), "-8.0 EiB"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(human_bytes(bytes), text) << bytes;
-}
-
-TEST(HistorySummaryTest, BlockCharactersOnlyOnADrawableTerminalWithAUtf8Locale) {
   struct Case {
-    bool terminal;
-    std::vector<std::string> environment;
-    bool blocks;
+    std::string network;
+    std::optional<CalendarDate> since;
+    std::string history;
+    std::optional<std::string> note;
   };
   const Case cases[] = {
-      {true, {"LANG=en_US.UTF-8"}, true},
-      {false, {"LANG=en_US.UTF-8"}, false},
-      {true, {}, false},
-      {true, {"LANG=C"}, false},
-      {true, {"LANG=C.utf8"}, true},
-      {true, {"LANG=de_DE.UTF-8@euro"}, true},
-      {true, {"LANG=de_DE.ISO-8859-1"}, false},
-      {true, {"LANG=UTF-8"}, false},
-      {true, {"LC_ALL=C", "LANG=en_US.UTF-8"}, false},
-      {true, {"LC_ALL=", "LC_CTYPE=en_US.UTF-8", "LANG=C"}, true},
-      {true, {"LC_CTYPE=POSIX", "LANG=en_US.UTF-8"}, false},
-      {true, {"LC_ALLX=C", "LANG=en_US.UTF-8"}, true},
+      {"NOSUCH", std::nullopt, kHistory,
+       "no record names the network \"NOSUCH\"; the files hold \"FIDOQWK\" and \"HARBOUR\""},
+      {"harb\x01", std::nullopt, kHistory,
+       "no record names the network \"harb\\x01\"; the files hold \"FIDOQWK\" and "
+       "\"HARBOUR\""},
+      {"harbour", std::nullopt, kHistory, std::nullopt},
+      {"harbour", CalendarDate{2030, 1, 1}, kHistory, std::nullopt},
+      {"NOSUCH", std::nullopt, "",
+       "no record names the network \"NOSUCH\"; the files hold no record"},
+      {"NOSUCH", std::nullopt, many,
+       "no record names the network \"NOSUCH\"; the files hold \"N10\", \"N11\", \"N12\", "
+       "\"N13\", \"N14\", \"N15\", \"N16\", \"N17\", \"N18\", \"N19\" and others"},
   };
   for (const Case& c : cases) {
-    const ChartGlyphs glyphs = chart_glyphs_for(c.terminal, c.environment);
-    EXPECT_EQ(glyphs.received, c.blocks ? "\u2588" : "#")
-        << c.terminal << " " << (c.environment.empty() ? "" : c.environment.front());
+    SummaryFilter filter;
+    filter.network = c.network;
+    filter.since = c.since;
+    HistorySummary summary(filter);
+    add(summary, "H", c.history);
+    EXPECT_EQ(unmatched_network_note(summary), c.note) << c.network;
   }
+  HistorySummary unfiltered({});
+  add(unfiltered, "H", kHistory);
+  EXPECT_EQ(unmatched_network_note(unfiltered), std::nullopt);
+}
+
+// However long a file, the sums hold one entry per network and period.
+TEST(HistorySummaryTest, ALongStreamIsSummedInOneEntryPerNetworkAndPeriod) {
+  EndlessSource endless(harbour(2026, 1, 5, 3, 1), 102 * 200000);
+  HistorySummary summary({});
+  const ListingReport report = summary.add_file("-", endless);
+  EXPECT_EQ(report.failure, "-: read error");  // where the endless stream gives out
+  EXPECT_GT(summary.records_summed(), 190000u);
+  const std::vector<NetworkTraffic> networks = summary.networks();
+  ASSERT_EQ(networks.size(), 1u);
+  EXPECT_EQ(networks[0].periods.size(), 1u);
+  EXPECT_EQ(networks[0].total.calls, summary.records_summed());
+  EXPECT_EQ(networks[0].total.received, 3 * static_cast<std::int64_t>(summary.records_summed()));
 }
 
 }  // namespace

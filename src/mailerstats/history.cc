@@ -1,10 +1,12 @@
 #include "mailerstats/history.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "common/encoding.h"
 #include "common/number.h"
 #include "mailerstats/local_time.h"
 
@@ -84,6 +86,46 @@ std::uint32_t HistoryPlacement::gap_bytes() const {
   return start > old_length ? static_cast<std::uint32_t>(start - old_length) : 0;
 }
 
+std::optional<SameCall> same_call(const Text& earlier, const Text& record) {
+  using namespace history_layout;
+  const auto names = [](const Text& bytes) {
+    return std::pair(counted_text(bytes, kNetworkName, kNetworkNameCapacity),
+                     counted_text(bytes, kViaName, kViaNameCapacity));
+  };
+  if (names(earlier) != names(record) ||
+      record_long(earlier, kReceivedBytes) != record_long(record, kReceivedBytes) ||
+      record_long(earlier, kSentBytes) != record_long(record, kSentBytes)) {
+    return std::nullopt;
+  }
+  const LocalTime time = read_history_time(earlier);
+  const std::optional<std::int64_t> then = seconds_of(time);
+  const std::optional<std::int64_t> now = seconds_of(read_history_time(record));
+  if (!then || !now || *now - *then > kSameCallSeconds || *then - *now > kSameCallSeconds) {
+    return std::nullopt;
+  }
+  return SameCall{time, *now - *then};
+}
+
+namespace {
+
+// The history's last whole record before `record` goes in, read while the
+// file is locked, when it records the same call. It is read only for a note:
+// a read that fails leaves the note out and the call goes on.
+std::optional<SameCall> same_call_before(RecordFile& file, std::uint32_t old_length,
+                                         const HistoryRecord& record) {
+  const std::uint32_t whole_records = old_length / history_layout::kRecordLength;
+  if (whole_records == 0) return std::nullopt;
+  Text last(history_layout::kRecordLength, '\0');
+  std::size_t held = 0;
+  if (read_record_failure(file, static_cast<std::int32_t>(whole_records), last, &held) != 0 ||
+      held < last.size()) {
+    return std::nullopt;
+  }
+  return same_call(last, record.bytes);
+}
+
+}  // namespace
+
 HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord& record) {
   RecordFile& file = open_record_file(channel, kHistoryFileName,
                                       static_cast<std::int32_t>(history_layout::kRecordLength));
@@ -91,12 +133,12 @@ HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord
   // stay the length until the record is in.
   lock_records(file, 1, 0);
   RunError failure;
-  const std::optional<HistoryPlacement> placement =
-      place_history_record(file_length(file), &failure);
+  std::optional<HistoryPlacement> placement = place_history_record(file_length(file), &failure);
   if (!placement) {
     failure.file = name_of(file);
     raise_error(std::move(failure));
   }
+  placement->same_call_before = same_call_before(file, placement->old_length, record);
   write_record(file, placement->number, record.bytes);
   close_record_file(file);
   return *placement;

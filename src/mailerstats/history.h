@@ -28,10 +28,27 @@ HistoryRecord build_history_record(Clock& clock, const Text& network_name,
                                    const FoundNetwork& network, RecordedPackets recorded,
                                    const PacketCaptures& captures);
 
+// How far apart two records of the same call may be: a script that runs
+// TELVIX again for a call it recorded does so within minutes.
+inline constexpr std::int64_t kSameCallSeconds = 15 * 60;
+
+// When the history's last record before this call's records the same call:
+// its time, and the seconds from it to this call's record.
+struct SameCall {
+  LocalTime time;
+  std::int64_t seconds = 0;
+};
+// Whether `earlier` and `record`, two whole records, record the same call:
+// the same network and via names and byte counts, at most kSameCallSeconds
+// apart (either way, as a clock set back makes the later one older).
+std::optional<SameCall> same_call(const Text& earlier, const Text& record);
+
 // Where a record goes: the file's length before, and the record's number.
 struct HistoryPlacement {
   std::uint32_t old_length = 0;
   std::int16_t number = 0;
+  // The last whole record before it, when it records the same call.
+  std::optional<SameCall> same_call_before;
   // The bytes before the record that belonged to no whole record and that
   // it was written over (a length that is no multiple of 102), and those
   // between the old end and the record that nothing was written to.

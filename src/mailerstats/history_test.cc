@@ -10,6 +10,7 @@
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
 #include "testing/test_support.h"
+#include "testing/traced_file_system.h"
 
 namespace telvix {
 namespace {
@@ -208,6 +209,97 @@ TEST_F(HistoryTest, AppendWritesTheRecordWhereItsNumberPutsIt) {
     EXPECT_BYTES_EQ(record.bytes, after.substr(c.offset));
     EXPECT_EQ(files.open_handle_count(), 0U);
   }
+}
+
+// A record of HARBOUR via RELAYNODE, 48213 and 1843 bytes, at the given time.
+Text record_at(const LocalTime& time, std::int32_t received = 48213, std::int32_t sent = 1843,
+               const Text& network_name = "HARBOUR", const Text& via_name = "RELAYNODE") {
+  return pack_history_record(HistoryFields{time, network_name, via_name, received, sent});
+}
+
+const LocalTime kCallTime{1995, 3, 14, 21, 4, 37};
+
+TEST_F(HistoryTest, TheSameCallIsTheSameNamesAndCountsWithinFifteenMinutes) {
+  struct Case {
+    const char* what;
+    Text earlier;
+    std::optional<std::int64_t> seconds;  // nullopt: not the same call
+  };
+  const Case cases[] = {
+      {"the same second", record_at(kCallTime), 0},
+      {"5 minutes before", record_at({1995, 3, 14, 20, 59, 37}), 300},
+      {"15 minutes before", record_at({1995, 3, 14, 20, 49, 37}), 900},
+      {"15 minutes and a second before", record_at({1995, 3, 14, 20, 49, 36}), std::nullopt},
+      {"the day before, same time", record_at({1995, 3, 13, 21, 4, 37}), std::nullopt},
+      {"2 minutes after: a clock set back", record_at({1995, 3, 14, 21, 6, 37}), -120},
+      {"16 minutes after", record_at({1995, 3, 14, 21, 20, 38}), std::nullopt},
+      {"another received count", record_at(kCallTime, 48214), std::nullopt},
+      {"another sent count", record_at(kCallTime, 48213, 0), std::nullopt},
+      {"another network", record_at(kCallTime, 48213, 1843, "HARBOR"), std::nullopt},
+      {"another via name", record_at(kCallTime, 48213, 1843, "HARBOUR", "RELAY"), std::nullopt},
+      {"a month 13", record_at({1995, 13, 14, 21, 4, 37}), std::nullopt},
+      {"an hour 24", record_at({1995, 3, 14, 24, 4, 37}), std::nullopt},
+      {"a 30 February", record_at({1995, 2, 30, 21, 4, 37}), std::nullopt},
+  };
+  // Across midnight and a month's end.
+  const Text just_after_midnight = record_at({1995, 4, 1, 0, 5, 0});
+  EXPECT_EQ(same_call(record_at({1995, 3, 31, 23, 55, 0}), just_after_midnight)->seconds, 600);
+  const Text record = record_at(kCallTime);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<SameCall> same = same_call(c.earlier, record);
+    ASSERT_EQ(same.has_value(), c.seconds.has_value()) << hex_dump(c.earlier);
+    if (!same) continue;
+    EXPECT_EQ(same->seconds, *c.seconds);
+    EXPECT_EQ(time_text(same->time), time_text(read_history_time(c.earlier)));
+  }
+}
+
+TEST_F(HistoryTest, TheLastWholeRecordIsLookedAtForTheSameCall) {
+  const HistoryRecord record = build();
+  const Text same = record_at({1995, 3, 14, 21, 1, 37});
+  const Text other = record_at({1995, 3, 14, 21, 1, 37}, 1);
+  struct Case {
+    const char* what;
+    std::optional<Text> before;
+    bool same_call;
+  };
+  const Case cases[] = {
+      {"no history", std::nullopt, false},
+      {"the same call last", other + same, true},
+      {"another call last", same + other, false},
+      {"stray bytes after it", same + pattern(18), true},
+      {"a record cut short", same.substr(0, 101), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.remove_file(kPath);
+    if (c.before) files.add_file(kPath, *c.before);
+    const HistoryPlacement placement = append_history_record(channel, record);
+    EXPECT_EQ(placement.same_call_before.has_value(), c.same_call);
+    if (placement.same_call_before) {
+      EXPECT_EQ(placement.same_call_before->seconds, 180);
+    }
+  }
+  // A read of the last record that fails leaves the fact out; the record
+  // goes in as ever.
+  files.add_file(kPath, other + same);
+  std::size_t read = 0;
+  {
+    FakeFileSystem probe = files;
+    TracedFileSystem traced(probe);
+    FileChannel probing(traced);
+    append_history_record(probing, record);
+    for (const TracedFileSystem::Call& call : traced.calls()) {
+      if (call.kind == TracedFileSystem::Kind::kRead) read = call.number;
+    }
+  }
+  ASSERT_GT(read, 0U);
+  files.fail_operation(files.operation_count() + read, HostError::kIoError);
+  const HistoryPlacement placement = append_history_record(channel, record);
+  EXPECT_FALSE(placement.same_call_before.has_value());
+  EXPECT_BYTES_EQ(other + same + record.bytes, files.contents(kPath).value_or(""));
+  EXPECT_EQ(files.open_handle_count(), 0U);
 }
 
 TEST_F(HistoryTest, FileTooLongForAnotherRecordIsLeftAlone) {

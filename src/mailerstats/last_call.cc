@@ -52,7 +52,7 @@ LastCallRecord update_last_call(FileChannel& channel, Console& console, const Te
   // program's update of it can fall between the two and be lost.
   lock_records(file, 1, 1);
   LastCallRecord record;
-  read_record(file, 1, record.bytes);
+  record.held = read_record(file, 1, record.bytes);
   Text& bytes = record.bytes;
 
   // The adding-call line shows each name as the record holds it, so each part

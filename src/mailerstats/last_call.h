@@ -1,6 +1,7 @@
 // Record 1 of the mailer's last-call statistics file, LASTCALL<suffix>.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,10 @@ namespace telvix {
 
 struct LastCallRecord {
   Text bytes = Text(last_call_layout::kRecordLength, '\0');
+  // How many bytes of record 1 the file held when it was read: fewer than a
+  // record for a file cut short (or just created), whose missing bytes read
+  // as zeros.
+  std::size_t held = 0;
 };
 
 // LASTCALL's total of bytes received or sent (`field`: kReceivedTotal or

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -120,26 +121,34 @@ TEST_F(LastCallTest, FileOfAnyLengthGetsItsFirst224BytesRewritten) {
   struct Case {
     const char* what;
     bool exists;
-    Text before;    // the file's bytes
-    Text expected;  // the file after the run
+    Text before;       // the file's bytes
+    Text expected;     // the file after the run
+    std::size_t held;  // the bytes of record 1 the file held
   };
   const Text zeros(224, '\0');
   const Text short_file = pattern(100);
   const Text long_file = with_fields(pattern(300), {1, 2, 3, 4, 5, 6});
+  const Text almost_whole = long_file.substr(0, 223);
   const Fields first_run{1, 1, 1, 1, 48213, 1843};
   const Case cases[] = {
-      {"missing", false, "", with_fields(with_names(zeros, "HARBOUR", "RELAYNODE"), first_run)},
-      {"empty", true, "", with_fields(with_names(zeros, "HARBOUR", "RELAYNODE"), first_run)},
+      {"missing", false, "", with_fields(with_names(zeros, "HARBOUR", "RELAYNODE"), first_run), 0},
+      {"empty", true, "", with_fields(with_names(zeros, "HARBOUR", "RELAYNODE"), first_run), 0},
       {"100 bytes", true, short_file,
-       with_fields(with_names(short_file + Text(124, '\0'), "HARBOUR", "RELAYNODE"), first_run)},
+       with_fields(with_names(short_file + Text(124, '\0'), "HARBOUR", "RELAYNODE"), first_run),
+       100},
+      // Its last byte, the top byte of a small sent total, reads as the 0 it held.
+      {"223 bytes", true, almost_whole,
+       with_fields(with_names(almost_whole + Text(1, '\0'), "HARBOUR", "RELAYNODE"),
+                   {2, 3, 4, 5, 48218, 1849}),
+       223},
       {"300 bytes", true, long_file,
-       with_fields(with_names(long_file, "HARBOUR", "RELAYNODE"), {2, 3, 4, 5, 48218, 1849})},
+       with_fields(with_names(long_file, "HARBOUR", "RELAYNODE"), {2, 3, 4, 5, 48218, 1849}), 224},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     files.remove_file(kPath);
     if (c.exists) files.add_file(kPath, c.before);
-    run(Direction::kBoth);
+    EXPECT_EQ(run(Direction::kBoth).held, c.held);
     EXPECT_BYTES_EQ(c.expected, stored());
   }
 }

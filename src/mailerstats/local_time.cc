@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace telvix {
@@ -24,6 +25,20 @@ LocalTime read_local_time(Clock& clock) {
   time.minute = static_cast<int>(time_of_day.minutes().count());
   time.second = static_cast<int>(time_of_day.seconds().count());
   return time;
+}
+
+std::optional<std::int64_t> seconds_of(const LocalTime& time) {
+  using namespace std::chrono;
+  const bool in_range = time.year >= 1 && time.year <= 9999 && time.month >= 1 &&
+                        time.month <= 12 && time.day >= 1 && time.day <= 31 && time.hour >= 0 &&
+                        time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
+                        time.second >= 0 && time.second < 60;
+  if (!in_range) return std::nullopt;
+  const year_month_day date{year{time.year}, month{static_cast<unsigned>(time.month)},
+                            day{static_cast<unsigned>(time.day)}};
+  if (!date.ok()) return std::nullopt;
+  return std::int64_t{sys_days{date}.time_since_epoch().count()} * 86400 + time.hour * 3600 +
+         time.minute * 60 + time.second;
 }
 
 Text two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }

@@ -3,6 +3,9 @@
 // always belong to the same second. The history record holds the same fields.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "common/text.h"
 #include "platform/process.h"
 
@@ -18,6 +21,10 @@ struct LocalTime {
 };
 
 LocalTime read_local_time(Clock& clock);
+// The time as seconds counted on one scale, to tell how far apart two times
+// are; nullopt for a date or a time of day that does not exist (a damaged
+// record may hold any value).
+std::optional<std::int64_t> seconds_of(const LocalTime& time);
 // "HH:MM:SS"
 Text time_text(const LocalTime& time);
 // A value below 10 with a 0 in front; a larger one in full.

@@ -89,8 +89,30 @@ TEST_F(LocalTimeTest, EveryDayFollowsTheCalendarAndConvertsBack) {
     ASSERT_TRUE(next_in_month || next_month) << date_text(previous) << " -> " << date_text(time);
     ASSERT_EQ(time_text(time), "15:27:09");
     ASSERT_EQ(local_microseconds_of(time), start + kAfternoon) << date_text(time);
+    ASSERT_EQ(seconds_of(time), (start + kAfternoon) / 1000000) << date_text(time);
     previous = time;
   }
+}
+
+// What a damaged record may hold: no such date or time of day.
+TEST_F(LocalTimeTest, ATimeThatDoesNotExistHasNoSeconds) {
+  const LocalTime times[] = {
+      {1995, 0, 14, 21, 4, 37},
+      {1995, 13, 14, 21, 4, 37},
+      {1995, 3, 0, 21, 4, 37},
+      {1995, 3, 32, 21, 4, 37},
+      {1995, 2, 29, 21, 4, 37},
+      {1900, 2, 29, 0, 0, 0},
+      {1995, 3, 14, 24, 0, 0},
+      {1995, 3, 14, 21, 60, 0},
+      {1995, 3, 14, 21, 4, 60},
+      {1995, 3, 14, -1, 4, 37},
+      {65535, 65535, 65535, 65535, 65535, 65535},
+  };
+  for (const LocalTime& time : times) {
+    EXPECT_FALSE(seconds_of(time).has_value()) << date_text(time) << " " << time_text(time);
+  }
+  EXPECT_EQ(seconds_of({2000, 2, 29, 23, 59, 59}), 951868799);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -150,12 +151,19 @@ std::unique_ptr<HostFileSystem> HostFileSystem::create(const std::string& drives
   return fs;
 }
 
-std::string HostFileSystem::process_working_directory() {
+std::optional<std::string> HostFileSystem::process_working_directory(std::string* problem) {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    // "" (which create() refuses) when the working directory is gone or unreadable.
-    if (errno != ERANGE) return "";
-    buffer.resize(buffer.size() * 2);
+    if (errno == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    // The kernel answers ENOENT for a folder removed while a process stood in it.
+    *problem = errno == ENOENT
+                   ? "the working directory was removed; change to the mailer folder and run "
+                     "telvix there"
+                   : std::string("the working directory cannot be found: ") + std::strerror(errno);
+    return std::nullopt;
   }
   return std::string(buffer.data());
 }

@@ -38,8 +38,9 @@ class HostFileSystem : public FileSystem {
   static std::unique_ptr<HostFileSystem> create(const std::string& drives_setting,
                                                 const std::string& working_directory,
                                                 std::string* problem);
-  // The process's working directory.
-  static std::string process_working_directory();
+  // The process's working directory; nullopt, with `*problem` set, when it
+  // cannot be had: it was removed, or a folder above it may not be searched.
+  static std::optional<std::string> process_working_directory(std::string* problem);
   // How long open and lock wait for another program's lock (kDefaultLockWait
   // until set).
   void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }

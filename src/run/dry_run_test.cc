@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "common/encoding.h"
-#include "dump/dump_format.h"
+#include "dump/history_listing.h"
+#include "dump/last_call_listing.h"
 #include "mailerstats/history.h"
 #include "mailerstats/local_time.h"
 #include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
+#include "testing/fake_signal_hold.h"
 #include "testing/local_time_values.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
@@ -43,8 +45,11 @@ class DryRunTest : public ::testing::Test {
 
   Outcome dry(FileSystem& fs, const std::string& command_tail) {
     FakeConsoleOutput output;
-    Host host{output, fs, environment_, clock_, command_tail};
+    // A dry run changes no file: a signal may end it at any point.
+    FakeSignalHold signals({"SIGTERM"});
+    Host host{output, fs, environment_, clock_, command_tail, nullptr, &signals};
     const DryRun result = dry_run(host);
+    EXPECT_FALSE(signals.held_at()) << "the dry run held the signals";
     return {result.status, output.bytes(), result.changes};
   }
 

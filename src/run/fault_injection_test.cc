@@ -8,6 +8,7 @@
 // whichever of its operations failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -20,11 +21,13 @@
 #include "common/run_error.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
+#include "run/remarks.h"
 #include "run/run_sequence.h"
 #include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
+#include "testing/fake_signal_hold.h"
 #include "testing/local_time_values.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
@@ -123,6 +126,11 @@ std::optional<std::int16_t> failure_number(const std::vector<Call>& calls, std::
       if (error == HostError::kFileNotFound) return missing;
       return error::kPathFileAccessError;
     case Kind::kRead:
+      // The read of the history's last whole record, the only read of it a
+      // whole record long (the bytes a write covers are fewer), is a look
+      // for a note: the call goes on without it.
+      if (file.step == Step::kHistory && call.size == 102) return std::nullopt;
+      return refused_read(error);
     case Kind::kLength:
       return refused_read(error);
     case Kind::kLock:
@@ -155,7 +163,38 @@ struct Outcome {
   std::vector<Call> calls;
   std::size_t open_handles = 0;
   std::optional<RunError> failure;  // as the trap caught it
+  // Where in `calls` the run held the signals, and released them; and what
+  // it told, a SIGTERM having come while they were held.
+  std::optional<std::size_t> held_at;
+  std::optional<std::size_t> released_at;
+  bool still_held = false;
+  int releases = 0;
+  std::vector<std::string> remarks;
 };
+
+const char kSignalHeldLine[] =
+    "SIGTERM came while the mailer files were being updated: the updates were finished first, "
+    "and the run ends here";
+
+// Signals are held from just before the first write or cut of a mailer file
+// (none before it, none without one) until after the run's last operation,
+// and a signal that came meanwhile is told; it changes nothing else.
+void expect_signals_held_over_the_updates(const Outcome& outcome) {
+  std::optional<std::size_t> first_change;
+  for (std::size_t i = 0; i < outcome.calls.size() && !first_change; ++i) {
+    const Kind kind = outcome.calls[i].kind;
+    if (kind == Kind::kWrite || kind == Kind::kTruncate) first_change = i;
+  }
+  EXPECT_EQ(outcome.held_at, first_change) << "the signals were not held from the first change";
+  EXPECT_EQ(outcome.releases, 1);
+  EXPECT_FALSE(outcome.still_held);
+  if (outcome.held_at) {
+    EXPECT_EQ(outcome.released_at, outcome.calls.size()) << "released before the last operation";
+  }
+  const bool told = std::find(outcome.remarks.begin(), outcome.remarks.end(), kSignalHeldLine) !=
+                    outcome.remarks.end();
+  EXPECT_EQ(told, outcome.held_at.has_value());
+}
 
 // The file-system call that an operation of the trace is.
 FileCall file_call_of(Kind kind) {
@@ -211,12 +250,18 @@ class FaultInjectionTest : public ::testing::Test {
     TracedFileSystem traced(files);
     FakeEnvironment environment({"DSZLOG=DSZ.LOG"});
     FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+    FakeSignalHold signals({"SIGTERM"}, [&traced] { return traced.calls().size(); });
     Remarks remarks;
-    Host host{output, traced, environment, clock, "HARBOUR B", &remarks};
+    Host host{output, traced, environment, clock, "HARBOUR B", &remarks, &signals};
     outcome.status = run_sequence(host);
     outcome.console = output.bytes();
     outcome.failure = remarks.failure;
     outcome.calls = traced.calls();
+    outcome.held_at = signals.held_at();
+    outcome.released_at = signals.released_at();
+    outcome.still_held = signals.holding();
+    outcome.releases = signals.releases();
+    outcome.remarks = remarks.lines();
     outcome.open_handles = files.open_handle_count();
     outcome.files = files;
     return outcome;
@@ -244,6 +289,7 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
   const FakeFileSystem before = folder(existing_files);
   const Outcome clean = run(before);
   ASSERT_EQ(clean.status, kExitDone) << clean.console;
+  expect_signals_held_over_the_updates(clean);
   const std::vector<Call> ops = operations(clean.calls);
   ASSERT_GT(ops.size(), 20u);
 
@@ -260,6 +306,7 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
       const Outcome outcome = run(before, n, error);
       ++runs_;
       EXPECT_EQ(outcome.open_handles, 0u) << "a file was left open";
+      expect_signals_held_over_the_updates(outcome);
 
       std::optional<ExpectedFailure> expected;
       const StepFile* failed = nullptr;

@@ -3,63 +3,115 @@
 #include <cstddef>
 #include <utility>
 
+#include "common/shown_text.h"
+
 namespace telvix {
 namespace {
 
+using Action = Invocation::Action;
+
 bool is_option(const std::string& argument) { return argument.rfind("--", 0) == 0; }
 
-// The call made of `arguments` from `first` on. "--" there ends the options,
-// so that a network whose name begins with "--" can still be called.
-Invocation call_from(Invocation::Action action, const std::vector<std::string>& arguments,
-                     std::size_t first) {
-  if (first < arguments.size() && arguments[first] == "--") ++first;
-  Invocation invocation;
+// The option that asks for `action`.
+std::string option_of(Action action) {
+  switch (action) {
+    case Action::kDryRun:
+      return "--dry-run";
+    case Action::kCheck:
+      return "--check";
+    case Action::kHelp:
+      return "--help";
+    case Action::kVersion:
+      return "--version";
+    case Action::kCall:
+    case Action::kBadOption:
+      break;
+  }
+  return "";
+}
+
+std::string quoted(const std::string& argument) { return "'" + shown(argument) + "'"; }
+
+// An option that chooses what the run does: one such choice per command line.
+std::string choose(Invocation& invocation, Action action) {
+  if (invocation.action != Action::kCall && invocation.action != action) {
+    return quoted(option_of(action)) + " cannot be given with " +
+           quoted(option_of(invocation.action));
+  }
   invocation.action = action;
-  invocation.call.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first), arguments.end());
-  return invocation;
+  return "";
+}
+
+OptionRule choice(Action action) {
+  return {option_of(action), false, [action](Invocation& invocation, const std::string&) {
+            return choose(invocation, action);
+          }};
+}
+
+const std::vector<OptionRule>& telvix_options() {
+  static const std::vector<OptionRule> rules = {
+      choice(Action::kDryRun),
+      choice(Action::kCheck),
+      {"--quiet", false,
+       [](Invocation& invocation, const std::string&) {
+         invocation.quiet = true;
+         return std::string();
+       }},
+      choice(Action::kHelp),
+      choice(Action::kVersion),
+  };
+  return rules;
 }
 
 Invocation bad_option(std::string problem) {
   Invocation invocation;
-  invocation.action = Invocation::Action::kBadOption;
+  invocation.action = Action::kBadOption;
   invocation.problem = std::move(problem);
   return invocation;
 }
 
-Invocation read_options(const std::vector<std::string>& arguments) {
-  using Action = Invocation::Action;
-  if (arguments.empty() || !is_option(arguments[0]) || arguments[0] == "--") {
-    return call_from(Action::kCall, arguments, 0);
+const OptionRule* rule_named(const std::vector<OptionRule>& rules, const std::string& name) {
+  for (const OptionRule& rule : rules) {
+    if (rule.name == name) return &rule;
   }
-  const std::string& option = arguments[0];
-  if (option == "--dry-run") return call_from(Action::kDryRun, arguments, 1);
-  if (option == "--check") return call_from(Action::kCheck, arguments, 1);
-  if (option == "--help" || option == "--version") {
-    if (arguments.size() > 1) return bad_option("'" + option + "' takes nothing after it");
-    Invocation invocation;
-    invocation.action = option == "--help" ? Action::kHelp : Action::kVersion;
-    return invocation;
-  }
-  return bad_option("unknown option '" + option + "'");
+  return nullptr;
 }
 
 }  // namespace
 
-Invocation read_invocation(const std::vector<std::string>& all) {
-  // --quiet stands among the options, anywhere before the call.
-  std::vector<std::string> arguments;
-  bool quiet = false;
-  bool among_options = true;
-  for (const std::string& argument : all) {
-    if (among_options && argument == "--quiet") {
-      quiet = true;
-      continue;
+Invocation read_invocation(const std::vector<std::string>& arguments) {
+  return read_invocation(arguments, telvix_options());
+}
+
+Invocation read_invocation(const std::vector<std::string>& arguments,
+                           const std::vector<OptionRule>& rules) {
+  Invocation invocation;
+  std::size_t next = 0;
+  while (next < arguments.size() && is_option(arguments[next])) {
+    const std::string& argument = arguments[next++];
+    if (argument == "--") break;
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const OptionRule* rule = rule_named(rules, name);
+    if (rule == nullptr) return bad_option("unknown option " + quoted(argument));
+    std::string value;
+    if (!rule->takes_value) {
+      if (equals != std::string::npos) return bad_option(quoted(name) + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (next < arguments.size()) {
+      value = arguments[next++];
+    } else {
+      return bad_option(quoted(name) + " needs a value");
     }
-    if (!is_option(argument) || argument == "--") among_options = false;
-    arguments.push_back(argument);
+    const std::string problem = rule->apply(invocation, value);
+    if (!problem.empty()) return bad_option(problem);
   }
-  Invocation invocation = read_options(arguments);
-  invocation.quiet = quiet;
+  if ((invocation.action == Action::kHelp || invocation.action == Action::kVersion) &&
+      arguments.size() > 1) {
+    return bad_option(quoted(option_of(invocation.action)) + " takes nothing beside it");
+  }
+  invocation.call.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
   return invocation;
 }
 

@@ -1,9 +1,12 @@
-// The options of telvix. A first argument that begins with "--" is an option:
-// --help, --version, --dry-run or --check ("--" alone ends the options);
-// --quiet may stand before any of them. Every other command line is a call,
-// and its arguments make the command tail as they always have.
+// The options of telvix. Every argument before the call that begins with "--"
+// is an option, in any order: --dry-run, --check, --quiet, or --help or
+// --version standing alone; "--" ends them, so that a network whose name
+// begins with "--" can still be called. The first argument that is no option
+// begins the call, and it and every argument after it make the command tail
+// as they always have.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,21 @@ struct Invocation {
   bool quiet = false;
 };
 
+// How one option is read: its name ("--quiet"), whether it takes a value
+// (the next argument, or what follows "=" in the same one), and what it makes
+// of the invocation, given the value ("" for an option without one). `apply`
+// returns a problem when the option cannot stand with those read before it,
+// else "".
+struct OptionRule {
+  std::string name;
+  bool takes_value = false;
+  std::function<std::string(Invocation& invocation, const std::string& value)> apply;
+};
+
+// The command line read with telvix's own options.
 Invocation read_invocation(const std::vector<std::string>& arguments);
+// The command line read with the options `rules`.
+Invocation read_invocation(const std::vector<std::string>& arguments,
+                           const std::vector<OptionRule>& rules);
 
 }  // namespace telvix

@@ -14,71 +14,122 @@ std::string shown(const std::vector<std::string>& arguments) {
   return text;
 }
 
-TEST(OptionsTest, OnlyAFirstArgumentThatBeginsWithTwoDashesIsAnOption) {
-  using Action = Invocation::Action;
-  struct Case {
+using Action = Invocation::Action;
+
+struct Case {
+  std::vector<std::string> arguments;
+  Action action;
+  std::vector<std::string> call;
+  bool quiet;
+  const char* problem;
+};
+
+void expect_read(const Case& c, const Invocation& invocation) {
+  EXPECT_EQ(invocation.action, c.action) << shown(c.arguments);
+  EXPECT_EQ(invocation.call, c.call) << shown(c.arguments);
+  EXPECT_EQ(invocation.quiet, c.quiet) << shown(c.arguments);
+  EXPECT_EQ(invocation.problem, c.problem) << shown(c.arguments);
+}
+
+// Options stand anywhere before the call, in any order; the first argument
+// that is no option begins the call, and what follows it is the call's.
+TEST(OptionsTest, OptionsInAnyOrderBeforeTheCall) {
+  const Case cases[] = {
+      {{"HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, false, ""},
+      {{}, Action::kCall, {}, false, ""},
+      {{"-h"}, Action::kCall, {"-h"}, false, ""},
+      {{"help"}, Action::kCall, {"help"}, false, ""},
+      {{"HARBOUR", "--help"}, Action::kCall, {"HARBOUR", "--help"}, false, ""},
+      {{"HARBOUR", "--quiet", "B"}, Action::kCall, {"HARBOUR", "--quiet", "B"}, false, ""},
+      {{"HARBOUR", "--bogus", "B"}, Action::kCall, {"HARBOUR", "--bogus", "B"}, false, ""},
+      {{"--", "--NET", "B"}, Action::kCall, {"--NET", "B"}, false, ""},
+      {{"--"}, Action::kCall, {}, false, ""},
+      {{"--", "--"}, Action::kCall, {"--"}, false, ""},
+      {{"--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, false, ""},
+      {{"--dry-run"}, Action::kDryRun, {}, false, ""},
+      {{"--dry-run", "--", "--NET", "B"}, Action::kDryRun, {"--NET", "B"}, false, ""},
+      {{"--dry-run", "--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, false, ""},
+      {{"--check"}, Action::kCheck, {}, false, ""},
+      {{"--check", "HARBOUR"}, Action::kCheck, {"HARBOUR"}, false, ""},
+      {{"--check", "NORTH", "SEA"}, Action::kCheck, {"NORTH", "SEA"}, false, ""},
+      {{"--check", "--", "--NET"}, Action::kCheck, {"--NET"}, false, ""},
+      {{"--quiet", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, true, ""},
+      {{"--quiet", "--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, true, ""},
+      {{"--dry-run", "--quiet", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, true, ""},
+      {{"--quiet", "--check", "HARBOUR"}, Action::kCheck, {"HARBOUR"}, true, ""},
+      {{"--quiet", "--quiet", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, true, ""},
+      {{"--quiet", "--", "--quiet", "B"}, Action::kCall, {"--quiet", "B"}, true, ""},
+      {{"--quiet"}, Action::kCall, {}, true, ""},
+      {{"--help"}, Action::kHelp, {}, false, ""},
+      {{"--version"}, Action::kVersion, {}, false, ""},
+  };
+  for (const Case& c : cases) expect_read(c, read_invocation(c.arguments));
+}
+
+// A bad option is a usage error wherever it stands before the call, and so is
+// a second choice of what the run does, or anything beside --help and
+// --version.
+TEST(OptionsTest, ABadOptionAnywhereBeforeTheCallIsAProblem) {
+  struct BadCase {
     std::vector<std::string> arguments;
-    Action action;
-    std::vector<std::string> call;
     const char* problem;
   };
-  const Case cases[] = {
-      {{"HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, ""},
-      {{}, Action::kCall, {}, ""},
-      {{"-h"}, Action::kCall, {"-h"}, ""},
-      {{"help"}, Action::kCall, {"help"}, ""},
-      {{"HARBOUR", "--help"}, Action::kCall, {"HARBOUR", "--help"}, ""},
-      {{"--", "--NET", "B"}, Action::kCall, {"--NET", "B"}, ""},
-      {{"--"}, Action::kCall, {}, ""},
-      {{"--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, ""},
-      {{"--dry-run"}, Action::kDryRun, {}, ""},
-      {{"--dry-run", "--", "--NET", "B"}, Action::kDryRun, {"--NET", "B"}, ""},
-      {{"--dry-run", "--help"}, Action::kDryRun, {"--help"}, ""},
-      {{"--check"}, Action::kCheck, {}, ""},
-      {{"--check", "HARBOUR"}, Action::kCheck, {"HARBOUR"}, ""},
-      {{"--check", "NORTH", "SEA"}, Action::kCheck, {"NORTH", "SEA"}, ""},
-      {{"--check", "--", "--NET"}, Action::kCheck, {"--NET"}, ""},
-      {{"--help"}, Action::kHelp, {}, ""},
-      {{"--version"}, Action::kVersion, {}, ""},
-      {{"--help", "B"}, Action::kBadOption, {}, "'--help' takes nothing after it"},
-      {{"--version", "--help"}, Action::kBadOption, {}, "'--version' takes nothing after it"},
-      {{"--HELP"}, Action::kBadOption, {}, "unknown option '--HELP'"},
-      {{"--help "}, Action::kBadOption, {}, "unknown option '--help '"},
-      {{"--dryrun", "HARBOUR", "B"}, Action::kBadOption, {}, "unknown option '--dryrun'"},
-      {{"--HARBOUR", "B"}, Action::kBadOption, {}, "unknown option '--HARBOUR'"},
-      {{"--checks"}, Action::kBadOption, {}, "unknown option '--checks'"},
+  const BadCase cases[] = {
+      {{"--HELP"}, "unknown option '--HELP'"},
+      {{"--help "}, "unknown option '--help '"},
+      {{"--dryrun", "HARBOUR", "B"}, "unknown option '--dryrun'"},
+      {{"--HARBOUR", "B"}, "unknown option '--HARBOUR'"},
+      {{"--checks"}, "unknown option '--checks'"},
+      {{"--check", "--bogus"}, "unknown option '--bogus'"},
+      {{"--quiet", "--dry-run", "--bogus", "HARBOUR", "B"}, "unknown option '--bogus'"},
+      {{"--bo\tgus\x1b[2J"}, "unknown option '--bo\\tgus\\x1b[2J'"},
+      {{"--quiet=yes"}, "'--quiet' takes no value"},
+      {{"--dry-run", "--check", "X", "B"}, "'--check' cannot be given with '--dry-run'"},
+      {{"--check", "--dry-run"}, "'--dry-run' cannot be given with '--check'"},
+      {{"--check", "--help"}, "'--help' cannot be given with '--check'"},
+      {{"--version", "--help"}, "'--help' cannot be given with '--version'"},
+      {{"--help", "B"}, "'--help' takes nothing beside it"},
+      {{"--help", "--quiet"}, "'--help' takes nothing beside it"},
+      {{"--quiet", "--version"}, "'--version' takes nothing beside it"},
   };
-  for (const Case& c : cases) {
-    const Invocation invocation = read_invocation(c.arguments);
-    EXPECT_EQ(invocation.action, c.action) << shown(c.arguments);
-    EXPECT_EQ(invocation.call, c.call) << shown(c.arguments);
-    EXPECT_EQ(invocation.problem, c.problem) << shown(c.arguments);
+  for (const BadCase& c : cases) {
+    expect_read({c.arguments, Action::kBadOption, {}, false, c.problem},
+                read_invocation(c.arguments));
   }
 }
 
-TEST(OptionsTest, QuietStandsAmongTheOptionsBeforeTheCall) {
-  using Action = Invocation::Action;
-  struct Case {
+// An option that takes a value: the next argument, or what follows "=", even
+// one that begins with "--"; one given last has none.
+TEST(OptionsTest, AnOptionWithAValueTakesTheNextArgumentOrWhatFollowsTheEqualsSign) {
+  std::vector<std::string> values;
+  const std::vector<OptionRule> rules = {
+      {"--only", true,
+       [&values](Invocation&, const std::string& value) {
+         values.push_back(value);
+         return std::string();
+       }},
+  };
+  struct ValueCase {
     std::vector<std::string> arguments;
-    Action action;
     std::vector<std::string> call;
-    bool quiet;
+    std::vector<std::string> values;
+    const char* problem;
   };
-  const Case cases[] = {
-      {{"--quiet", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, true},
-      {{"--quiet", "--dry-run", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, true},
-      {{"--dry-run", "--quiet", "HARBOUR", "B"}, Action::kDryRun, {"HARBOUR", "B"}, true},
-      {{"--quiet", "--quiet", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, true},
-      {{"--quiet", "--", "--quiet", "B"}, Action::kCall, {"--quiet", "B"}, true},
-      {{"HARBOUR", "--quiet", "B"}, Action::kCall, {"HARBOUR", "--quiet", "B"}, false},
-      {{"--quiet"}, Action::kCall, {}, true},
-      {{"HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, false},
+  const ValueCase cases[] = {
+      {{"--only", "FD.LOG", "HARBOUR", "B"}, {"HARBOUR", "B"}, {"FD.LOG"}, ""},
+      {{"--only=FD.LOG,A=B", "HARBOUR", "B"}, {"HARBOUR", "B"}, {"FD.LOG,A=B"}, ""},
+      {{"--only=", "HARBOUR", "B"}, {"HARBOUR", "B"}, {""}, ""},
+      {{"--only", "--quiet", "HARBOUR", "B"}, {"HARBOUR", "B"}, {"--quiet"}, ""},
+      {{"--only", "A", "--only", "B", "NET", "D"}, {"NET", "D"}, {"A", "B"}, ""},
+      {{"--only"}, {}, {}, "'--only' needs a value"},
+      {{"--check"}, {}, {}, "unknown option '--check'"},
   };
-  for (const Case& c : cases) {
-    const Invocation invocation = read_invocation(c.arguments);
-    EXPECT_EQ(invocation.action, c.action) << shown(c.arguments);
-    EXPECT_EQ(invocation.call, c.call) << shown(c.arguments);
-    EXPECT_EQ(invocation.quiet, c.quiet) << shown(c.arguments);
+  for (const ValueCase& c : cases) {
+    values.clear();
+    const Action action = *c.problem == '\0' ? Action::kCall : Action::kBadOption;
+    expect_read({c.arguments, action, c.call, false, c.problem},
+                read_invocation(c.arguments, rules));
+    EXPECT_EQ(values, c.values) << shown(c.arguments);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "common/run_error.h"
+#include "common/shown_text.h"
 #include "dryrun/section.h"
+#include "mailerstats/local_time.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -173,8 +175,8 @@ void tell_network_missing(Remarks& remarks, const Text& network_name, const Netw
 
 void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                    const NamedFile& transfer_log, const SearchFacts& facts) {
-  const std::string received = packet_name(packet_id, true);
-  const std::string sent = packet_name(packet_id, false);
+  const std::string received = shown(packet_name(packet_id, true));
+  const std::string sent = shown(packet_name(packet_id, false));
   std::vector<std::string> missing;
   if (recorded.received && facts.received_line == 0) missing.push_back(received);
   if (recorded.sent && facts.sent_line == 0) missing.push_back(sent);
@@ -199,7 +201,7 @@ void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packe
 
   std::vector<std::string> seen;
   for (const SearchFacts::NamingLine& naming : facts.lines) {
-    const std::string name = packet_name(packet_id, naming.received);
+    const std::string name = shown(packet_name(packet_id, naming.received));
     const std::string at = "line " + std::to_string(naming.line) + " names " + name;
     if (naming.kind == SearchFacts::NamingLine::Kind::kLostByCuts) {
       seen.push_back(at +
@@ -218,6 +220,66 @@ void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packe
   if (seen.size() > 3)
     more = "; and " + std::to_string(seen.size() - 3 + facts.more) + " more lines";
   remarks.tell(joined + more);
+}
+
+namespace {
+
+const char* field_name(RowField field) {
+  switch (field) {
+    case RowField::kName:
+      return "the network name";
+    case RowField::kViaName:
+      return "the via name";
+    case RowField::kPacketId:
+      break;
+  }
+  return "the packet id";
+}
+
+// The flaw in words: the blanks at the end, or the first control character.
+std::string flaw_words(const Text& name, NameFlaw flaw) {
+  if (flaw == NameFlaw::kTrailingBlanks) {
+    const std::size_t blanks = name.size() - name.find_last_not_of(' ') - 1;
+    return "ends in " + (blanks == 1 ? std::string("a blank") : std::to_string(blanks) + " blanks");
+  }
+  const char control = name[control_character_at(name)];
+  std::string words = "holds a control character (" + shown(std::string(1, control));
+  if (control == '\n') {
+    words += ", left by a line that ends with LF alone: TELVIX.DAT needs CR LF line ends";
+  }
+  return words + ")";
+}
+
+}  // namespace
+
+void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_t row,
+                         bool no_stats) {
+  for (const FlawedName& flawed : flawed_names(table, row)) {
+    const Text& name = row_text(table, row, flawed.field);
+    std::string line = "line " + std::to_string(flawed.line) + " of TELVIX.DAT, " +
+                       field_name(flawed.field) + " \"" + shown(name) + "\", " +
+                       flaw_words(name, flawed.flaw) + ": ";
+    switch (flawed.field) {
+      case RowField::kName:
+        line +=
+            "only a command line with the same bytes reaches the network, and the mailer's "
+            "files record its name so";
+        break;
+      case RowField::kViaName:
+        line += "the mailer's files record the via name so";
+        break;
+      case RowField::kPacketId:
+        line += "the packet names looked for hold it too (" + shown(packet_name(name, true)) +
+                (no_stats ? "), and no transfer in the log names them" : ")");
+        break;
+    }
+    line += "; correct the line";
+    if (no_stats && flawed.field == RowField::kPacketId) {
+      remarks.tell(line);
+    } else {
+      remarks.note(line);
+    }
+  }
 }
 
 void tell_failure(Remarks& remarks, const FailureFacts& failure) {
@@ -270,6 +332,12 @@ void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& ou
   remarks.tell(line + ": running the call again would count it twice there");
 }
 
+void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals) {
+  remarks.tell(listed(signals) +
+               " came while the mailer files were being updated: the updates were finished "
+               "first, and the run ends here");
+}
+
 void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes) {
   for (const FileChannel::Outcome& outcome : outcomes) {
     if (!outcome.kept || !outcome.created) continue;
@@ -279,7 +347,30 @@ void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& out
   }
 }
 
+namespace {
+
+// "5 seconds", "1 minute", "14 minutes".
+std::string duration(std::int64_t seconds) {
+  if (seconds < 60) return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  const std::int64_t minutes = seconds / 60;
+  return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+void note_same_call(Remarks& remarks, const SameCall& same) {
+  const std::string when =
+      same.seconds == 0  ? std::string("the same second as this call's")
+      : same.seconds > 0 ? duration(same.seconds) + " before this call's"
+                         : duration(-same.seconds) + " after this call's, by a clock set back";
+  remarks.note("OUTBOUND.HIS's last record, of " + time_text(same.time) + ", " + when +
+               ", holds the same network, via name and byte counts: if TELVIX ran twice for "
+               "one call, the call may be recorded twice (telvix-dump shows the records); run "
+               "TELVIX once for each call");
+}
+
+}  // namespace
+
 void note_history_placement(Remarks& remarks, const HistoryPlacement& placement) {
+  if (placement.same_call_before) note_same_call(remarks, *placement.same_call_before);
   const std::uint32_t stray_bytes = placement.stray_bytes_covered();
   const std::uint32_t gap_bytes = placement.gap_bytes();
   if (stray_bytes == 0 && gap_bytes == 0) return;
@@ -305,32 +396,91 @@ void note_dropped_behind_mark(Remarks& remarks, const std::string& log_name,
                " bytes behind its end-of-file mark (1Ah); the call's lines replace them");
 }
 
+namespace {
+
+// "line 4", "lines 4 and 2", "lines 9, 7, 5 and 12 more": the newest lines
+// first.
+std::string line_numbers(const SearchFacts::Repeats& repeats) {
+  constexpr std::size_t kShown = 3;
+  std::vector<std::string> numbers;
+  for (std::size_t i = 0; i < repeats.lines.size() && i < kShown; ++i) {
+    numbers.push_back(std::to_string(repeats.lines[i]));
+  }
+  if (repeats.count > numbers.size()) {
+    numbers.push_back(std::to_string(repeats.count - numbers.size()) + " more");
+  }
+  return (repeats.count == 1 ? "line " : "lines ") + listed(numbers);
+}
+
+}  // namespace
+
 void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                  const SearchFacts& facts) {
   for (const SearchFacts::NamingLine& naming : facts.lines) {
-    const std::string name = packet_name(packet_id, naming.received);
+    const std::string name = shown(packet_name(packet_id, naming.received));
     const std::size_t found = naming.received ? facts.received_line : facts.sent_line;
-    if (naming.kind == SearchFacts::NamingLine::Kind::kOtherCode) {
-      remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
-                   std::to_string(found) + " whose " + name + " is recorded, names " + name +
-                   " with the code letter " + quoted(std::string(1, naming.code)) +
-                   ": if that transfer failed or was lost, the call recorded the older one");
-    } else if (naming.kind == SearchFacts::NamingLine::Kind::kAgain) {
-      std::string line = name + ", recorded from line " + std::to_string(found) +
-                         ", is named again on the older Z line " + std::to_string(naming.line) +
-                         ": the transfer log holds earlier calls";
-      const bool other = naming.received ? recorded.sent : recorded.received;
-      const std::size_t other_line = naming.received ? facts.sent_line : facts.received_line;
-      if (other && other_line != 0 && other_line < naming.line) {
-        line += ", and " + packet_name(packet_id, !naming.received) + ", from line " +
-                std::to_string(other_line) + ", may be one of theirs";
-      }
-      remarks.note(line + "; empty the log before each call");
-    }
+    remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
+                 std::to_string(found) + " whose " + name + " is recorded, names " + name +
+                 " with the code letter " + quoted(shown(std::string(1, naming.code))) +
+                 ": if that transfer failed or was lost, the call recorded the older one");
   }
   if (facts.more > 0) {
     remarks.note(std::to_string(facts.more) + " more transfer-log lines like these");
   }
+
+  struct Packet {
+    bool recorded;
+    std::string name;
+    std::size_t line;
+    const std::string& longer_file;
+    const SearchFacts::Repeats& again;
+  };
+  const Packet packets[] = {
+      {recorded.received, shown(packet_name(packet_id, true)), facts.received_line,
+       facts.received_longer_file, facts.received_again},
+      {recorded.sent, shown(packet_name(packet_id, false)), facts.sent_line, facts.sent_longer_file,
+       facts.sent_again},
+  };
+  for (const Packet& packet : packets) {
+    if (!packet.recorded || packet.longer_file.empty()) continue;
+    remarks.note("transfer-log line " + std::to_string(packet.line) + " names " +
+                 shown(packet.longer_file) + ", recorded as " + packet.name +
+                 ", whose name it holds: if that is another network's packet, give each "
+                 "network a packet id that no other packet's name holds");
+  }
+  for (const Packet& packet : packets) {
+    if (!packet.recorded || packet.again.count == 0) continue;
+    const Packet& other = &packet == &packets[0] ? packets[1] : packets[0];
+    std::string line = packet.name + ", recorded from line " + std::to_string(packet.line) +
+                       ", is named again on the older Z " + line_numbers(packet.again) +
+                       ": the transfer log holds earlier calls";
+    // The older of the call's two lines may be an earlier call's, whose
+    // newer line the log never got.
+    if (other.recorded && other.line < packet.line) {
+      line += ", and " + other.name + ", from line " + std::to_string(other.line) +
+              ", may be one of theirs";
+    }
+    remarks.note(line + "; empty the log before each call");
+  }
+}
+
+void note_short_last_call(Remarks& remarks, const std::string& name, std::size_t held,
+                          const std::vector<FileChannel::Outcome>& outcomes) {
+  using namespace last_call_layout;
+  if (held >= kRecordLength) return;
+  for (const FileChannel::Outcome& outcome : outcomes) {
+    if (outcome.name == name && outcome.created) return;
+  }
+  // The fields that lie wholly or partly past the file's end.
+  std::vector<std::string> restarted;
+  if (held < kSecondCallCounter + 2) restarted.push_back("call counters");
+  if (held < kSentCounter + 2) restarted.push_back("packet counters");
+  restarted.push_back("byte totals");
+  remarks.note(name + " was " + std::to_string(held) + " bytes, shorter than its " +
+               std::to_string(kRecordLength) + "-byte record: bytes " + std::to_string(held) + "-" +
+               std::to_string(kRecordLength - 1) + " read as zeros, so its " + listed(restarted) +
+               " start again from zero (is it the mailer's last-call file? line 1 of "
+               "TELVIX.DAT names it)");
 }
 
 }  // namespace telvix

@@ -2,6 +2,7 @@
 // the steps hand up: every one of them is here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ void tell_zero_count(Remarks& remarks, const Text& count_text);
 void tell_network_missing(Remarks& remarks, const Text& network_name, const NetworkTable& table);
 void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                    const NamedFile& transfer_log, const SearchFacts& facts);
+// The names of the matched row in TELVIX.DAT with trailing blanks or a
+// control character: notes; but on the no-stats stop (`no_stats`) a packet
+// id so written is told, as the cause.
+void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_t row,
+                         bool no_stats);
 
 // What a failure report or the fatal notice stands for.
 struct FailureFacts {
@@ -52,6 +58,9 @@ void tell_fatal_notice(Remarks& remarks, const RunError& failure);
 // the disk; nothing when none does.
 void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
                    const std::vector<Text>& mailer_files);
+// The signals ("SIGTERM") that came while the mailer files were being
+// updated, held until the updates were over.
+void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals);
 
 // The notes on a call.
 void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes);
@@ -59,5 +68,9 @@ void note_history_placement(Remarks& remarks, const HistoryPlacement& placement)
 void note_dropped_behind_mark(Remarks& remarks, const std::string& log_name, std::uint64_t dropped);
 void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                  const SearchFacts& facts);
+// A LASTCALL that held fewer bytes than its record (`held`), unless the call
+// created it (told by note_created).
+void note_short_last_call(Remarks& remarks, const std::string& name, std::size_t held,
+                          const std::vector<FileChannel::Outcome>& outcomes);
 
 }  // namespace telvix

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "mailerstats/records.h"
 #include "run/run_sequence.h"
 #include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
@@ -147,6 +148,18 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
         "line 2 names HARB.QWK with the code letter \"E\", not Z (a transfer that did not end "
         "well); line 1 names HARB.QWK where the cuts drop it (they drop the two characters "
         "before the name: give it with its drive, as C:\\PKT\\HARB.QWK)"}},
+      {"no stats: a packet id ending in a line feed",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\n");
+       },
+       "HARBOUR B",
+       kExitNoStats,
+       {"the transfer log C:\\DSZ.LOG names neither HARB\\n.QWK nor HARB\\n.REP in the name "
+        "part of a Z line",
+        "line 6 of TELVIX.DAT, the packet id \"harb\\n\", holds a control character (\\n, left "
+        "by a line that ends with LF alone: TELVIX.DAT needs CR LF line ends): the packet names "
+        "looked for hold it too (HARB\\n.QWK), and no transfer in the log names them; correct "
+        "the line"}},
       {"no stats: neither packet",
        [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\OTHER.QWK")); },
        "HARBOUR B",
@@ -353,6 +366,19 @@ TEST_F(RemarksTest, APlainCallTellsNothing) {
     EXPECT_EQ(told.status, kExitDone);
     EXPECT_EQ(told.lines, Lines{});
   }
+  // Nor does a packet the call does not record, found twice on its way, or
+  // the history's last record of this network with other byte counts.
+  SetUp();
+  fs_.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK") +
+                                  log_line('Z', "C:\\PKT\\HARB.REP") +
+                                  log_line('Z', "C:\\PKT\\HARB.REP"));
+  fs_.add_file("C:\\OUTBOUND.HIS",
+               example_file("OUTBOUND.HIS") +
+                   pack_history_record(HistoryFields{LocalTime{1995, 3, 14, 21, 1, 37}, "HARBOUR",
+                                                     "RELAYNODE", 46081, 0}));
+  const Told told = run("HARBOUR D");
+  EXPECT_EQ(told.status, kExitDone);
+  EXPECT_EQ(told.lines, Lines{});
 }
 
 TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
@@ -405,6 +431,109 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
        {"note: transfer-log line 5, newer than line 4 whose HARB.QWK is recorded, names "
         "HARB.QWK with the code letter \"E\": if that transfer failed or was lost, the call "
         "recorded the older one"}},
+      {"a log not emptied: yesterday's packets, and today's .QWK alone",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK", "100") +
+                                        log_line('Z', "C:\\PKT\\HARB.REP", "200") +
+                                        log_line('Z', "C:\\PKT\\HARB.QWK", "300"));
+       },
+       "HARBOUR B",
+       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 1: the "
+        "transfer log holds earlier calls, and HARB.REP, from line 2, may be one of theirs; "
+        "empty the log before each call"}},
+      {"a log of many calls, some lines of which would fail a call",
+       [](FakeFileSystem& fs) {
+         std::string log;
+         for (int call = 0; call < 5; ++call) {
+           log += log_line('Z', "C:\\PKT\\HARB.QWK") + "x\r\n" +
+                  "Z  9e999 19200 bps 1 cps 0 errors 0 1 C:\\PKT\\HARB.QWK 1\r\n";
+         }
+         fs.add_file("C:\\DSZ.LOG", log + log_line('Z', "C:\\PKT\\HARB.QWK"));
+       },
+       "HARBOUR D",
+       {"note: HARB.QWK, recorded from line 16, is named again on the older Z lines 15, 13, 12 "
+        "and 7 more: the transfer log holds earlier calls; empty the log before each call"}},
+      {"a longer file taken for the packet",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT",
+                     "1\r\nFD.LOG\r\n2\r\nHARBOUR\r\nRelayNode\r\nharb\r\nXHARBOUR\r\n"
+                     "RelayNode\r\nxharb\r\n");
+         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\XHARB.QWK", "31000"));
+       },
+       "HARBOUR D",
+       {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK, whose name it holds: "
+        "if that is another network's packet, give each network a packet id that no other "
+        "packet's name holds"}},
+      {"a short LASTCALL",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\LASTCALL.1", example_file("LASTCALL.1").substr(0, 100));
+       },
+       "HARBOUR B",
+       {"note: C:\\LASTCALL.1 was 100 bytes, shorter than its 224-byte record: bytes 100-223 "
+        "read as zeros, so its call counters, packet counters and byte totals start again from "
+        "zero (is it the mailer's last-call file? line 1 of TELVIX.DAT names it)"}},
+      {"an empty LASTCALL",
+       [](FakeFileSystem& fs) { fs.add_file("C:\\LASTCALL.1", ""); },
+       "HARBOUR D",
+       {"note: C:\\LASTCALL.1 was 0 bytes, shorter than its 224-byte record: bytes 0-223 read "
+        "as zeros, so its call counters, packet counters and byte totals start again from zero "
+        "(is it the mailer's last-call file? line 1 of TELVIX.DAT names it)"}},
+      {"a LASTCALL that lacks only its totals' bytes",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\LASTCALL.1", example_file("LASTCALL.1").substr(0, 210));
+       },
+       "HARBOUR D",
+       {"note: C:\\LASTCALL.1 was 210 bytes, shorter than its 224-byte record: bytes 210-223 "
+        "read as zeros, so its byte totals start again from zero (is it the mailer's last-call "
+        "file? line 1 of TELVIX.DAT names it)"}},
+      {"a call run twice",
+       [](FakeFileSystem& fs) {
+         const Text earlier = pack_history_record(
+             HistoryFields{LocalTime{1995, 3, 14, 21, 1, 37}, "HARBOUR", "RELAYNODE", 48213, 1843});
+         fs.add_file("C:\\OUTBOUND.HIS", example_file("OUTBOUND.HIS") + earlier);
+       },
+       "HARBOUR B",
+       {"note: OUTBOUND.HIS's last record, of 21:01:37, 3 minutes before this call's, holds the "
+        "same network, via name and byte counts: if TELVIX ran twice for one call, the call may "
+        "be recorded twice (telvix-dump shows the records); run TELVIX once for each call"}},
+      {"a call run twice in the same second",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\OUTBOUND.HIS",
+                     pack_history_record(HistoryFields{LocalTime{1995, 3, 14, 21, 4, 37}, "HARBOUR",
+                                                       "RELAYNODE", 48213, 0}));
+       },
+       "HARBOUR D",
+       {"note: OUTBOUND.HIS's last record, of 21:04:37, the same second as this call's, holds "
+        "the same network, via name and byte counts: if TELVIX ran twice for one call, the call "
+        "may be recorded twice (telvix-dump shows the records); run TELVIX once for each call"}},
+      {"a call run twice, the clock set back between",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\OUTBOUND.HIS",
+                     pack_history_record(HistoryFields{LocalTime{1995, 3, 14, 21, 5, 38}, "HARBOUR",
+                                                       "RELAYNODE", 0, 1843}));
+       },
+       "HARBOUR U",
+       {"note: OUTBOUND.HIS's last record, of 21:05:38, 1 minute after this call's, by a clock "
+        "set back, holds the same network, via name and byte counts: if TELVIX ran twice for one "
+        "call, the call may be recorded twice (telvix-dump shows the records); run TELVIX once "
+        "for each call"}},
+      {"a via name and a network name with blanks at their end",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR \r\nRelayNode  \r\nharb\r\n");
+       },
+       "HARBOUR  B",
+       {"note: line 4 of TELVIX.DAT, the network name \"HARBOUR \", ends in a blank: only a "
+        "command line with the same bytes reaches the network, and the mailer's files record its "
+        "name so; correct the line",
+        "note: line 5 of TELVIX.DAT, the via name \"RelayNode  \", ends in 2 blanks: the "
+        "mailer's files record the via name so; correct the line"}},
+      {"a via name with a tab",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelay\tNode\r\nharb\r\n");
+       },
+       "HARBOUR B",
+       {"note: line 5 of TELVIX.DAT, the via name \"Relay\\tNode\", holds a control character "
+        "(\\t): the mailer's files record the via name so; correct the line"}},
       {"a packet named again on an older line",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.REP") +

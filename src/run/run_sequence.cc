@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -122,14 +123,17 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
     tell_no_stats(remarks, recorded, network->packet_id, *file_come_to(channel, state), facts);
+    remark_flawed_names(remarks, table, network->row, true);
     return kExitNoStats;
   }
+  remark_flawed_names(remarks, table, network->row, false);
   note_search(remarks, recorded, network->packet_id, facts);
 
   enter_section(watcher, state, section::kLastCall);
   come_to(state, channel, last_call_file_name(table.last_call_suffix), Concern::kMailerFile);
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
+  note_short_last_call(remarks, channel.newest_name()->text, last_call.held, channel.outcomes());
   HistoryRecord history =
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
@@ -174,6 +178,12 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   FileChannel channel(host.file_system, limits.read_block);
   TextStore store(limits.text_store_capacity);
   RunState state;
+  // Once a mailer file begins to change, no signal stops the run until the
+  // updates (and any putting back) are over: a call is never left half
+  // recorded by a hang-up or a Ctrl-C between two files.
+  if (host.signal_hold != nullptr) {
+    channel.set_change_watcher([&host] { host.signal_hold->hold(); });
+  }
 
   console.clear_screen();
   show_banner_line(console);
@@ -213,13 +223,20 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
     show_fatal_notice(console, failure.number);
     fatal = failure;
   }
+  // Every file is closed: the updates are over, and a signal held meanwhile
+  // ends the run now, with the call's own status.
+  const std::vector<std::string> held_signals =
+      host.signal_hold != nullptr ? host.signal_hold->release() : std::vector<std::string>{};
   console.finish();
-  if (!caught && !fatal) return status;
-  if (fatal) tell_fatal_notice(remarks, *fatal);
-  // What reached the disk decides: an update synced and kept, or one whose
-  // putting back failed, means part of the call is recorded.
-  tell_holdings(remarks, channel.outcomes(), state.mailer_files);
-  return channel.outcomes().empty() ? kExitFailed : kExitPartly;
+  if (caught || fatal) {
+    if (fatal) tell_fatal_notice(remarks, *fatal);
+    // What reached the disk decides: an update synced and kept, or one whose
+    // putting back failed, means part of the call is recorded.
+    tell_holdings(remarks, channel.outcomes(), state.mailer_files);
+    status = channel.outcomes().empty() ? kExitFailed : kExitPartly;
+  }
+  if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
+  return status;
 }
 
 }  // namespace telvix

@@ -11,6 +11,7 @@
 #include "platform/console_output.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/signal_hold.h"
 #include "run/remarks.h"
 
 namespace telvix {
@@ -34,6 +35,9 @@ struct Host {
   // Told the cause of a stop and the notes on the call, for standard error;
   // none: they are dropped.
   Remarks* remarks = nullptr;
+  // Holds the signals that would end the run from the first change of a
+  // mailer file until the updates are over; none: they are not held.
+  SignalHold* signal_hold = nullptr;
 };
 
 // The sizes the run works with, kept apart from the host so that a test or a

@@ -39,6 +39,46 @@ class PacketNames {
         first_too_(first_ >= 'A' && first_ <= 'Z' ? static_cast<char>(first_ - 'A' + 'a')
                                                   : first_) {}
 
+  // The length of each name.
+  std::size_t name_length() const { return stem_.size() + 4; }
+
+  // Which name begins at `at`, whose name_length() bytes must be there:
+  // kReceived, kSent, or 0 for neither.
+  static constexpr int kReceived = 1;
+  static constexpr int kSent = 2;
+  int name_at(const char* at) const {
+    if (at[0] != first_ && at[0] != first_too_) return 0;
+    const std::size_t dot = stem_.size();
+    const std::string_view candidate(at, name_length());
+    if (!same_folded(candidate, stem_)) return 0;
+    const std::string_view extension = candidate.substr(dot);
+    if (same_folded(extension, std::string_view(received_).substr(dot))) return kReceived;
+    if (same_folded(extension, std::string_view(sent_).substr(dot))) return kSent;
+    return 0;
+  }
+
+  // Calls `visit` with each place in [from, to), in order, where the names'
+  // first character stands (in either case) with a dot at the names' dot
+  // offset after it, until it returns true. Only the stretches whose blocks
+  // the loading marked as holding a dot are read, so that bytes without dots
+  // go by unread. The bytes up to that offset past `to` must be there.
+  template <typename Visit>
+  void visit_places(const char* from, const char* to, const BlockMarks& dots, Visit&& visit) const {
+    const std::size_t dot = stem_.size();
+    const char* const dots_end = to + dot;
+    const char* stretch_end = dots_end;
+    for (const char* stretch = dots.marked_stretch(from + dot, dots_end, &stretch_end);
+         stretch != dots_end; stretch = dots.marked_stretch(stretch_end, dots_end, &stretch_end)) {
+      const char* const end = stretch_end - dot;
+      for (const char* at =
+               find_byte_pair_near(stretch - dot, end, first_, first_too_, dot, kPacketNameDot);
+           at != end;
+           at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, kPacketNameDot)) {
+        if (visit(at)) return;
+      }
+    }
+  }
+
   // For each name asked for, sets its position to what
   // find_text(upper_case(remainder), name) gives (it stays 0 when the name is
   // not there), without making an upper-cased copy of the remainder. Both
@@ -46,33 +86,26 @@ class PacketNames {
   // from left to right finds both: it tries only the places where a dot
   // stands at that offset and the first character of the names before it.
   // Among the first bytes of the remainder, the dots noted while the line was
-  // cut give those places; further on, find_byte_pair_near looks for them,
-  // but only in the stretches whose blocks the loading marked as holding a
-  // dot, so that a long remainder without dots goes by unread.
+  // cut give those places; further on, the stretches the loading marked.
   void find(const TransferFieldViews& fields, const BlockMarks& dots, std::int16_t* received_at,
             std::int16_t* sent_at) const {
     bool want_received = true;
     bool want_sent = true;
     const std::string_view remainder = fields.remainder;
     const std::size_t dot = stem_.size();
-    const std::size_t name_length = dot + 4;
-    if (remainder.size() < name_length) return;
+    if (remainder.size() < name_length()) return;
     const char* const begin = remainder.data();
-    const std::size_t starts = remainder.size() - name_length + 1;
+    const std::size_t starts = remainder.size() - name_length() + 1;
     // Records each name asked for that begins at `start`. True once no name
     // asked for is left.
     const auto try_at = [&](std::size_t start) {
-      const char first = begin[start];
-      if (first != first_ && first != first_too_) return false;
-      const std::string_view candidate(begin + start, name_length);
-      if (!same_folded(candidate, stem_)) return false;
-      const std::string_view extension = candidate.substr(dot);
+      const int name = name_at(begin + start);
       const auto position = static_cast<std::int16_t>(start + 1);
-      if (want_received && same_folded(extension, std::string_view(received_).substr(dot))) {
+      if (want_received && name == kReceived) {
         *received_at = position;
         want_received = false;
       }
-      if (want_sent && same_folded(extension, std::string_view(sent_).substr(dot))) {
+      if (want_sent && name == kSent) {
         *sent_at = position;
         want_sent = false;
       }
@@ -89,19 +122,9 @@ class PacketNames {
       start = fields.remainder_dots_span - dot;
       if (start >= starts) return;
     }
-    // Then the places further on, whose dots stand in marked stretches.
-    const char* const dots_end = begin + starts + dot;
-    const char* stretch_end = dots_end;
-    for (const char* stretch = dots.marked_stretch(begin + start + dot, dots_end, &stretch_end);
-         stretch != dots_end; stretch = dots.marked_stretch(stretch_end, dots_end, &stretch_end)) {
-      const char* const end = stretch_end - dot;
-      for (const char* at =
-               find_byte_pair_near(stretch - dot, end, first_, first_too_, dot, kPacketNameDot);
-           at != end;
-           at = find_byte_pair_near(at + 1, end, first_, first_too_, dot, kPacketNameDot)) {
-        if (try_at(static_cast<std::size_t>(at - begin))) return;
-      }
-    }
+    // Then the places further on.
+    visit_places(begin + start, begin + starts, dots,
+                 [&](const char* at) { return try_at(static_cast<std::size_t>(at - begin)); });
   }
 
  private:
@@ -133,12 +156,27 @@ void add_line(SearchFacts& facts, NamingLine line) {
   }
 }
 
-// The first older Z line that names a packet found already.
-void seen_again(SearchFacts& facts, std::size_t number, bool received) {
-  for (const NamingLine& line : facts.lines) {
-    if (line.kind == NamingLine::Kind::kAgain && line.received == received) return;
+// One more older Z line that names a recorded packet; they come newest first.
+void add_repeat(SearchFacts::Repeats& repeats, std::size_t number) {
+  ++repeats.count;
+  if (repeats.lines.size() < SearchFacts::kKeptLines) repeats.lines.push_back(number);
+}
+
+bool is_path_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// The file that `remainder` names where a packet's name was found at
+// `position` (from 1), when the name stands there as the end of a longer
+// one: the word from the path separator or blank before it. Empty when the
+// name stands after one of them, or at the remainder's start.
+std::string longer_file(std::string_view remainder, std::int16_t position) {
+  const auto at = static_cast<std::size_t>(position - 1);
+  if (at == 0 || is_path_separator(remainder[at - 1]) || remainder[at - 1] == ' ') return {};
+  std::size_t start = at;
+  while (start > 0 && !is_path_separator(remainder[start - 1]) && remainder[start - 1] != ' ') {
+    --start;
   }
-  add_line(facts, {NamingLine::Kind::kAgain, number, received, 'Z'});
+  const std::size_t end = remainder.find(' ', at);
+  return std::string(remainder.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
 // Whether upper_case(text) holds `name`, a packet name (upper-cased already,
@@ -164,6 +202,63 @@ bool is_z_line(std::string_view line) { return line[0] == 'Z' || line[0] == 'z';
   raised.line = number;
   if (failure != error::kIllegalFunctionCall) raised.value.field = ValueField::kByteCount;
   raise_error(std::move(raised));
+}
+
+// After a success that stopped on line `stop`: the Z lines older than it that
+// name a recorded packet (SearchFacts::Repeats), looked over without being
+// examined. The bytes of those lines are read once more, where the loading
+// marked a dot, in one pass for both names; only a line that holds a name is
+// cut, by the cuts' form that raises nothing.
+void look_over_older_lines(const TransferLog& log, std::size_t stop, RecordedPackets recorded,
+                           const PacketNames& names, SearchFacts& facts) {
+  if (stop <= 1) return;
+  const std::vector<std::string_view>& lines = log.lines;
+  const std::size_t name_length = names.name_length();
+  const char* const begin = lines.front().data();
+  const std::string_view newest = lines[stop - 2];
+  const char* const end = newest.data() + newest.size();
+  if (static_cast<std::size_t>(end - begin) < name_length) return;
+  const auto older_begin = lines.begin();
+  const auto older_end = lines.begin() + static_cast<std::ptrdiff_t>(stop - 1);
+
+  // The lines found for each name, oldest first.
+  std::vector<std::size_t> found[2];
+  const bool wanted[2] = {recorded.received, recorded.sent};
+  auto line = older_begin;  // the line the last place stood in
+  // The line cut last, and where its remainder begins: nullptr when the cuts
+  // cannot take it apart, so that it names a packet anywhere.
+  auto cut = older_end;
+  const char* remainder = nullptr;
+  TransferFieldViews fields;
+  names.visit_places(begin, end - name_length + 1, log.dots, [&](const char* at) {
+    const int name = names.name_at(at);
+    if (name == 0 || !wanted[name - 1]) return false;
+    // The line that holds the place is the last one beginning at or before
+    // it; the lines' bytes stand in the order of the lines.
+    line = std::upper_bound(
+               line, older_end, at,
+               [](const char* place, std::string_view text) { return place < text.data(); }) -
+           1;
+    // A name that runs past the line's end stands across a line end, or in
+    // bytes that the dropping of the line's NULs left behind it.
+    if (at + name_length > line->data() + line->size() || !is_z_line(*line)) return false;
+    const auto number = static_cast<std::size_t>(line - older_begin) + 1;
+    std::vector<std::size_t>& lines_found = found[name - 1];
+    if (!lines_found.empty() && lines_found.back() == number) return false;
+    if (cut != line) {
+      cut = line;
+      remainder = cut_z_line_failure(*line, fields) == 0 ? fields.remainder.data() : nullptr;
+    }
+    if (remainder != nullptr && at < remainder) return false;
+    lines_found.push_back(number);
+    return false;
+  });
+  SearchFacts::Repeats* const repeats[2] = {&facts.received_again, &facts.sent_again};
+  for (int k = 0; k < 2; ++k) {
+    for (auto number = found[k].rbegin(); number != found[k].rend(); ++number) {
+      add_repeat(*repeats[k], *number);
+    }
+  }
 }
 
 // After a success: the lines of another code letter, among those examined
@@ -258,8 +353,11 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
         captures.received.position = received_at;
         take_figures(captures.received, fields);
         seen.received_line = number;
-      } else if (facts != nullptr) {
-        seen_again(seen, number, true);
+        if (facts != nullptr && recorded.received) {
+          seen.received_longer_file = longer_file(fields.remainder, received_at);
+        }
+      } else if (facts != nullptr && recorded.received) {
+        add_repeat(seen.received_again, number);
       }
     }
     if (sent_at != 0) {
@@ -267,8 +365,11 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
         captures.sent.position = sent_at;
         take_figures(captures.sent, fields);
         seen.sent_line = number;
-      } else if (facts != nullptr) {
-        seen_again(seen, number, false);
+        if (facts != nullptr && recorded.sent) {
+          seen.sent_longer_file = longer_file(fields.remainder, sent_at);
+        }
+      } else if (facts != nullptr && recorded.sent) {
+        add_repeat(seen.sent_again, number);
       }
     }
     if (satisfied(recorded, captures)) {
@@ -277,6 +378,7 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
       }
       if (facts != nullptr) {
         find_other_codes(log, others, recorded, packet_id, seen);
+        look_over_older_lines(log, number, recorded, *names, seen);
         *facts = std::move(seen);
       }
       return captures;

@@ -33,9 +33,10 @@ Text sent_packet_name(const Text& packet_id);
 // the packet and to tell it.
 std::string packet_name(const Text& packet_id, bool received);
 
-// What the search saw on the lines it examined, beside the captures: where
-// each packet was found, and the lines that name a packet it looks for in a
-// way the captures do not show. Line numbers count from 1, the oldest line.
+// What the search saw, beside the captures: where each packet was found, the
+// lines that name a packet it looks for in a way the captures do not show,
+// and, after a success, the signs that the call may have taken what was not
+// meant. Line numbers count from 1, the oldest line.
 struct SearchFacts {
   std::size_t received_line = 0;  // where the .QWK was found; 0: it was not
   std::size_t sent_line = 0;      // where the .REP was found; 0: it was not
@@ -49,9 +50,6 @@ struct SearchFacts {
       // cuts drop it (no drive before it, or the name inside the two
       // characters they drop).
       kLostByCuts,
-      // After a success: an older Z line that names a packet already found
-      // (the first such line for each packet).
-      kAgain,
     };
     Kind kind;
     std::size_t line;
@@ -62,6 +60,28 @@ struct SearchFacts {
   static constexpr std::size_t kKeptLines = 8;
   std::vector<NamingLine> lines;
   std::size_t more = 0;
+
+  // After a success, for each packet the call records: the Z lines older
+  // than the one it is recorded from that name it too, a sign that the log
+  // holds earlier calls. Those the search examined name it where the search
+  // looks, in the remainder. The lines older than the one it stopped on are
+  // looked over afterwards, and none of them can fail the call: one the cuts
+  // take apart names it in its remainder, one they cannot take apart
+  // anywhere in it. Lines of other code letters do not count: a transfer
+  // that failed and was tried again within the call leaves one.
+  struct Repeats {
+    std::size_t count = 0;
+    std::vector<std::size_t> lines;  // the newest kKeptLines of them, newest first
+  };
+  Repeats received_again;
+  Repeats sent_again;
+
+  // After a success, for each packet the call records: the file that the
+  // line it is recorded from names, when the packet's name stands there
+  // inside a longer name (XHARB.QWK for the packet id HARB); empty when the
+  // name stands after a path separator, a blank or the remainder's start.
+  std::string received_longer_file;
+  std::string sent_longer_file;
 };
 
 // The two captures once every packet the call records has been found; nullopt

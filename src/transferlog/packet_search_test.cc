@@ -300,6 +300,185 @@ TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {
   }
 }
 
+// The lines a search hands up as older Z lines that name a recorded packet
+// again, newest first, for each packet: the count and the lines kept.
+std::string describe_repeats(const SearchFacts::Repeats& received,
+                             const SearchFacts::Repeats& sent) {
+  const auto one = [](const SearchFacts::Repeats& repeats) {
+    std::string text = std::to_string(repeats.count) + " [";
+    for (std::size_t line : repeats.lines) text += " " + std::to_string(line);
+    return text + " ]";
+  };
+  return "received " + one(received) + ", sent " + one(sent);
+}
+std::string describe_repeats(const SearchFacts& facts) {
+  return describe_repeats(facts.received_again, facts.sent_again);
+}
+// The reference's lines, as the search keeps them.
+std::string describe_repeats(const ReferenceRepeats& reference) {
+  const auto kept = [](const std::vector<std::size_t>& lines) {
+    SearchFacts::Repeats repeats;
+    repeats.count = lines.size();
+    for (std::size_t i = 0; i < lines.size() && i < SearchFacts::kKeptLines; ++i) {
+      repeats.lines.push_back(lines[i]);
+    }
+    return repeats;
+  };
+  return describe_repeats(kept(reference.received), kept(reference.sent));
+}
+
+// The log's bytes loaded as a call loads them, searched with the facts asked
+// for; the repeats it hands up, or the RunError it raised.
+std::string repeats_of_loaded(const std::string& bytes, bool mapped, Direction direction,
+                              const Text& packet_id) {
+  FakeFileSystem files;
+  files.set_maps_files(mapped);
+  files.add_file("C:\\DSZ.LOG", bytes);
+  FileChannel channel(files);
+  TextStore store;
+  const TransferLog log = load_transfer_log(channel, store, "C:\\DSZ.LOG");
+  SearchFacts facts;
+  std::optional<PacketCaptures> captures;
+  const std::int16_t error =
+      error_of([&] { captures = search_packets(log, direction, packet_id, &facts); });
+  if (error >= 0) return "RunError " + std::to_string(error);
+  if (!captures) return "no stats";
+  return describe_repeats(facts);
+}
+
+std::string repeats_by_steps(const std::string& bytes, Direction direction, const Text& packet_id) {
+  const std::vector<Text> lines = reference_load(bytes, TextStore::kDefaultCapacity).lines;
+  Outcome outcome;
+  outcome.error =
+      error_of([&] { outcome.captures = reference_search(lines, direction, packet_id); });
+  if (outcome.error >= 0) return "RunError " + std::to_string(outcome.error);
+  if (!outcome.captures) return "no stats";
+  return describe_repeats(reference_repeats(lines, direction, packet_id));
+}
+
+// After a success, the Z lines older than a recorded packet's line that name
+// it: those the search examined, and those older than where it stopped,
+// looked over without being examined, so that none of them fails the call.
+TEST_F(PacketSearchTest, OlderZLinesThatNameARecordedPacketAreToldAsTheStepsFindThem) {
+  const auto line = [](char code, const std::string& file, const std::string& bytes = "46080") {
+    return std::string(1, code) + "  " + bytes + " 19200 bps 1750 cps   0 errors     0  1024 " +
+           file + " 1234\r\n";
+  };
+  const std::string qwk = line('Z', "C:\\PKT\\HUB42.QWK");
+  const std::string rep = line('z', "C:\\PKT\\HUB42.REP");
+  const std::string other = line('Z', "C:\\DL\\NODELIST.ZIP");
+  struct Case {
+    const char* what;
+    std::string log;
+    Direction direction;
+    const char* repeats;  // as describe_repeats gives them
+  };
+  const Case cases[] = {
+      {"a plain call", other + rep + qwk, Direction::kBoth, "received 0 [ ], sent 0 [ ]"},
+      {"yesterday's QWK and REP, today's QWK", qwk + rep + qwk, Direction::kBoth,
+       "received 1 [ 1 ], sent 0 [ ]"},
+      {"the same, D", qwk + rep + qwk, Direction::kDown, "received 1 [ 1 ], sent 0 [ ]"},
+      {"U: the older QWK does not count", qwk + rep + qwk, Direction::kUp,
+       "received 0 [ ], sent 0 [ ]"},
+      {"examined and older lines together", qwk + rep + other + qwk + rep + qwk, Direction::kBoth,
+       "received 2 [ 4 1 ], sent 1 [ 2 ]"},
+      {"a line naming both", line('Z', "C:\\PKT\\HUB42.QWK HUB42.REP") + rep + qwk,
+       Direction::kBoth, "received 1 [ 1 ], sent 1 [ 1 ]"},
+      {"other code letters do not count",
+       line('E', "C:\\PKT\\HUB42.QWK") + line('R', "C:\\PKT\\HUB42.QWK") + qwk, Direction::kDown,
+       "received 0 [ ], sent 0 [ ]"},
+      {"lines the cuts would fail on, and short ones, never fail the call",
+       "Z  46080 19200 bps 1750 cps   0 errors     0  C:\\PKT\\HUB42.QWK\r\n"
+       "Z  9e999 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1\r\n"
+       "Z  12% 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1\r\n"
+       "\r\nx\r\nZ \r\nZ\r\n" +
+           qwk,
+       Direction::kDown, "received 3 [ 3 2 1 ], sent 0 [ ]"},
+      {"a Z line whose cuts drop the name does not count",
+       "Z  46532 38400 bps 3324 cps   0 errors    66 1024 HUB42.QWK 1177\r\n"
+       "Z  1 2 bps 3 cps HUB42.QWK 0 errors     0  1024 C:\\DL\\X.ZIP 1\r\n" +
+           qwk,
+       Direction::kDown, "received 0 [ ], sent 0 [ ]"},
+      {"NULs inside the names are dropped as the call reads the lines",
+       line('Z', std::string("C:\\PKT\\HUB\0\0", 11) + "42.QWK") +
+           line('Z', std::string(300, '\0') + "C:\\PKT\\HUB42.QWK") +
+           std::string("Z  1 2 bps 3 cps   0 errors     0  1024 C:\\DL\\X.ZIP 1") +
+           std::string(70, '\0') + "\r\n" + qwk,
+       Direction::kDown, "received 2 [ 2 1 ], sent 0 [ ]"},
+      // Dropping the NULs moves the line's bytes up; the old bytes left
+      // behind its end hold the name again, past the name part.
+      {"the bytes a line's NULs leave behind it do not count",
+       "Z  1 2 bps 3 cps " + std::string(234, '\0') +
+           "HUB42.QWK 0 errors     0  1024 C:\\DL\\X.ZIP 1\r\n" + other + other + qwk,
+       Direction::kDown, "received 0 [ ], sent 0 [ ]"},
+      {"a line naming a packet twice counts once",
+       line('Z', "C:\\PKT\\HUB42.QWK C:\\PKT\\hub42.qwk") + qwk, Direction::kDown,
+       "received 1 [ 1 ], sent 0 [ ]"},
+      {"a longer name counts, as the search takes it", line('Z', "C:\\PKT\\xhub42.qwk") + qwk,
+       Direction::kDown, "received 1 [ 1 ], sent 0 [ ]"},
+      {"a name across a line end does not count",
+       "Z  1 2 bps 3 cps   0 errors     0  1024 C:\\PKT\\HUB42\r\n.QWK 1\r\n" + qwk,
+       Direction::kDown, "received 0 [ ], sent 0 [ ]"},
+      {"a name whose CR stays in the line after an LF",
+       "Z  1 2 bps 3 cps   0 errors     0  1024 C:\\PKT\\HUB42\n\r.QWK HUB42.QWK\r\n" + qwk,
+       Direction::kDown, "received 1 [ 1 ], sent 0 [ ]"},
+      {"more lines than are kept",
+       [&] {
+         std::string log;
+         for (int i = 0; i < 12; ++i) log += qwk + other;
+         return log + qwk;
+       }(),
+       Direction::kDown, "received 12 [ 23 21 19 17 15 13 11 9 ], sent 0 [ ]"},
+      {"the packets on the oldest lines", qwk + rep + other + other, Direction::kBoth,
+       "received 0 [ ], sent 0 [ ]"},
+      {"no stats", qwk + qwk, Direction::kUp, "no stats"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool mapped : {false, true}) {
+      with_each_vector_width([&] {
+        const std::string found = repeats_of_loaded(c.log, mapped, c.direction, "HUB42");
+        EXPECT_EQ(found, c.repeats) << (mapped ? "mapped" : "read whole") << "\n"
+                                    << hex_dump(c.log);
+      });
+    }
+    EXPECT_EQ(repeats_by_steps(c.log, c.direction, "HUB42"), c.repeats) << hex_dump(c.log);
+  }
+}
+
+// The file a recorded line names, when the packet's name is the end of a
+// longer one; the name test itself takes any file that holds the name.
+TEST_F(PacketSearchTest, ALongerFileTakenForThePacketIsNamed) {
+  struct Case {
+    const char* remainder;
+    Direction direction;
+    const char* received_longer;
+    const char* sent_longer;
+  };
+  const Case cases[] = {
+      {"\\PKT\\HARB.QWK 1", Direction::kDown, "", ""},
+      {"\\PKT\\XHARB.QWK 1", Direction::kDown, "XHARB.QWK", ""},
+      {"/pkt/xharb.qwk", Direction::kDown, "xharb.qwk", ""},
+      {"HARB.QWK", Direction::kDown, "", ""},
+      {"XHARB.QWK", Direction::kDown, "XHARB.QWK", ""},
+      {"\\X:HARB.QWK", Direction::kDown, "", ""},
+      {"\\PKT\\1HARB.QWKZ 1", Direction::kDown, "1HARB.QWKZ", ""},
+      {"\\PKT\\HARB.QWK XHARB.REP", Direction::kBoth, "", "XHARB.REP"},
+      {"\\PKT\\XHARB.QWK HARB.REP", Direction::kBoth, "XHARB.QWK", ""},
+      // A packet the call does not record is not told.
+      {"\\PKT\\HARB.QWK XHARB.REP", Direction::kDown, "", ""},
+      {"\\PKT\\XHARB.QWK HARB.REP", Direction::kUp, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remainder);
+    const Text line = Text("Z  1 2 bps 3 cps   0 errors     0  1 C:") + c.remainder;
+    SearchFacts facts;
+    ASSERT_TRUE(search_packets(TransferLog{{line}}, c.direction, "harb", &facts));
+    EXPECT_EQ(facts.received_longer_file, c.received_longer);
+    EXPECT_EQ(facts.sent_longer_file, c.sent_longer);
+  }
+}
+
 // A log of long lines, loaded as a call loads it (read whole or mapped, its
 // NULs dropped in place, which moves the bytes after them), is searched as
 // the step-by-step search searches the lines of the step-by-step loading.
@@ -363,9 +542,22 @@ TEST_F(PacketSearchTest, LoadedLongLinesAreSearchedAsTheStepsSearchThem) {
         const TransferLog log = load_transfer_log(channel, store, "C:\\DSZ.LOG");
         for (const Text& packet_id : packet_ids) {
           for (Direction direction : directions) {
-            const std::string expected =
-                describe(search_by_steps(logs[n].lines, direction, packet_id));
-            const std::string found = describe(search(log, direction, packet_id));
+            const Outcome by_steps = search_by_steps(logs[n].lines, direction, packet_id);
+            std::string expected = describe(by_steps);
+            // And the older lines that name a recorded packet, looked over
+            // with the facts asked for.
+            if (by_steps.captures) {
+              expected +=
+                  ", " + describe_repeats(reference_repeats(logs[n].lines, direction, packet_id));
+            }
+            SearchFacts facts;
+            Outcome searched;
+            searched.error = error_of(
+                [&] { searched.captures = search_packets(log, direction, packet_id, &facts); });
+            std::string found = describe(searched);
+            EXPECT_EQ(describe(search(log, direction, packet_id)), found)
+                << "the search differs with the facts asked for";
+            if (searched.captures) found += ", " + describe_repeats(facts);
             if (found != expected) {
               ADD_FAILURE() << "log #" << n << (mapped ? ", mapped" : ", read whole")
                             << ", packet id " << quoted(packet_id) << ", direction "
