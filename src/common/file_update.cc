@@ -19,7 +19,7 @@ struct FailureRow {
   std::int16_t by_operation[kFileOperations];
 };
 
-constexpr std::int16_t kOk = 0;
+constexpr std::int16_t kOk = kNoFailure;
 constexpr std::int16_t kMissing = error::kFileNotFound;        // 53
 constexpr std::int16_t kNoRoom = error::kDiskFull;             // 61
 constexpr std::int16_t kTooMany = error::kTooManyFiles;        // 67

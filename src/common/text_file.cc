@@ -280,8 +280,9 @@ TextFile& open_append(FileChannel& channel, const Text& name) {
   // until the lines are in it.
   Failure failure = host_failure(file_system.lock(handle, 0, 0), FileOperation::kWrite,
                                  FileCall::kLock, file.name);
-  if (!failure)
+  if (!failure) {
     failure = find_append_start(file_system, handle, file.name, &length, &start, &hidden);
+  }
   if (failure) {
     release(file_system, handle, true);
     raise_error(std::move(*failure));

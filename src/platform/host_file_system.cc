@@ -62,10 +62,6 @@ bool offset_fits(std::uint64_t offset, std::uint64_t size) {
   return offset <= kMaxOffset && size <= kMaxOffset - offset;
 }
 
-// Reads or writes `size` bytes, calling `transfer` (one pread or pwrite of
-// the bytes from `done` on) until all are moved, for one call may move fewer
-// than asked. It stops early when a call moves nothing (when reading: the end
-// of the file) or fails; `*moved` counts the bytes moved either way.
 // The error of a call on a handle this file system does not hold, or at a
 // position past what the host's file positions take.
 constexpr HostError kUnknownHandle(HostError::kIoError, 0, HostDetail::kUnknownHandle);
@@ -78,6 +74,10 @@ bool is_symbolic_link(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Reads or writes `size` bytes, calling `transfer` (one pread or pwrite of
+// the bytes from `done` on) until all are moved, for one call may move fewer
+// than asked. It stops early when a call moves nothing (when reading: the end
+// of the file) or fails; `*moved` counts the bytes moved either way.
 template <typename Transfer>
 HostError transfer_all(HostCall call, std::size_t size, std::size_t* moved, Transfer transfer) {
   *moved = 0;
@@ -195,8 +195,9 @@ bool HostFileSystem::is_drive_folder(const std::string& path) const {
 HostError HostFileSystem::resolve_folder(const DosName& name, bool tell_clash, std::string* folder,
                                          bool* shown) const {
   const auto root = drives_.find(name.drive);
-  if (root == drives_.end())
+  if (root == drives_.end()) {
     return HostError(HostError::kPathNotFound, 0, HostDetail::kNoSuchDrive);
+  }
   std::string current = root->second;
   // Whether the walk is inside a folder that an emulator shows: from the root
   // of a mapped drive on, or from where a walk through the host's own tree
@@ -283,8 +284,10 @@ std::optional<HostLocation> HostFileSystem::locate(const DosName& name) const {
       location.path = child_path(location.path, component);
     }
   }
+  // Relative to the working directory when inside it (but not to the root,
+  // which would make every path relative).
   location.shown = location.path;
-  const std::string inside = working_directory_ == "/" ? "/" : working_directory_ + "/";
+  const std::string inside = working_directory_ + "/";
   if (working_directory_ != "/" && location.path.starts_with(inside)) {
     location.shown = location.path.substr(inside.size());
   }
@@ -386,8 +389,9 @@ HostError HostFileSystem::write(FileHandle handle, std::uint64_t offset, const c
   });
   // A full disk takes what it can, as under DOS: the short count tells, and
   // the errno beside it says why the write stopped.
-  if (error == HostError::kNoSpace)
+  if (error == HostError::kNoSpace) {
     return HostError(HostError::kNone, error.errno_value, error.detail);
+  }
   return error;
 }
 
