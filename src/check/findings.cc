@@ -24,6 +24,10 @@ constexpr std::array kCatalogue = {
     CatalogueEntry{FindingKind::kTableLineEnds,
                    {P, "lines not ended by CR LF: a file of LF line ends is one line to TELVIX",
                     "save it with DOS line ends (CR LF)"}},
+    CatalogueEntry{
+        FindingKind::kTableLineFails,
+        {P, "a line a call cannot read (longer than 32,766 bytes): every call fails there",
+         "shorten the line"}},
     CatalogueEntry{FindingKind::kTableTooShort,
                    {P, "fewer than three lines: every call fails with error 62",
                     "write the last-call suffix, the mailer log's name and the count of "
@@ -91,6 +95,11 @@ constexpr std::array kCatalogue = {
     CatalogueEntry{FindingKind::kLogLineEnds,
                    {P, "lines not ended by CR LF: TELVIX takes lines of LF line ends as one",
                     "have the transfer program write its log under DOS, with CR LF line ends"}},
+    CatalogueEntry{FindingKind::kLogLinesFail,
+                   {P,
+                    "a line longer than 32,766 bytes, or more than 16,383 lines: every call "
+                    "fails as it reads the log",
+                    "empty the transfer log (delete or move it) before each call"}},
     CatalogueEntry{FindingKind::kLineCutsFail,
                    {P,
                     "a line the search examines cannot be cut into its fields: a call "

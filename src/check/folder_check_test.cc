@@ -149,6 +149,27 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
        {K::kTableLineEnds},
        "first at line 1"},
       {"two lines", table("1\r\nFD.LOG\r\n"), {K::kTableTooShort}, "(2 lines)"},
+      {"a line too long for a call",
+       table(table_with({"HARBOUR", std::string(32767, 'V'), "harb"})),
+       {K::kTableLineFails},
+       "(line 5: error 5)"},
+      {"a line too long past the rows a call reads",
+       table(table_with(kNetworks, "1") + std::string(32767, 'x') + "\r\n"),
+       {K::kCountBelowRows},
+       "the count reads 1, 2 networks follow"},
+      {"a transfer-log line too long for a call",
+       [](Folder& f) { f.append_to_log(std::string(40000, 'x')); },
+       {K::kLogLinesFail},
+       "(line 5: error 5)"},
+      {"a transfer log of more lines than a call takes",
+       [](Folder& f) {
+         std::string log = *f.fs.contents(path("DSZ.LOG"));
+         for (int i = 0; i < 16380; ++i)
+           log += "R  1 1 bps 1 cps   0 errors     0  1024 C:\\X 1\r\n";
+         f.fs.add_file(path("DSZ.LOG"), log);
+       },
+       {K::kLogLinesFail},
+       "(16384 lines: error 9)"},
       {"a count of none",
        table(table_with(kNetworks, "none")),
        {K::kCountZero},

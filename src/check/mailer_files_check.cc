@@ -2,13 +2,16 @@
 // OUTBOUND.HIS and the mailer log.
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "check/check_steps.h"
 #include "common/file_channel.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
+#include "mailerstats/history.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -46,10 +49,13 @@ void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
 void check_history_length(const FileLook& look, std::vector<Finding>& findings) {
   constexpr std::uint64_t kRecord = history_layout::kRecordLength;
   const std::uint64_t length = look.facts.length;
-  if (length % kRecord == 0) return;
-  // A call places its record by the rounded count of records: L / 102 + 1.
-  const double number = std::nearbyint(static_cast<double>(length) / kRecord + 1.0);
-  const auto at = static_cast<std::uint64_t>(number - 1) * kRecord;
+  if (length % kRecord == 0 || length > std::numeric_limits<std::uint32_t>::max()) return;
+  // Where a call places its record.
+  RunError failure;
+  const std::optional<HistoryPlacement> placement =
+      place_history_record(static_cast<std::uint32_t>(length), &failure);
+  if (!placement) return;
+  const auto at = static_cast<std::uint64_t>(placement->number - 1) * kRecord;
   findings.push_back(
       finding_about(look, FindingKind::kHistoryPartial,
                     std::to_string(length) + " bytes: " + std::to_string(length / kRecord) +

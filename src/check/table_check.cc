@@ -1,11 +1,10 @@
 // The check of TELVIX.DAT: its lines, its count and the networks a call reads.
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "check/check_steps.h"
-#include "common/number.h"
+#include "common/run_error.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -20,27 +19,19 @@ std::string quoted(const Text& text) { return "\"" + text + "\""; }
 // count that ends every call.
 std::optional<std::size_t> rows_read(const FileLook& file, const Text& count_text,
                                      std::vector<Finding>& findings) {
-  std::int16_t failure = 0;
-  const double count = number_or_failure(count_text, &failure);
+  RunError failure;
+  const std::optional<NetworkCount> count = read_network_count(count_text, &failure);
   const std::string shown = "line 3 is " + quoted(count_text);
-  if (failure == 0 && count == 0) {
+  if (count && count->value == 0) {
     findings.push_back(finding_about(file, FindingKind::kCountZero, shown));
     return std::nullopt;
   }
-  if (failure == 0 && !(count >= -32768.5 && count < 32767.5)) failure = 6;
-  if (failure == 0) {
-    const std::int16_t rows = round_to_integer(count);
-    if (rows < 1 || rows > kMaxNetworkRows) failure = 9;
-  }
-  if (failure != 0) {
+  if (!count) {
     findings.push_back(finding_about(file, FindingKind::kCountFails,
-                                     shown + ": error " + std::to_string(failure)));
+                                     shown + ": error " + std::to_string(failure.number)));
     return std::nullopt;
   }
-  // Rows are read while their number passes neither the count nor the table.
-  const auto rows = static_cast<std::size_t>(round_to_integer(count));
-  const auto limit = static_cast<std::size_t>(std::floor(to_single(count)));
-  return std::min(rows, limit);
+  return count->rows_read;
 }
 
 // What the records keep of a name of `capacity` characters: the part cut.
@@ -164,7 +155,15 @@ CheckedTable check_network_table(FileSystem& file_system, const std::optional<Te
   add_name_findings(file, false, findings);
 
   std::size_t odd_end = 0;
-  const std::vector<std::string> lines = data_lines(*data, &odd_end);
+  std::optional<RunError> line_failure;
+  const std::vector<std::string> lines = data_lines(*data, *file.name, &odd_end, &line_failure);
+  // A call reads the lines it needs, one by one: a line it cannot read fails
+  // it where the lines before do not make it stop first.
+  const auto report_line_failure = [&] {
+    findings.push_back(finding_about(file, FindingKind::kTableLineFails,
+                                     "line " + std::to_string(line_failure->line) + ": error " +
+                                         std::to_string(line_failure->number)));
+  };
   if (odd_end != 0) {
     findings.push_back(finding_about(file, FindingKind::kTableLineEnds,
                                      "first at line " + std::to_string(odd_end)));
@@ -176,12 +175,20 @@ CheckedTable check_network_table(FileSystem& file_system, const std::optional<Te
     table.mailer_log_name = lines[1];
   }
   if (lines.size() < kHeaderLines) {
-    findings.push_back(
-        finding_about(file, FindingKind::kTableTooShort, std::to_string(lines.size()) + " lines"));
+    if (line_failure) {
+      report_line_failure();
+    } else {
+      findings.push_back(finding_about(file, FindingKind::kTableTooShort,
+                                       std::to_string(lines.size()) + " lines"));
+    }
     return table;
   }
   const std::optional<std::size_t> rows = rows_read(file, lines[2], findings);
   if (!rows) return table;
+  if (line_failure && line_failure->line <= kHeaderLines + *rows * kLinesPerRow) {
+    report_line_failure();
+    return table;
+  }
   const std::size_t following = (lines.size() - kHeaderLines) / kLinesPerRow;
   const std::string counted = "the count reads " + std::to_string(*rows) + ", " +
                               std::to_string(following) + " networks follow";

@@ -7,6 +7,7 @@
 
 #include "check/check_steps.h"
 #include "transferlog/dissect_line.h"
+#include "transferlog/transfer_log.h"
 
 namespace telvix {
 namespace {
@@ -129,10 +130,25 @@ std::string check_transfer_log(FileSystem& file_system, const Text& dszlog,
     return log.name->text;
   }
   std::size_t odd_end = 0;
-  const std::vector<std::string> texts = data_lines(*data, &odd_end);
+  std::optional<RunError> line_failure;
+  const std::vector<std::string> texts = data_lines(*data, *log.name, &odd_end, &line_failure);
   if (odd_end != 0) {
     findings.push_back(
         finding_about(log, FindingKind::kLogLineEnds, "first at line " + std::to_string(odd_end)));
+  }
+  // A call takes every line of the log before it searches: a line it cannot
+  // take, or one line too many, fails every call.
+  if (line_failure) {
+    findings.push_back(finding_about(log, FindingKind::kLogLinesFail,
+                                     "line " + std::to_string(line_failure->line) + ": error " +
+                                         std::to_string(line_failure->number)));
+    return log.name->text;
+  }
+  if (const std::optional<RunError> too_many = log_lines_failure(texts.size())) {
+    findings.push_back(finding_about(
+        log, FindingKind::kLogLinesFail,
+        std::to_string(texts.size()) + " lines: error " + std::to_string(too_many->number)));
+    return log.name->text;
   }
   std::vector<CutLine> lines;
   lines.reserve(texts.size());

@@ -2,37 +2,39 @@
 
 #include <utility>
 
+#include "common/file_channel.h"
+
 namespace telvix {
 
-std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end) {
+std::vector<std::string> data_lines(std::string_view data, const DosName& name,
+                                    std::size_t* first_odd_end, std::optional<RunError>* failure) {
   *first_odd_end = 0;
+  failure->reset();
+  // The rules drop a line's NULs in place: they work on a copy.
+  std::string bytes(data);
   std::vector<std::string> lines;
-  std::string line;
-  const auto odd_end = [&] {
-    if (*first_odd_end == 0) *first_odd_end = lines.size() + 1;
-  };
-  // As a call reads lines: a CR right after an LF is an ordinary character.
-  bool after_line_feed = false;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const char c = data[i];
-    if (c == '\r' && !after_line_feed) {
-      if (i + 1 < data.size() && data[i + 1] == '\n') {
-        ++i;
-      } else if (i + 1 < data.size()) {
-        odd_end();
-      }
-      lines.push_back(std::move(line));
-      line.clear();
-    } else if (c == '\n') {
-      odd_end();
-      line.push_back(c);
-    } else if (c != '\0') {
-      line.push_back(c);
+  HeldLines held(bytes.data(), bytes.size(), name);
+  while (!held.at_end()) {
+    RunError refused;
+    const std::optional<std::string_view> line = held.next(&refused);
+    if (!line) {
+      *failure = std::move(refused);
+      break;
     }
-    after_line_feed = c == '\n';
+    lines.emplace_back(*line);
+    if (*first_odd_end != 0) continue;
+    // A line ends at a CR, which takes the LF after it along, or at the end
+    // of the data; an LF stays in its line.
+    const std::size_t end = held.position();
+    const bool cr_alone = end < data.size() && data[end - 1] == '\r';
+    if (cr_alone || line->find('\n') != std::string_view::npos) *first_odd_end = lines.size();
   }
-  if (!line.empty()) lines.push_back(std::move(line));
   return lines;
+}
+
+std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end) {
+  std::optional<RunError> failure;
+  return data_lines(data, DosName{}, first_odd_end, &failure);
 }
 
 }  // namespace telvix

@@ -49,7 +49,10 @@ Text get_bytes(const Text& record, std::size_t offset, std::size_t count) {
 }
 
 void store_counted(Text& record, std::size_t offset, std::size_t capacity, const Text& t) {
-  if (t.size() > 255) raise_error(error::kIllegalFunctionCall);
+  if (t.size() > kMaxCountedText) {
+    raise_error(value_failure(error::kIllegalFunctionCall, ValueField::kNameLength,
+                              static_cast<double>(t.size()), kMaxCountedText));
+  }
   // A text longer than the field is cut to it, so that the length byte never
   // names more characters than the field holds.
   const std::size_t kept = t.size() < capacity ? t.size() : capacity;

@@ -25,7 +25,9 @@ Text get_bytes(const Text& record, std::size_t offset, std::size_t count);
 // N character bytes, NUL-filled. store_counted writes t there; a text longer
 // than N (but at most 255) is cut to N characters with N as its length byte, so
 // that the length byte never points past the field. A text longer than 255
-// characters raises RunError 5 and leaves the field unchanged.
+// characters raises RunError 5 (kNameLength, its length and the limit) and
+// leaves the field unchanged.
+inline constexpr std::size_t kMaxCountedText = 255;
 void store_counted(Text& record, std::size_t offset, std::size_t capacity, const Text& t);
 // The field's meaningful characters: the first min(length byte, N) characters.
 Text counted_text(const Text& record, std::size_t offset, std::size_t capacity);

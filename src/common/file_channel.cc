@@ -39,13 +39,13 @@ FileChannel::~FileChannel() {
 void FileChannel::close_all() {
   for (const auto& file : text_files_) abandon(*file);
   for (const auto& file : record_files_) abandon(*file);
-  const std::int16_t failure = put_back_failure_;
-  put_back_failure_ = kNoFailure;
-  if (failure != kNoFailure) raise_error(failure);
+  std::optional<RunError> failure = std::move(put_back_failure_);
+  put_back_failure_.reset();
+  if (failure) raise_error(std::move(*failure));
 }
 
-void FileChannel::remember_put_back_failure(const DosName& name, std::int16_t number) {
-  if (put_back_failure_ == kNoFailure) put_back_failure_ = number;
+void FileChannel::remember_put_back_failure(const DosName& name, RunError failure) {
+  if (!put_back_failure_) put_back_failure_ = std::move(failure);
   outcomes_.push_back(Outcome{name.text, false, false});
 }
 

@@ -3,9 +3,10 @@
 // The channel owns every open file, so that the run's exit path can close
 // whatever a failure left open (close_all). The TextFile and RecordFile
 // references that the open operations return stay valid for the channel's life.
-// Every failure is a RunError; nothing is retried. Reading, writing or measuring
-// a file that is no longer open raises RunError 52; closing it again does
-// nothing.
+// Every failure is a RunError, carrying the file's name and, for a failure
+// of the host's, what the host said and which call met it; nothing is
+// retried. Reading, writing or measuring a file that is no longer open raises
+// RunError 52; closing it again does nothing.
 //
 // A file that is written is updated whole or not at all (file_update.cc,
 // which also turns the host's errors into RunErrors). Before bytes go to
@@ -19,11 +20,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/run_error.h"
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -77,7 +80,7 @@ class FileChannel {
   // Used by the file operations.
   TextFile& add(std::unique_ptr<TextFile> file);
   RecordFile& add(std::unique_ptr<RecordFile> file);
-  void remember_put_back_failure(const DosName& name, std::int16_t number);
+  void remember_put_back_failure(const DosName& name, RunError failure);
   void remember_kept(const DosName& name, bool created);
   void changing() {
     if (change_watcher_) change_watcher_();
@@ -86,13 +89,18 @@ class FileChannel {
  private:
   FileSystem& file_system_;
   std::size_t read_block_;
-  std::int16_t put_back_failure_ = 0;
+  std::optional<RunError> put_back_failure_;
   std::vector<Outcome> outcomes_;
   const DosName* newest_name_ = nullptr;
   std::function<void()> change_watcher_;
   std::vector<std::unique_ptr<TextFile>> text_files_;
   std::vector<std::unique_ptr<RecordFile>> record_files_;
 };
+
+// The completed name of a file of the channel, for the facts of a failure
+// that concerns it (text_file.cc, record_file.cc).
+const DosName& name_of(const TextFile& file);
+const DosName& name_of(const RecordFile& file);
 
 // Text files (text_file.cc): lines ended by CR LF; a file's data ends at its
 // last byte or at its first 1Ah byte.
@@ -158,6 +166,31 @@ std::string_view take_line(TextFile& file);
 // dropped: so that a search for that byte in a line need not read it all.
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
                               std::size_t keep, char marked, BlockMarks& marks);
+// The line rules over bytes in memory, for what is only looked at: each line
+// as take_line takes it from a file held whole, and what refuses a line as
+// the RunError take_line would raise, returned instead. The lines' NULs are
+// dropped in place, as take_line drops them.
+class HeldLines {
+ public:
+  // Over `size` bytes at `data`, the data of the file `name`.
+  HeldLines(char* data, std::size_t size, const DosName& name);
+  ~HeldLines();
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  // Whether no line is left: after the last byte, or at a 1Ah mark.
+  bool at_end();
+  // The next line (there must be one: !at_end()), or nullopt with the
+  // failure in *failure: RunError 5 for a line longer than a text holds,
+  // numbered, on the file.
+  std::optional<std::string_view> next(RunError* failure);
+  // Where in the bytes the next line begins.
+  std::size_t position() const;
+
+ private:
+  std::unique_ptr<TextFile> file_;
+};
+
 // Whether the held bytes are still the file's: false once a mapped file lost
 // bytes below the mapping (cut short, or a failing device), which then read as
 // zeros. Asked before the file is closed.

@@ -32,8 +32,10 @@ constexpr char kLineFeed = '\n';
 constexpr std::size_t kMaxLineLength = 32766;
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
 
-// 0 stands for "no failure" in the steps that must finish their work (release
-// a handle) before they raise.
+// What the steps that must finish their work (release a handle) before they
+// raise hand back: the failure, or none.
+using Failure = std::optional<RunError>;
+// 0 stands for "no failure" where only a RunError number is handed back.
 constexpr std::int16_t kNoFailure = 0;
 
 enum class TextMode { kInput, kAppend };
@@ -62,10 +64,12 @@ struct TextFile {
   std::string buffer;
   // Reading: `data` points at the bytes read from the file, of which there
   // are `valid`; `next` is the index of the next byte to take. These bytes
-  // are the block in `buffer`, or the whole data once it is held.
+  // are the block in `buffer`, or the whole data once it is held. `lines`
+  // counts the lines taken, so that a failure can tell on which it stands.
   char* data = nullptr;
   std::size_t valid = 0;
   std::size_t next = 0;
+  std::uint64_t lines = 0;
   bool more_data = false;
   // The whole data is in memory (hold_whole): nothing more is read.
   bool whole = false;
@@ -107,9 +111,21 @@ enum class FileOperation {
   kCreateRecord,
 };
 
-// The RunError number that `error` raises in `operation`; kNoFailure for
+// The RunError number that `error` raises in `operation`; 0 for
 // HostError::kNone.
 std::int16_t failure_of(HostError error, FileOperation operation);
+
+// The RunError that `error`, the answer of `call` on the file `name`, raises
+// in `operation`, carrying them all; none for HostError::kNone.
+Failure host_failure(HostError error, FileOperation operation, FileCall call, const DosName& name);
+// The same raised, for an error that is not kNone.
+[[noreturn]] void raise_host_failure(HostError error, FileOperation operation, FileCall call,
+                                     const DosName& name);
+// A failure of `number` that is not the host's, on the file `name`.
+RunError file_failure(std::int16_t number, const DosName& name);
+// RunError 61 for a write of `name` that the disk cut short; `write` is what
+// the write answered beside its short count.
+RunError short_write_failure(HostError write, const DosName& name);
 
 // --- The update made whole or not at all (file_update.cc) ---
 
@@ -137,23 +153,23 @@ inline void begin_change(FileChannel& channel, Update& update) {
 
 // After an update failed: puts the file back, releases it, and returns
 // `failure` for the caller to raise.
-std::int16_t give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,
-                     std::int16_t failure);
+RunError give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,
+                 RunError failure);
 
 // Ends an update: syncs the file, then the folder of a file the open created,
 // then closes the file. When any of these fails, the file is put back and the
-// failure returned; otherwise kNoFailure.
-std::int16_t settle(FileChannel& channel, FileHandle handle, const DosName& name, Update& update);
+// failure returned; otherwise none.
+Failure settle(FileChannel& channel, FileHandle handle, const DosName& name, Update& update);
 
 // --- Checks that every file operation makes ---
 
-inline void require_open(bool open) {
-  if (!open) raise_error(error::kBadFileNameOrNumber);
+inline void require_open(bool open, const DosName& name) {
+  if (!open) raise_error(file_failure(error::kBadFileNameOrNumber, name));
 }
 
 inline void require_input(const TextFile& file) {
-  require_open(file.open);
-  if (file.mode != TextMode::kInput) raise_error(error::kBadFileMode);
+  require_open(file.open, file.name);
+  if (file.mode != TextMode::kInput) raise_error(file_failure(error::kBadFileMode, file.name));
 }
 
 // --- Reading text (text_file.cc), shared with the text held whole ---
@@ -171,7 +187,9 @@ inline std::optional<char> peek(TextFile& file) {
     std::size_t got = 0;
     const HostError error = file.channel->file_system().read(
         file.handle, file.position, file.buffer.data(), file.buffer.size(), &got);
-    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+    if (error != HostError::kNone) {
+      raise_host_failure(error, FileOperation::kRead, FileCall::kRead, file.name);
+    }
     got = std::min(got, file.buffer.size());
     file.position += got;
     file.valid = got;
@@ -211,9 +229,15 @@ class LineInPlace {
 // The line rules, for read_line (the line goes into a Text) and take_line
 // (it stays in the held data, a LineInPlace). Each piece of the line is
 // passed to `line.append` in order, as a pointer into the bytes read and a
-// count.
+// count. Returns the RunError number of what refuses the line (62: no data
+// left; 5: longer than a text holds), 0 for a line taken; the caller raises
+// it or hands it on. A read of the next block that fails raises.
 template <typename Line>
-void cut_line(TextFile& file, Line& line);
+std::int16_t cut_line(TextFile& file, Line& line);
+
+// The RunError of a refused line, the one after the `file.lines` taken: for
+// a line too long, the limit it passed and one byte more as its length.
+RunError line_failure(const TextFile& file, std::int16_t refusal);
 
 // --- Closing (text_file.cc, record_file.cc) ---
 

@@ -197,9 +197,26 @@ TEST_F(FileChannelTest, NamesGoThroughTheFileNameRule) {
   TextFile& file = open_input(channel, "lastcall1");
   EXPECT_EQ(read_line(file), "L");
   close_file(file);
-  EXPECT_EQ(error_of([&] { open_input(channel, ""); }), error::kBadFileNameOrNumber);
-  EXPECT_EQ(error_of([&] { open_append(channel, "A*.TXT"); }), error::kBadFileName);
-  EXPECT_EQ(error_of([&] { open_record_file(channel, "COM1:", 10); }), error::kDeviceUnavailable);
+  // A refused name is carried as it was given; no file is named.
+  struct Refusal {
+    const char* given;
+    std::function<void()> open;
+    std::int16_t error;
+  };
+  const Refusal refusals[] = {
+      {"", [&] { open_input(channel, ""); }, error::kBadFileNameOrNumber},
+      {"A*.TXT", [&] { open_append(channel, "A*.TXT"); }, error::kBadFileName},
+      {"COM1:", [&] { open_record_file(channel, "COM1:", 10); }, error::kDeviceUnavailable},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.given);
+    const std::optional<RunError> failure = failure_raised(refusal.open);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number, refusal.error);
+    EXPECT_EQ(failure->given_name, refusal.given);
+    EXPECT_FALSE(failure->file.has_value());
+  }
+  EXPECT_EQ(channel.named(), 1U);
 }
 
 }  // namespace

@@ -11,12 +11,24 @@
 #include <vector>
 
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "testing/fake_file_system.h"
 #include "testing/test_support.h"
 
 namespace telvix {
 
 inline constexpr int kNoError = -1;
+
+// The RunError that `steps` raise, with its facts; none when they raise none.
+template <typename Steps>
+std::optional<RunError> failure_raised(Steps&& steps) {
+  try {
+    steps();
+  } catch (const RunError& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
 
 // The lines one per row, each as a byte dump.
 inline std::string dump_lines(const std::vector<Text>& lines) {
@@ -100,7 +112,7 @@ class WatchedFileSystem : public FakeFileSystem {
   }
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
     calls.push_back({"reserve", offset, static_cast<std::size_t>(length)});
-    return reserves ? FakeFileSystem::reserve(handle, offset, length) : HostError::kNone;
+    return reserves ? FakeFileSystem::reserve(handle, offset, length) : HostError();
   }
   HostError sync_folder(const DosName& name) override {
     calls.push_back({"syncfolder"});

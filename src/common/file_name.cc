@@ -117,7 +117,11 @@ std::optional<DosName> form_file_name(const Text& name, const FileSystem& drives
 DosName normalise_file_name(const Text& name, const FileSystem& drives) {
   std::int16_t refusal = 0;
   std::optional<DosName> formed = form_file_name(name, drives, &refusal);
-  if (!formed) raise_error(refusal);
+  if (!formed) {
+    RunError failure{refusal};
+    failure.given_name = name;
+    raise_error(std::move(failure));
+  }
   return std::move(*formed);
 }
 

@@ -1,7 +1,7 @@
 // The DOS file-name rule. Every name given to open_input, open_append or
 // open_record_file is taken whole and goes through it before the file system
 // sees it: RunError 52 for an empty name, 68 for a device or a drive that does
-// not exist, 64 for a name the rule refuses.
+// not exist, 64 for a name the rule refuses, each carrying the name as given.
 #pragma once
 
 #include <cstdint>

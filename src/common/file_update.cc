@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "common/file_channel_detail.h"
 
@@ -46,7 +48,7 @@ constexpr FailureRow kFailureTable[] = {
 
 constexpr bool rows_in_order() {
   for (std::size_t i = 0; i < std::size(kFailureTable); ++i) {
-    if (static_cast<std::size_t>(kFailureTable[i].error) != i) return false;
+    if (static_cast<std::size_t>(kFailureTable[i].error.kind) != i) return false;
   }
   return std::size(kFailureTable) == static_cast<std::size_t>(HostError::kIoError) + 1;
 }
@@ -55,8 +57,34 @@ static_assert(rows_in_order(), "one row per HostError, in order");
 }  // namespace
 
 std::int16_t failure_of(HostError error, FileOperation operation) {
-  return kFailureTable[static_cast<std::size_t>(error)]
+  return kFailureTable[static_cast<std::size_t>(error.kind)]
       .by_operation[static_cast<std::size_t>(operation)];
+}
+
+RunError file_failure(std::int16_t number, const DosName& name) {
+  RunError failure{number};
+  failure.file = name;
+  return failure;
+}
+
+Failure host_failure(HostError error, FileOperation operation, FileCall call, const DosName& name) {
+  if (error == HostError::kNone) return std::nullopt;
+  RunError failure = file_failure(failure_of(error, operation), name);
+  failure.host = error;
+  failure.call = call;
+  return failure;
+}
+
+void raise_host_failure(HostError error, FileOperation operation, FileCall call,
+                        const DosName& name) {
+  raise_error(*host_failure(error, operation, call, name));
+}
+
+RunError short_write_failure(HostError write, const DosName& name) {
+  RunError failure = file_failure(error::kDiskFull, name);
+  failure.host = write;
+  failure.call = FileCall::kWrite;
+  return failure;
 }
 
 FileHandle open_for_update(FileSystem& file_system, const DosName& name, FileOperation open,
@@ -66,11 +94,11 @@ FileHandle open_for_update(FileSystem& file_system, const DosName& name, FileOpe
   HostError error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
   if (error == HostError::kFileNotFound) {
     const HostError made = file_system.create(name);
-    if (made != HostError::kNone) raise_error(failure_of(made, create));
+    if (made != HostError::kNone) raise_host_failure(made, create, FileCall::kCreate, name);
     *created = true;
     error = file_system.open(name, FileSystem::Access::kReadWrite, &handle);
   }
-  if (error != HostError::kNone) raise_error(failure_of(error, open));
+  if (error != HostError::kNone) raise_host_failure(error, open, FileCall::kOpen, name);
   return handle;
 }
 
@@ -87,44 +115,56 @@ void release(FileSystem& file_system, FileHandle handle, bool read_write) {
 void put_back(FileChannel& channel, FileHandle handle, const DosName& name, Update& update) {
   if (!update.changed) return;
   FileSystem& file_system = channel.file_system();
-  HostError error = HostError::kNone;
-  for (auto kept = update.kept.rbegin(); kept != update.kept.rend() && error == HostError::kNone;
-       ++kept) {
+  Failure failure;
+  for (auto kept = update.kept.rbegin(); kept != update.kept.rend() && !failure; ++kept) {
     std::size_t written = 0;
-    error =
+    const HostError error =
         file_system.write(handle, kept->first, kept->second.data(), kept->second.size(), &written);
-    if (error == HostError::kNone && written < kept->second.size()) error = HostError::kNoSpace;
+    failure = host_failure(error, FileOperation::kWrite, FileCall::kWrite, name);
+    if (!failure && written < kept->second.size()) {
+      // A full disk, told as the write's own refusal would be.
+      failure = host_failure(HostError(HostError::kNoSpace, error.errno_value, error.detail),
+                             FileOperation::kWrite, FileCall::kWrite, name);
+    }
   }
-  if (error == HostError::kNone && update.resized) {
-    error = file_system.truncate(handle, update.old_length);
+  if (!failure && update.resized) {
+    failure = host_failure(file_system.truncate(handle, update.old_length), FileOperation::kWrite,
+                           FileCall::kTruncate, name);
   }
-  if (error == HostError::kNone) error = file_system.sync(handle);
+  if (!failure) {
+    failure = host_failure(file_system.sync(handle), FileOperation::kWrite, FileCall::kSync, name);
+  }
   const bool created = update.created;
   update = Update{};
   update.created = created;
-  if (error != HostError::kNone) {
-    channel.remember_put_back_failure(name, failure_of(error, FileOperation::kWrite));
-  }
+  if (failure) channel.remember_put_back_failure(name, std::move(*failure));
 }
 
-std::int16_t give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,
-                     std::int16_t failure) {
+RunError give_up(FileChannel& channel, FileHandle handle, const DosName& name, Update& update,
+                 RunError failure) {
   put_back(channel, handle, name, update);
   release(channel.file_system(), handle, true);
   return failure;
 }
 
-std::int16_t settle(FileChannel& channel, FileHandle handle, const DosName& name, Update& update) {
+Failure settle(FileChannel& channel, FileHandle handle, const DosName& name, Update& update) {
   FileSystem& file_system = channel.file_system();
-  HostError error = file_system.sync(handle);
-  if (error == HostError::kNone && update.created) error = file_system.sync_folder(name);
-  if (error == HostError::kNone) error = file_system.close(handle);
-  if (error == HostError::kNone) {
+  Failure failure =
+      host_failure(file_system.sync(handle), FileOperation::kWrite, FileCall::kSync, name);
+  if (!failure && update.created) {
+    failure = host_failure(file_system.sync_folder(name), FileOperation::kWrite,
+                           FileCall::kSyncFolder, name);
+  }
+  if (!failure) {
+    failure =
+        host_failure(file_system.close(handle), FileOperation::kWrite, FileCall::kClose, name);
+  }
+  if (!failure) {
     channel.remember_kept(name, update.created);
     update = Update{};
-    return kNoFailure;
+    return std::nullopt;
   }
-  return give_up(channel, handle, name, update, failure_of(error, FileOperation::kWrite));
+  return give_up(channel, handle, name, update, std::move(*failure));
 }
 
 }  // namespace telvix::file_channel_detail

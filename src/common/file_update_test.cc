@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/file_channel.h"
@@ -21,6 +23,39 @@ constexpr std::array<HostError, 7> kHostErrors = {
     HostError::kFileNotFound,  HostError::kPathNotFound,  HostError::kAccessDenied,
     HostError::kLockViolation, HostError::kDirectoryFull, HostError::kNoSpace,
     HostError::kIoError};
+
+// The file-system call of each kind the watched disk logs.
+FileCall file_call_of(const std::string& kind) {
+  const std::pair<const char*, FileCall> calls[] = {
+      {"open", FileCall::kOpen},
+      {"create", FileCall::kCreate},
+      {"read", FileCall::kRead},
+      {"length", FileCall::kLength},
+      {"write", FileCall::kWrite},
+      {"truncate", FileCall::kTruncate},
+      {"sync", FileCall::kSync},
+      {"close", FileCall::kClose},
+      {"lock", FileCall::kLock},
+      {"reserve", FileCall::kReserve},
+      {"syncfolder", FileCall::kSyncFolder},
+  };
+  for (const auto& [name, call] : calls) {
+    if (kind == name) return call;
+  }
+  ADD_FAILURE() << "no call " << kind;
+  return FileCall::kNone;
+}
+
+// RunError 61 on the file, from the reservation that found no room, or from
+// the write that the full disk cut short, which tells why beside its count.
+void expect_full_disk(const RunError& failure, bool reserved) {
+  EXPECT_EQ(failure.number, error::kDiskFull);
+  EXPECT_EQ(failure.file ? failure.file->text : "", kPath);
+  EXPECT_EQ(failure.call, reserved ? FileCall::kReserve : FileCall::kWrite);
+  EXPECT_EQ(failure.host.kind, reserved ? HostError::kNoSpace : HostError::kNone);
+  EXPECT_EQ(failure.host.errno_value, ENOSPC);
+  EXPECT_EQ(failure.host.detail, HostDetail::kDiskFull);
+}
 
 TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
   // The disk takes 50 more bytes: the record's 102 and the lines' 1000 find
@@ -45,7 +80,10 @@ TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
     FileChannel channel(fresh);
     RecordFile& file = open_record_file(channel, kName, 102);
     lock_records(file, 1, 0);
-    EXPECT_EQ(error_of([&] { write_record(file, 2, std::string(102, 'W')); }), error::kDiskFull);
+    const std::optional<RunError> failure =
+        failure_raised([&] { write_record(file, 2, std::string(102, 'W')); });
+    ASSERT_TRUE(failure.has_value());
+    expect_full_disk(*failure, c.reserves);
     close_record_file(file);
     EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
     EXPECT_BYTES_EQ(pattern(153), fresh.contents(kPath).value_or("<no file>"));
@@ -68,7 +106,9 @@ TEST_F(FileChannelTest, DiskFullLeavesTheFileAsItWas) {
     FileChannel channel(fresh);
     TextFile& file = open_append(channel, kName);
     for (int i = 0; i < 10; ++i) write_line(file, pattern(98));
-    EXPECT_EQ(error_of([&] { close_file(file); }), error::kDiskFull);
+    const std::optional<RunError> failure = failure_raised([&] { close_file(file); });
+    ASSERT_TRUE(failure.has_value());
+    expect_full_disk(*failure, c.reserves);
     EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
     EXPECT_BYTES_EQ(marked, fresh.contents(kPath).value_or("<no file>"));
     EXPECT_EQ(fresh.kinds(), c.kinds);
@@ -246,11 +286,30 @@ TEST_F(FileChannelTest, EveryHostErrorMapsToItsRunError) {
                    host_error_name(kHostErrors[i]));
       WatchedFileSystem fresh;
       if (c.scenario->before) fresh.add_file(kPath, *c.scenario->before);
-      fresh.fail_operation(c.operation, kHostErrors[i]);
+      // What the host said beside the kind travels with the failure.
+      const HostError injected(kHostErrors[i].kind, 1000 + static_cast<int>(i),
+                               HostDetail::kDeviceError);
+      fresh.fail_operation(c.operation, injected);
       FileChannel channel(fresh);
-      EXPECT_EQ(error_of([&] { c.scenario->steps(channel); }), c.errors[i]);
+      const std::optional<RunError> failure = failure_raised([&] { c.scenario->steps(channel); });
+      EXPECT_EQ(failure ? failure->number : kNoError, c.errors[i]);
       ASSERT_GE(fresh.calls.size(), c.operation);
       EXPECT_EQ(fresh.calls[c.operation - 1].kind, c.call);
+      if (failure) {
+        ASSERT_TRUE(failure->file.has_value());
+        EXPECT_EQ(failure->file->text, kPath);
+        // A file missing at its open is created, and the create, over the
+        // file that is there, is what fails.
+        const bool create_follows = std::string(c.call) == "open" && c.operation == 1 &&
+                                    c.scenario->before && c.scenario != &kRead &&
+                                    injected == HostError::kFileNotFound;
+        const HostError host =
+            create_follows ? HostError(HostError::kAccessDenied, EEXIST) : injected;
+        EXPECT_EQ(failure->call, create_follows ? FileCall::kCreate : file_call_of(c.call));
+        EXPECT_EQ(failure->host.kind, host.kind);
+        EXPECT_EQ(failure->host.errno_value, host.errno_value);
+        EXPECT_EQ(failure->host.detail, host.detail);
+      }
       EXPECT_EQ(error_of([&] { channel.close_all(); }), kNoError);
       EXPECT_EQ(fresh.open_handle_count(), 0U);
     }

@@ -33,7 +33,9 @@ void hold_whole(TextFile& file, bool may_map) {
   FileSystem& file_system = file.channel->file_system();
   std::uint64_t length = 0;
   HostError error = file_system.length(file.handle, &length);
-  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  if (error != HostError::kNone) {
+    raise_host_failure(error, FileOperation::kRead, FileCall::kLength, file.name);
+  }
   if (may_map && length > 0) {
     if (std::unique_ptr<FileMapping> mapping = file_system.map(file.handle, length)) {
       file.valid = mapping->size();
@@ -51,7 +53,9 @@ void hold_whole(TextFile& file, bool may_map) {
   std::size_t got = 0;
   if (size > 0) {
     error = file_system.read(file.handle, 0, buffer.get(), size, &got);
-    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+    if (error != HostError::kNone) {
+      raise_host_failure(error, FileOperation::kRead, FileCall::kRead, file.name);
+    }
   }
   file.valid = std::min(got, size);
   file.held = HeldText(std::move(buffer));
@@ -67,8 +71,9 @@ const char* find_line_stop(const char* from, const char* end) {
       from, end, [](char c) { return c == kCarriageReturn || c == '\0' || c == kEndOfData; });
 }
 
-// take_line, on a file known to be held whole.
-std::string_view take_held_line(TextFile& file) {
+// take_line, on a file known to be held whole: the line in *line, or what
+// refuses it.
+std::int16_t take_held_line(TextFile& file, std::string_view* line) {
   const std::size_t start = file.next;
   // A line without NUL and 1Ah ends at its first CR that does not follow an
   // LF: found in one scan of its bytes.
@@ -80,7 +85,7 @@ std::string_view take_held_line(TextFile& file) {
       if (stop == limit) {
         // The first 32,767 bytes hold no line end: a line too long for a text.
         if (static_cast<std::size_t>(limit - begin) > kMaxLineLength) {
-          raise_error(error::kIllegalFunctionCall);
+          return error::kIllegalFunctionCall;
         }
         break;
       }
@@ -91,20 +96,31 @@ std::string_view take_held_line(TextFile& file) {
       }
       file.next = static_cast<std::size_t>(stop - file.data) + 1;
       if (file.next < file.valid && file.data[file.next] == kLineFeed) ++file.next;
-      return {begin, static_cast<std::size_t>(stop - begin)};
+      *line = {begin, static_cast<std::size_t>(stop - begin)};
+      return 0;
     }
   }
   // Lines that hold a NUL or end at the mark, and the last line, which the
   // end of the data ends.
   file.next = start;
-  LineInPlace line(file.data + start);
-  cut_line(file, line);
-  return line.text();
+  LineInPlace in_place(file.data + start);
+  const std::int16_t refusal = cut_line(file, in_place);
+  *line = in_place.text();
+  return refusal;
+}
+
+// take_held_line, raising what refuses the line; the line counts as taken.
+std::string_view take_held_line_or_raise(TextFile& file) {
+  std::string_view line;
+  const std::int16_t refusal = take_held_line(file, &line);
+  if (refusal != 0) raise_error(line_failure(file, refusal));
+  ++file.lines;
+  return line;
 }
 
 void require_held(const TextFile& file) {
   require_input(file);
-  if (!file.whole) raise_error(error::kBadFileMode);
+  if (!file.whole) raise_error(file_failure(error::kBadFileMode, file.name));
 }
 
 // The fast path of take_every_line. It scans the held data for control
@@ -207,8 +223,10 @@ std::uint64_t take_lines(TextFile& file, std::vector<std::string_view>& lines, s
   std::uint64_t count = 0;
   do {
     // When the lines taken together end with the data, there is no more.
-    if (take_plain_lines_here(file, lines, keep, count, marks) && !peek(file).has_value()) break;
-    const std::string_view line = take_held_line(file);
+    const bool took = take_plain_lines_here(file, lines, keep, count, marks);
+    file.lines = count;
+    if (took && !peek(file).has_value()) break;
+    const std::string_view line = take_held_line_or_raise(file);
     // The line as it now stands, its NULs dropped: the fast path did not
     // read it, or read it before its bytes moved.
     marks.mark(line.data(), line.data() + line.size());
@@ -221,7 +239,7 @@ std::uint64_t take_lines(TextFile& file, std::vector<std::string_view>& lines, s
 
 std::string_view take_line(TextFile& file) {
   require_held(file);
-  return take_held_line(file);
+  return take_held_line_or_raise(file);
 }
 
 std::uint64_t take_every_line(TextFile& file, std::vector<std::string_view>& lines,
@@ -238,9 +256,38 @@ bool held_intact(TextFile& file) {
   if (mapping->lost_bytes()) return false;
   std::uint64_t length = 0;
   const HostError error = file.channel->file_system().length(file.handle, &length);
-  if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kRead));
+  if (error != HostError::kNone) {
+    raise_host_failure(error, FileOperation::kRead, FileCall::kLength, file.name);
+  }
   return length >= mapping->size();
 }
+
+HeldLines::HeldLines(char* data, std::size_t size, const DosName& name)
+    : file_(std::make_unique<TextFile>()) {
+  file_->name = name;
+  file_->open = true;
+  file_->whole = true;
+  file_->data = data;
+  file_->valid = size;
+  file_->more_data = size > 0;
+}
+
+HeldLines::~HeldLines() = default;
+
+bool HeldLines::at_end() { return !peek(*file_).has_value(); }
+
+std::optional<std::string_view> HeldLines::next(RunError* failure) {
+  std::string_view line;
+  const std::int16_t refusal = take_held_line(*file_, &line);
+  if (refusal != 0) {
+    *failure = line_failure(*file_, refusal);
+    return std::nullopt;
+  }
+  ++file_->lines;
+  return line;
+}
+
+std::size_t HeldLines::position() const { return file_->next; }
 
 HeldText release_held(TextFile& file) {
   file.more_data = false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +193,122 @@ TEST_F(FileChannelTest, AMappedFileCutShortIsNoLongerIntact) {
   hold_whole(file);
   EXPECT_FALSE(held_intact(file));
   close_file(file);
+}
+
+// A RunError of the line rules in one line: its number, the line it stands
+// on, its file, and for a line too long the limit it passed.
+std::string told(const std::optional<RunError>& failure) {
+  if (!failure) return "no failure";
+  std::string text = "error " + std::to_string(failure->number) + " at line " +
+                     std::to_string(failure->line) + " of " +
+                     (failure->file ? failure->file->text : "(none)");
+  if (failure->value.field == ValueField::kLineLength) {
+    text += ", " + std::to_string(static_cast<long>(failure->value.value)) + " bytes past " +
+            std::to_string(static_cast<long>(failure->value.limit));
+  }
+  return text;
+}
+
+// Every way of taking lines refuses the same line with the same facts: read
+// by blocks, held whole and taken one by one or all together, and over bytes
+// in memory (where no line is asked for past the end).
+TEST_F(FileChannelTest, ALineTheRulesRefuseFailsAlikeEveryWay) {
+  const std::string too_long(32767, 'y');
+  const std::string longest(32766, 'y');
+  const std::string past = " bytes past 32766";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<Text> lines;  // those before the failure
+    std::string failure;      // as told() tells it, reading on past the last line
+  };
+  const Case cases[] = {
+      {"a line too long",
+       "A\r\n" + too_long + "\r\nB\r\n",
+       {"A"},
+       "error 5 at line 2 of C:\\TEST.TXT, 32767" + past},
+      {"LFs in a line count",
+       std::string(32760, 'y') + "\n\n\n\n\n\n\n\r\n",
+       {},
+       "error 5 at line 1 of C:\\TEST.TXT, 32767" + past},
+      {"a last line too long, without its end",
+       "A\r\nB\r\n" + too_long,
+       {"A", "B"},
+       "error 5 at line 3 of C:\\TEST.TXT, 32767" + past},
+      {"the longest line", longest + "\r\nB", {longest, "B"}, "error 62 at line 3 of C:\\TEST.TXT"},
+      {"NULs do not count",
+       "A\r\n" + std::string(40000, '\0') + longest + "\r\n",
+       {"A", longest},
+       "error 62 at line 3 of C:\\TEST.TXT"},
+      {"no data", "", {}, "error 62 at line 1 of C:\\TEST.TXT"},
+  };
+  with_each_vector_width([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const bool past_the_end = c.failure.starts_with("error 62");
+      for (const std::size_t block : {std::size_t{7}, std::size_t{512}}) {
+        SCOPED_TRACE("read by blocks of " + std::to_string(block));
+        disk.remove_file(kPath);
+        disk.add_file(kPath, c.bytes);
+        FileChannel channel(disk, block);
+        TextFile& file = open_input(channel, kName);
+        std::vector<Text> lines;
+        const std::optional<RunError> failure = failure_raised([&] {
+          for (;;) lines.push_back(read_line(file));
+        });
+        EXPECT_EQ(dump_lines(lines), dump_lines(c.lines));
+        EXPECT_EQ(told(failure), c.failure);
+        close_file(file);
+      }
+      for (const bool may_map : {false, true}) {
+        SCOPED_TRACE(may_map ? "mapped" : "read whole");
+        disk.remove_file(kPath);
+        disk.add_file(kPath, c.bytes);
+        disk.set_maps_files(may_map);
+        FileChannel channel(disk);
+        TextFile& file = open_input(channel, kName);
+        hold_whole(file, may_map);
+        std::vector<Text> lines;
+        const std::optional<RunError> failure = failure_raised([&] {
+          for (;;) lines.emplace_back(take_line(file));
+        });
+        EXPECT_EQ(dump_lines(lines), dump_lines(c.lines));
+        EXPECT_EQ(told(failure), c.failure);
+        close_file(file);
+
+        // Taking them all ends well past the last line, if there is one.
+        disk.remove_file(kPath);
+        disk.add_file(kPath, c.bytes);
+        FileChannel again(disk);
+        TextFile& whole = open_input(again, kName);
+        hold_whole(whole, may_map);
+        std::vector<std::string_view> views;
+        BlockMarks marks;
+        const std::optional<RunError> every =
+            failure_raised([&] { take_every_line(whole, views, 100, '.', marks); });
+        EXPECT_EQ(told(every), past_the_end && !c.lines.empty() ? "no failure" : c.failure);
+        close_file(whole);
+      }
+      // In memory.
+      std::string bytes = c.bytes;
+      DosName name;
+      name.text = kPath;
+      HeldLines held(bytes.data(), bytes.size(), name);
+      std::vector<Text> lines;
+      std::optional<RunError> failure;
+      while (!held.at_end()) {
+        RunError refused;
+        const std::optional<std::string_view> line = held.next(&refused);
+        if (!line) {
+          failure = refused;
+          break;
+        }
+        lines.emplace_back(*line);
+      }
+      EXPECT_EQ(dump_lines(lines), dump_lines(c.lines)) << "in memory";
+      EXPECT_EQ(told(failure), past_the_end ? "no failure" : c.failure) << "in memory";
+    }
+  });
 }
 
 }  // namespace

@@ -225,18 +225,30 @@ Text number_text(double x) {
 
 Text console_number(double x) { return number_text(x) + " "; }
 
-std::int16_t round_to_integer(double x) {
-  if (!std::isfinite(x)) raise_error(error::kOverflow);
+std::optional<std::int16_t> nearest_integer(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
   const double r = std::nearbyint(x);  // the default rounding mode: halves to even
-  if (r < -32768.0 || r > 32767.0) raise_error(error::kOverflow);
+  if (r < kSmallestInteger || r > kLargestInteger) return std::nullopt;
   return static_cast<std::int16_t>(r);
 }
 
-std::int32_t round_to_long(double x) {
-  if (!std::isfinite(x)) raise_error(error::kOverflow);
+std::optional<std::int32_t> nearest_long(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
   const double r = std::nearbyint(x);
-  if (r < -2147483648.0 || r > 2147483647.0) raise_error(error::kOverflow);
+  if (r < kSmallestLong || r > kLargestLong) return std::nullopt;
   return static_cast<std::int32_t>(r);
+}
+
+std::int16_t round_to_integer(double x) {
+  const std::optional<std::int16_t> rounded = nearest_integer(x);
+  if (!rounded) raise_error(error::kOverflow);
+  return *rounded;
+}
+
+std::int32_t round_to_long(double x) {
+  const std::optional<std::int32_t> rounded = nearest_long(x);
+  if (!rounded) raise_error(error::kOverflow);
+  return *rounded;
 }
 
 }  // namespace telvix

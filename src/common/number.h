@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "common/text.h"
 
@@ -28,6 +29,15 @@ Text console_number(double x);
 std::int16_t round_to_integer(double x);
 // Nearest integer, halves to even. RunError 6 outside the 32-bit range.
 std::int32_t round_to_long(double x);
+// The same roundings without raising: nullopt where they raise.
+std::optional<std::int16_t> nearest_integer(double x);
+std::optional<std::int32_t> nearest_long(double x);
+
+// The bounds of the 16-bit and 32-bit integers, as reals.
+inline constexpr double kLargestInteger = 32767.0;
+inline constexpr double kSmallestInteger = -32768.0;
+inline constexpr double kLargestLong = 2147483647.0;
+inline constexpr double kSmallestLong = -2147483648.0;
 
 // The value as a 32-bit real, as loop counters and limits hold it.
 inline float to_single(double x) { return static_cast<float>(x); }

@@ -73,9 +73,9 @@ void skip_nul_run(TextFile& file) {
 namespace file_channel_detail {
 
 template <typename Line>
-void cut_line(TextFile& file, Line& line) {
+std::int16_t cut_line(TextFile& file, Line& line) {
   std::optional<char> c = peek(file);
-  if (!c) raise_error(error::kInputPastEnd);
+  if (!c) return error::kInputPastEnd;
   bool after_line_feed = false;
   while (c) {
     if (!is_line_control(*c)) {
@@ -83,7 +83,9 @@ void cut_line(TextFile& file, Line& line) {
       const char* const from = file.data + file.next;
       const char* const stop = find_line_control(from, file.data + file.valid);
       const auto run = static_cast<std::size_t>(stop - from);
-      if (run > kMaxLineLength - line.size()) raise_error(error::kIllegalFunctionCall);
+      if (run > kMaxLineLength - line.size()) {
+        return error::kIllegalFunctionCall;
+      }
       line.append(from, run);
       file.next += run;
       // The usual line end, CR LF, with both bytes already read.
@@ -106,15 +108,29 @@ void cut_line(TextFile& file, Line& line) {
       // The NULs right after it are dropped with it.
       skip_nul_run(file);
     } else {
-      if (line.size() == kMaxLineLength) raise_error(error::kIllegalFunctionCall);
+      if (line.size() == kMaxLineLength) {
+        return error::kIllegalFunctionCall;
+      }
       line.append(file.data + file.next - 1, 1);
     }
     c = peek(file);
   }
+  return 0;
 }
 
-template void cut_line<Text>(TextFile& file, Text& line);
-template void cut_line<LineInPlace>(TextFile& file, LineInPlace& line);
+template std::int16_t cut_line<Text>(TextFile& file, Text& line);
+template std::int16_t cut_line<LineInPlace>(TextFile& file, LineInPlace& line);
+
+RunError line_failure(const TextFile& file, std::int16_t refusal) {
+  RunError failure = file_failure(refusal, file.name);
+  failure.line = file.lines + 1;
+  if (refusal == error::kIllegalFunctionCall) {
+    failure.value.field = ValueField::kLineLength;
+    failure.value.value = static_cast<double>(kMaxLineLength + 1);
+    failure.value.limit = static_cast<double>(kMaxLineLength);
+  }
+  return failure;
+}
 
 }  // namespace file_channel_detail
 
@@ -122,10 +138,12 @@ namespace {
 
 // Where appending starts: the first 1Ah among the last 128 bytes, or the end.
 // `*hidden` takes the bytes from there to the end, which the lines replace.
-std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::uint64_t* length,
-                               std::uint64_t* start, std::string* hidden) {
+Failure find_append_start(FileSystem& file_system, FileHandle handle, const DosName& name,
+                          std::uint64_t* length, std::uint64_t* start, std::string* hidden) {
   HostError error = file_system.length(handle, length);
-  if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
+  if (error != HostError::kNone) {
+    return host_failure(error, FileOperation::kRead, FileCall::kLength, name);
+  }
   *start = *length;
   const std::uint64_t from = *length > kMarkSearchBytes ? *length - kMarkSearchBytes : 0;
   const auto wanted = static_cast<std::size_t>(*length - from);
@@ -133,7 +151,9 @@ std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::
   std::size_t have = 0;
   if (wanted > 0) {
     error = file_system.read(handle, from, tail, wanted, &have);
-    if (error != HostError::kNone) return failure_of(error, FileOperation::kRead);
+    if (error != HostError::kNone) {
+      return host_failure(error, FileOperation::kRead, FileCall::kRead, name);
+    }
     have = std::min(have, wanted);
   }
   const char* const end = tail + have;
@@ -142,49 +162,57 @@ std::int16_t find_append_start(FileSystem& file_system, FileHandle handle, std::
     *start = from + static_cast<std::uint64_t>(mark - tail);
     hidden->assign(mark, end);
   }
-  return kNoFailure;
+  return std::nullopt;
 }
 
 // Writes the lines where appending starts, in one write: a file cut at an
 // end-of-data mark is cut there first, so that the bytes that the mark hid
 // never stand behind new lines, and room is reserved before a byte goes out.
-std::int16_t write_lines(TextFile& file) {
+Failure write_lines(TextFile& file) {
   FileSystem& file_system = file.channel->file_system();
   Update& update = file.update;
   const std::uint64_t end = file.position + file.buffer.size();
   begin_change(*file.channel, update);
   update.resized = file.position < update.old_length || end > update.old_length;
-  HostError error = HostError::kNone;
-  if (file.position < update.old_length) error = file_system.truncate(file.handle, file.position);
-  if (error == HostError::kNone) {
-    error = file_system.reserve(file.handle, file.position, file.buffer.size());
+  if (file.position < update.old_length) {
+    if (Failure failure = host_failure(file_system.truncate(file.handle, file.position),
+                                       FileOperation::kWrite, FileCall::kTruncate, file.name)) {
+      return failure;
+    }
   }
-  if (error != HostError::kNone) return failure_of(error, FileOperation::kWrite);
+  if (Failure failure =
+          host_failure(file_system.reserve(file.handle, file.position, file.buffer.size()),
+                       FileOperation::kWrite, FileCall::kReserve, file.name)) {
+    return failure;
+  }
   std::size_t written = 0;
-  error = file_system.write(file.handle, file.position, file.buffer.data(), file.buffer.size(),
-                            &written);
-  if (error != HostError::kNone) return failure_of(error, FileOperation::kWrite);
-  return written < file.buffer.size() ? error::kDiskFull : kNoFailure;
+  const HostError error = file_system.write(file.handle, file.position, file.buffer.data(),
+                                            file.buffer.size(), &written);
+  if (error != HostError::kNone) {
+    return host_failure(error, FileOperation::kWrite, FileCall::kWrite, file.name);
+  }
+  if (written < file.buffer.size()) return short_write_failure(error, file.name);
+  return std::nullopt;
 }
 
 // Closes a text file, always releasing its handle; returns the first failure.
-std::int16_t finish(TextFile& file) {
-  if (!file.open) return kNoFailure;
+Failure finish(TextFile& file) {
+  if (!file.open) return std::nullopt;
   file.open = false;
-  if (file.name.null_device) return kNoFailure;
+  if (file.name.null_device) return std::nullopt;
   FileChannel& channel = *file.channel;
   if (file.mode == TextMode::kInput) {
     // A file only read has lost nothing when its release fails.
     release(channel.file_system(), file.handle, false);
-    return kNoFailure;
+    return std::nullopt;
   }
   if (file.buffer.empty()) {
     release(channel.file_system(), file.handle, true);
-    return kNoFailure;
+    return std::nullopt;
   }
-  const std::int16_t failure = write_lines(file);
+  Failure failure = write_lines(file);
   file.buffer.clear();
-  if (failure != kNoFailure) return give_up(channel, file.handle, file.name, file.update, failure);
+  if (failure) return give_up(channel, file.handle, file.name, file.update, std::move(*failure));
   return settle(channel, file.handle, file.name, file.update);
 }
 
@@ -194,6 +222,8 @@ void file_channel_detail::abandon(TextFile& file) {
   if (file.mode == TextMode::kAppend) file.buffer.clear();
   finish(file);
 }
+
+const DosName& name_of(const TextFile& file) { return file.name; }
 
 TextFile& open_input(FileChannel& channel, const Text& name) {
   // Everything that needs memory is in place before the file system hands out
@@ -207,7 +237,9 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
   if (!file.name.null_device) {
     const HostError error =
         channel.file_system().open(file.name, FileSystem::Access::kRead, &file.handle);
-    if (error != HostError::kNone) raise_error(failure_of(error, FileOperation::kOpenInput));
+    if (error != HostError::kNone) {
+      raise_host_failure(error, FileOperation::kOpenInput, FileCall::kOpen, file.name);
+    }
   }
   file.open = true;
   file.more_data = !file.name.null_device;  // the null device reads as empty
@@ -217,7 +249,9 @@ TextFile& open_input(FileChannel& channel, const Text& name) {
 Text read_line(TextFile& file) {
   require_input(file);
   Text line;
-  cut_line(file, line);
+  const std::int16_t refusal = cut_line(file, line);
+  if (refusal != 0) raise_error(line_failure(file, refusal));
+  ++file.lines;
   return line;
 }
 
@@ -244,14 +278,14 @@ TextFile& open_append(FileChannel& channel, const Text& name) {
   std::string hidden;
   // The whole file, to its end and beyond: where its data ends must not move
   // until the lines are in it.
-  const HostError locked = file_system.lock(handle, 0, 0);
-  std::int16_t failure = failure_of(locked, FileOperation::kWrite);
-  if (failure == kNoFailure) {
-    failure = find_append_start(file_system, handle, &length, &start, &hidden);
+  Failure failure = host_failure(file_system.lock(handle, 0, 0), FileOperation::kWrite,
+                                 FileCall::kLock, file.name);
+  if (!failure) {
+    failure = find_append_start(file_system, handle, file.name, &length, &start, &hidden);
   }
-  if (failure != kNoFailure) {
+  if (failure) {
     release(file_system, handle, true);
-    raise_error(failure);
+    raise_error(std::move(*failure));
   }
   file.handle = handle;
   file.open = true;
@@ -268,8 +302,8 @@ TextFile& open_append(FileChannel& channel, const Text& name) {
 std::uint64_t bytes_behind_mark(const TextFile& file) { return file.behind_mark; }
 
 void write_line(TextFile& file, const Text& line) {
-  require_open(file.open);
-  if (file.mode != TextMode::kAppend) raise_error(error::kBadFileMode);
+  require_open(file.open, file.name);
+  if (file.mode != TextMode::kAppend) raise_error(file_failure(error::kBadFileMode, file.name));
   if (file.name.null_device) return;
   file.buffer += line;
   file.buffer += kCarriageReturn;
@@ -277,8 +311,7 @@ void write_line(TextFile& file, const Text& line) {
 }
 
 void close_file(TextFile& file) {
-  const std::int16_t failure = finish(file);
-  if (failure != kNoFailure) raise_error(failure);
+  if (Failure failure = finish(file)) raise_error(std::move(*failure));
 }
 
 }  // namespace telvix

@@ -14,7 +14,8 @@ class TextStore {
 
   explicit TextStore(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
 
-  // Takes room for a text of `bytes` characters; RunError 14 when it does not fit.
+  // Takes room for a text of `bytes` characters; RunError 14, with the room it
+  // would take and the capacity, when it does not fit.
   void take(std::size_t bytes);
 
   std::size_t used() const { return used_; }

@@ -1,6 +1,9 @@
 #include "config/network_table.h"
 
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
 
 #include "common/number.h"
 #include "common/run_error.h"
@@ -18,11 +21,58 @@ Text read_kept_line(TextFile& file, TextStore& store) {
 
 // Rows 1, 2, ... are read and searched while the row number does not pass the
 // limit, and never beyond the table's last row.
+bool row_within(std::size_t row, std::size_t rows, float row_limit) {
+  return row <= rows && static_cast<float>(row) <= row_limit;
+}
+
 bool row_in_use(const NetworkTable& table, std::size_t row) {
-  return row <= table.entries.size() && static_cast<float>(row) <= table.row_limit;
+  return row_within(row, table.entries.size(), table.row_limit);
+}
+
+RunError count_failure(std::int16_t number, const Text& count_text, double value, double limit) {
+  RunError failure = value_failure(number, ValueField::kNetworkCount, value, limit);
+  failure.value.text = count_text;
+  return failure;
 }
 
 }  // namespace
+
+std::optional<NetworkCount> read_network_count(const Text& count_text, RunError* failure) {
+  std::int16_t unread = 0;
+  NetworkCount count;
+  count.value = number_or_failure(count_text, &unread);
+  if (unread == error::kOverflow) {
+    *failure = count_failure(unread, count_text, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::max());
+    return std::nullopt;
+  }
+  if (unread != 0) {
+    // The text shows the type letter that the value does not fit.
+    *failure = count_failure(unread, count_text, count.value, 0);
+    return std::nullopt;
+  }
+  if (count.value == 0) return count;
+
+  // The table has round(count) rows, while the rows read and searched are
+  // those up to the count itself: 3.5 makes four rows and reads three.
+  const std::optional<std::int16_t> rows = nearest_integer(count.value);
+  if (!rows) {
+    *failure = count_failure(error::kOverflow, count_text, count.value,
+                             count.value > 0 ? kLargestInteger : kSmallestInteger);
+    return std::nullopt;
+  }
+  if (*rows < 1 || *rows > kMaxNetworkRows) {
+    *failure = count_failure(error::kSubscriptOutOfRange, count_text, *rows,
+                             *rows < 1 ? 1 : kMaxNetworkRows);
+    return std::nullopt;
+  }
+  count.rows = *rows;
+  count.row_limit = to_single(count.value);
+  while (row_within(count.rows_read + 1, static_cast<std::size_t>(count.rows), count.row_limit)) {
+    ++count.rows_read;
+  }
+  return count;
+}
 
 std::variant<NetworkTable, ZeroNetworkCount> load_network_table(FileChannel& channel,
                                                                 TextStore& store) {
@@ -32,19 +82,20 @@ std::variant<NetworkTable, ZeroNetworkCount> load_network_table(FileChannel& cha
   table.mailer_log_name = read_kept_line(file, store);
   table.count_text = read_kept_line(file, store);
 
-  const double count = text_to_number(table.count_text);
-  if (count == 0) {
+  RunError failure;
+  const std::optional<NetworkCount> count = read_network_count(table.count_text, &failure);
+  if (!count) {
+    failure.file = name_of(file);
+    raise_error(std::move(failure));
+  }
+  if (count->value == 0) {
     // Not a failure: the message ends the run, and the exit path closes the
     // file that is still open.
     return ZeroNetworkCount{table.count_text};
   }
-
-  // The table has round(count) rows, while the rows read and searched are
-  // those up to the count itself: 3.5 makes four rows and reads three.
-  const std::int16_t rows = round_to_integer(count);
-  if (rows < 1 || rows > kMaxNetworkRows) raise_error(error::kSubscriptOutOfRange);
-  table.entries.resize(static_cast<std::size_t>(rows));  // no memory: RunError 7 at the trap
-  table.row_limit = to_single(count);
+  // No memory: RunError 7 at the trap.
+  table.entries.resize(static_cast<std::size_t>(count->rows));
+  table.row_limit = count->row_limit;
 
   for (std::size_t row = 1; row_in_use(table, row); ++row) {
     NetworkEntry& entry = table.entries[row - 1];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "common/text.h"
 #include "common/text_store.h"
 
@@ -37,6 +38,21 @@ struct FoundNetwork {
   Text packet_id;
   std::size_t row = 0;  // 1 for the first network
 };
+
+// What the count line, the third of TELVIX.DAT, makes of the table.
+struct NetworkCount {
+  double value = 0;           // the count as read; 0 is the zero-count stop
+  std::int16_t rows = 0;      // the table's rows: the count rounded
+  float row_limit = 0;        // rows 1, 2, ... up to this limit are read and searched
+  std::size_t rows_read = 0;  // how many rows that is
+};
+
+// The count rule, without raising: nullopt, with `*failure` the RunError a
+// call raises, for a count line that does not read as a number (6 or 13), a
+// count past the 16-bit range (6), or one that makes fewer than 1 or more
+// than 5,461 rows (9); the failure carries the count. A count of zero is no
+// failure: the call stops there.
+std::optional<NetworkCount> read_network_count(const Text& count_text, RunError* failure);
 
 // A count line that reads as zero: the run ends with the table-count error,
 // which shows the line as read.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -134,6 +135,68 @@ TEST_F(NetworkTableTest, CountMakesRowsAndLimitsTheRowsRead) {
         break;
       }
     }
+  }
+}
+
+// The count rule without raising: the rows and the rows read, or the
+// RunError a call raises with the count and the bound it passed.
+TEST(NetworkCountTest, TheCountGivesItsRowsOrTheFailureWithItsFacts) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* count_text;
+    std::int16_t error;  // 0: it reads
+    double value;        // the count as read (its rows where they fail)
+    int rows;            // it reads: the rows; it fails: the bound passed
+    std::size_t rows_read = 0;
+  };
+  const Case cases[] = {
+      {"2", 0, 2, 2, 2},
+      {"3.5", 0, 3.5, 4, 3},
+      {"0.6", 0, 0.6, 1, 0},
+      {"5461.4", 0, 5461.4, 5461, 5461},
+      {"0", 0, 0, 0, 0},  // the zero-count stop, not a failure
+      {"abc", 0, 0, 0, 0},
+      {"0.4", 9, 0, 1},
+      {"-1", 9, -1, 1},
+      {"5461.5", 9, 5462, 5461},
+      {"6000", 9, 6000, 5461},
+      {"32767.5", 6, 32767.5, 32767},
+      {"-40000", 6, -40000, -32768},
+      {"40000%", 13, 40000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("count text \"") + c.count_text + "\"");
+    RunError failure;
+    const std::optional<NetworkCount> count = read_network_count(c.count_text, &failure);
+    if (c.error == 0) {
+      ASSERT_TRUE(count.has_value());
+      EXPECT_EQ(count->value, c.value);
+      EXPECT_EQ(count->rows, c.rows);
+      EXPECT_EQ(count->rows_read, c.rows_read);
+      continue;
+    }
+    ASSERT_FALSE(count.has_value());
+    EXPECT_EQ(failure.number, c.error);
+    EXPECT_EQ(failure.value.field, ValueField::kNetworkCount);
+    EXPECT_EQ(failure.value.text, c.count_text);
+    EXPECT_EQ(failure.value.value, c.value);
+    EXPECT_EQ(failure.value.limit, c.rows);
+  }
+  RunError failure;
+  EXPECT_FALSE(read_network_count("1E400", &failure).has_value());
+  EXPECT_EQ(failure.number, error::kOverflow);
+  EXPECT_EQ(failure.value.value, infinity);
+}
+
+TEST_F(NetworkTableTest, AFailingCountNamesTheTable) {
+  Loading loading(table_file("6000", 1));
+  try {
+    loading.load();
+    ADD_FAILURE() << "no failure";
+  } catch (const RunError& failure) {
+    EXPECT_EQ(failure.number, error::kSubscriptOutOfRange);
+    EXPECT_EQ(failure.file ? failure.file->text : "", "C:\\TELVIX.DAT");
+    EXPECT_EQ(failure.value.value, 6000);
   }
 }
 

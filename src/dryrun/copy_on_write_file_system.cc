@@ -5,6 +5,14 @@
 #include <utility>
 
 namespace telvix {
+namespace {
+
+// A handle this layer did not give out, and a change asked through a handle
+// opened for reading only (the host's EBADF).
+constexpr HostError kUnknownHandle(HostError::kIoError, 0, HostDetail::kUnknownHandle);
+constexpr HostError kNotForWriting(HostError::kAccessDenied, 9);
+
+}  // namespace
 
 CopyOnWriteFileSystem::~CopyOnWriteFileSystem() {
   for (auto& [key, file] : files_) {
@@ -41,13 +49,20 @@ void CopyOnWriteFileSystem::forget_if_unchanged(const std::string& key) {
 
 HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHandle* handle) {
   const std::string key = key_of(name);
-  if (files_.find(key) == files_.end()) {
+  auto known = files_.find(key);
+  if (known == files_.end()) {
     // Below, every file is opened for reading, whatever the run asks.
     FileHandle below = -1;
     HostError error = base_.open(name, Access::kRead, &below);
     if (error != HostError::kNone) return error;
     std::uint64_t length = 0;
     error = base_.length(below, &length);
+    // An open for writing waits for any lock another program holds on the
+    // file, where one for reading waits only for a write lock: what the
+    // run's open would meet is asked below, once.
+    if (error == HostError::kNone && access == Access::kReadWrite) {
+      error = base_.probe_lock(below, 0, 0);
+    }
     if (error != HostError::kNone) {
       base_.close(below);
       return error;
@@ -56,9 +71,12 @@ HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHa
     file.name = name.text;
     file.below = below;
     file.old_length = file.kept = file.length = length;
-    files_.emplace(key, std::move(file));
+    known = files_.emplace(key, std::move(file)).first;
+  } else if (access == Access::kReadWrite && known->second.below) {
+    const HostError error = base_.probe_lock(*known->second.below, 0, 0);
+    if (error != HostError::kNone) return error;
   }
-  ++files_.at(key).handles;
+  ++known->second.handles;
   *handle = next_handle_++;
   open_[*handle] = Open{key, access};
   return HostError::kNone;
@@ -77,6 +95,13 @@ HostError CopyOnWriteFileSystem::create(const DosName& name) {
     return HostError::kNone;
   }
   if (error != HostError::kFileNotFound) return error;
+  // A link to nothing is an entry that exists: the run's create makes
+  // nothing there, and its open meets the link again.
+  if (error.detail == HostDetail::kDanglingLink) return HostError::kNone;
+  // What would keep the run's create from making it (a folder this user may
+  // not write into, one without room) is asked below.
+  const HostError refused = base_.probe_create(name);
+  if (refused != HostError::kNone) return refused;
   File file;
   file.name = name.text;
   file.created = true;
@@ -127,7 +152,7 @@ HostError CopyOnWriteFileSystem::read(FileHandle handle, std::uint64_t offset, c
                                       std::size_t size, std::size_t* got) {
   *got = 0;
   File* file = file_of(handle);
-  if (file == nullptr) return HostError::kIoError;
+  if (file == nullptr) return kUnknownHandle;
   return read_file(*file, offset, buffer, size, got);
 }
 
@@ -136,8 +161,8 @@ HostError CopyOnWriteFileSystem::write(FileHandle handle, std::uint64_t offset, 
   *written = 0;
   Open* open = nullptr;
   File* file = file_of(handle, &open);
-  if (file == nullptr) return HostError::kIoError;
-  if (open->access != Access::kReadWrite) return HostError::kAccessDenied;
+  if (file == nullptr) return kUnknownHandle;
+  if (open->access != Access::kReadWrite) return kNotForWriting;
   *written = size;
   if (size == 0) return HostError::kNone;
   mark_changed(*file);
@@ -170,7 +195,7 @@ HostError CopyOnWriteFileSystem::write(FileHandle handle, std::uint64_t offset, 
 
 HostError CopyOnWriteFileSystem::length(FileHandle handle, std::uint64_t* length) {
   File* file = file_of(handle);
-  if (file == nullptr) return HostError::kIoError;
+  if (file == nullptr) return kUnknownHandle;
   *length = file->length;
   return HostError::kNone;
 }
@@ -178,8 +203,8 @@ HostError CopyOnWriteFileSystem::length(FileHandle handle, std::uint64_t* length
 HostError CopyOnWriteFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   Open* open = nullptr;
   File* file = file_of(handle, &open);
-  if (file == nullptr) return HostError::kIoError;
-  if (open->access != Access::kReadWrite) return HostError::kAccessDenied;
+  if (file == nullptr) return kUnknownHandle;
+  if (open->access != Access::kReadWrite) return kNotForWriting;
   mark_changed(*file);
   file->kept = std::min(file->kept, length);
   // Pieces past the new end go; one across it is cut.
@@ -194,22 +219,45 @@ HostError CopyOnWriteFileSystem::truncate(FileHandle handle, std::uint64_t lengt
 }
 
 HostError CopyOnWriteFileSystem::sync(FileHandle handle) {
-  return file_of(handle) == nullptr ? HostError::kIoError : HostError::kNone;
+  return file_of(handle) == nullptr ? kUnknownHandle : HostError();
 }
 
-HostError CopyOnWriteFileSystem::lock(FileHandle handle, std::uint64_t, std::uint64_t) {
-  return file_of(handle) == nullptr ? HostError::kIoError : HostError::kNone;
+HostError CopyOnWriteFileSystem::lock(FileHandle handle, std::uint64_t offset,
+                                      std::uint64_t length) {
+  return probe_lock(handle, offset, length);
+}
+
+HostError CopyOnWriteFileSystem::probe_lock(FileHandle handle, std::uint64_t offset,
+                                            std::uint64_t length) {
+  const File* file = file_of(handle);
+  if (file == nullptr) return kUnknownHandle;
+  // A file the run made exists nowhere else: nobody else can hold it.
+  if (!file->below) return HostError::kNone;
+  return base_.probe_lock(*file->below, offset, length);
+}
+
+HostError CopyOnWriteFileSystem::probe_create(const DosName& name) {
+  if (files_.find(key_of(name)) != files_.end()) return HostError::kNone;
+  return base_.probe_create(name);
 }
 
 HostError CopyOnWriteFileSystem::reserve(FileHandle handle, std::uint64_t, std::uint64_t) {
-  return file_of(handle) == nullptr ? HostError::kIoError : HostError::kNone;
+  return file_of(handle) == nullptr ? kUnknownHandle : HostError();
+}
+
+std::unique_ptr<FileMapping> CopyOnWriteFileSystem::map(FileHandle handle, std::uint64_t length) {
+  const File* file = file_of(handle);
+  // Only a file the run has not changed is the file below: its mapping is
+  // handed through, so that the run reads it as the real run does.
+  if (file == nullptr || !file->below || file->changed || length > file->kept) return nullptr;
+  return base_.map(*file->below, length);
 }
 
 HostError CopyOnWriteFileSystem::sync_folder(const DosName&) { return HostError::kNone; }
 
 HostError CopyOnWriteFileSystem::close(FileHandle handle) {
   auto it = open_.find(handle);
-  if (it == open_.end()) return HostError::kIoError;
+  if (it == open_.end()) return kUnknownHandle;
   const std::string key = it->second.key;
   open_.erase(it);
   --files_.at(key).handles;

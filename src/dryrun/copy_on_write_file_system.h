@@ -1,8 +1,11 @@
 // A file system over another that changes nothing in it, for the dry run:
-// reads pass through, and whatever the run writes, creates or cuts stays in
-// memory, where the run reads it back as it would read the file. Files are
-// opened on the file system below for reading only; nothing there is written,
-// created, cut, synced or locked.
+// reads pass through, a file the run has not changed is mapped through, and
+// whatever the run writes, creates or cuts stays in memory, where the run
+// reads it back as it would read the file. Files are opened on the file
+// system below for reading only; nothing there is written, created, cut,
+// synced or locked. Where the run would meet another program's lock, or a
+// folder it may not create a file in, the layer asks below, once and without
+// waiting, and answers with the error the run's call would end with.
 //
 // Each file the run changes is kept with the tag in force when it was first
 // changed (the run sets it as it enters each step), so that the dry run can
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,13 +73,18 @@ class CopyOnWriteFileSystem : public FileSystem {
   HostError truncate(FileHandle handle, std::uint64_t length) override;
   HostError sync(FileHandle handle) override;
   HostError close(FileHandle handle) override;
-  // Nothing below is locked, reserved or synced: the run goes on as if it were.
+  // Nothing below is locked, reserved or synced: the run goes on as if it
+  // were, unless another program's lock below is in the way now.
   HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
-  std::optional<std::string> mapped_path(const DosName& name) const override {
-    return base_.mapped_path(name);
+  HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError probe_create(const DosName& name) override;
+  std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
+  std::optional<HostLocation> locate(const DosName& name) const override {
+    return base_.locate(name);
   }
+  bool maps_drives() const override { return base_.maps_drives(); }
 
  private:
   struct File {

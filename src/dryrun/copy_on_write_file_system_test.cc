@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +222,87 @@ TEST_F(CopyOnWriteFileSystemTest, ChangesComeInTheirOrderWithTheTagOfTheirStep) 
   EXPECT_EQ(changes[2].tag, 300);
   // Changed files stay open below for reading back, until the overlay goes.
   EXPECT_EQ(below_.open_handle_count(), 2u);
+}
+
+// A file the run has not changed is the file below: it is mapped through, as
+// the run maps it, and not read whole. One it changed is read back through
+// the layer.
+TEST_F(CopyOnWriteFileSystemTest, MapsAnUnchangedFileThrough) {
+  below_.set_maps_files(true);
+  {
+    TracedFileSystem traced(below_);
+    CopyOnWriteFileSystem overlay(traced);
+    FileHandle log = open(overlay, "LOG.TXT", FileSystem::Access::kRead);
+    std::unique_ptr<FileMapping> mapping = overlay.map(log, 25);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(std::string(mapping->data(), mapping->size()), "first line\r\nsecond line\r\n");
+    EXPECT_EQ(below_.map_count(), 1u);
+    EXPECT_EQ(overlay.map(log, 26), nullptr) << "past its end";
+    EXPECT_EQ(overlay.close(log), HostError::kNone);
+    for (const TracedFileSystem::Call& call : traced.calls()) {
+      EXPECT_NE(call.kind, TracedFileSystem::Kind::kRead) << "operation " << call.number;
+    }
+    // Still the file's bytes after the handle is gone.
+    EXPECT_EQ(mapping->data()[0], 'f');
+
+    FileHandle rec = open(overlay, "REC.DAT", FileSystem::Access::kReadWrite);
+    std::size_t written = 0;
+    ASSERT_EQ(overlay.write(rec, 0, "W", 1, &written), HostError::kNone);
+    EXPECT_EQ(overlay.map(rec, 300), nullptr);
+    EXPECT_EQ(overlay.close(rec), HostError::kNone);
+    EXPECT_EQ(below_.map_count(), 1u);
+  }
+  expect_below_untouched();
+}
+
+// Where the run's call would meet another program's lock, or a folder it may
+// not make a file in, the layer asks below once and answers as the call would
+// end; nothing below is locked, waited for or made.
+TEST_F(CopyOnWriteFileSystemTest, ForetellsLocksInTheWayAndCreatesRefused) {
+  below_.add_folder("C:\\SHUT");
+  below_.set_folder_writable("C:\\SHUT", false);
+  original_ = below_;
+  const DosName rec = name_of("REC.DAT");
+  {
+    CopyOnWriteFileSystem overlay(below_);
+    FileHandle handle = open(overlay, "REC.DAT", FileSystem::Access::kReadWrite);
+    // Another program's lock on the first record of REC.DAT, taken now.
+    FileHandle theirs = -1;
+    ASSERT_EQ(below_.open(rec, FileSystem::Access::kReadWrite, &theirs), HostError::kNone);
+    ASSERT_EQ(below_.lock(theirs, 0, 100), HostError::kNone);
+    EXPECT_EQ(overlay.lock(handle, 0, 100), HostError::kLockViolation);
+    EXPECT_EQ(overlay.lock(handle, 200, 100), HostError::kNone);
+    EXPECT_EQ(overlay.close(handle), HostError::kNone);
+    // Opening it for writing now meets the lock as the run's open would.
+    EXPECT_EQ(overlay.open(rec, FileSystem::Access::kReadWrite, &handle),
+              HostError::kLockViolation);
+    ASSERT_EQ(below_.close(theirs), HostError::kNone);
+
+    DosName shut;
+    shut.text = "C:\\SHUT\\NEW.LOG";
+    shut.components = {"SHUT", "NEW.LOG"};
+    const HostError refused = overlay.create(shut);
+    EXPECT_EQ(refused, HostError::kAccessDenied);
+    EXPECT_EQ(refused.detail, HostDetail::kNoPermission);
+    EXPECT_EQ(overlay.open(shut, FileSystem::Access::kReadWrite, &handle),
+              HostError::kFileNotFound);
+    EXPECT_TRUE(overlay.changes().empty());
+    EXPECT_EQ(below_.lock_polls(), 0u);
+  }
+  expect_below_untouched();
+}
+
+// A link to nothing is an entry: the run's create makes nothing there, and its
+// open meets the link again, so the layer makes nothing either.
+TEST_F(CopyOnWriteFileSystemTest, MakesNothingWhereALinkLeadsNowhere) {
+  CopyOnWriteFileSystem overlay(below_);
+  const DosName log = name_of("FD.LOG");
+  below_.fail_operation(below_.operation_count() + 1,
+                        HostError(HostError::kFileNotFound, ENOENT, HostDetail::kDanglingLink));
+  EXPECT_EQ(overlay.create(log), HostError::kNone);
+  EXPECT_TRUE(overlay.changes().empty());
+  FileHandle handle = -1;
+  EXPECT_EQ(overlay.open(log, FileSystem::Access::kReadWrite, &handle), HostError::kFileNotFound);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "mailerstats/history.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,8 +15,17 @@ namespace {
 
 // The byte count of a captured packet; 0 for a packet kind that the call did
 // not record, whose capture holds nothing that belongs to this call.
-std::int32_t packet_bytes(bool recorded, const PacketCapture& capture) {
-  return recorded ? round_to_long(text_to_number(capture.bytes)) : 0;
+std::int32_t packet_bytes(bool recorded, const PacketCapture& capture, ValueField field) {
+  if (!recorded) return 0;
+  const double count = text_to_number(capture.bytes);
+  const std::optional<std::int32_t> bytes = nearest_long(count);
+  if (!bytes) {
+    RunError failure =
+        value_failure(error::kOverflow, field, count, count < 0 ? kSmallestLong : kLargestLong);
+    failure.value.text = capture.bytes;
+    raise_error(std::move(failure));
+  }
+  return *bytes;
 }
 
 }  // namespace
@@ -27,16 +37,35 @@ HistoryRecord build_history_record(Clock& clock, const Text& network_name,
   fields.time = read_local_time(clock);
   fields.network_name = network_name;
   fields.via_name = network.via_name;
-  fields.received_bytes = packet_bytes(recorded.received, captures.received);
-  fields.sent_bytes = packet_bytes(recorded.sent, captures.sent);
+  fields.received_bytes =
+      packet_bytes(recorded.received, captures.received, ValueField::kReceivedBytes);
+  fields.sent_bytes = packet_bytes(recorded.sent, captures.sent, ValueField::kSentBytes);
   return HistoryRecord{pack_history_record(fields)};
 }
 
-std::int16_t history_record_number(std::uint32_t length) {
+std::optional<HistoryPlacement> place_history_record(std::uint32_t length, RunError* failure) {
   // Formed in floating point and rounded halves to even: a damaged length that
   // is no multiple of 102 lands the record on a whole record position.
-  return round_to_integer(
-      static_cast<double>(length) / static_cast<double>(history_layout::kRecordLength) + 1.0);
+  const double place =
+      static_cast<double>(length) / static_cast<double>(history_layout::kRecordLength) + 1.0;
+  const std::optional<std::int16_t> number = nearest_integer(place);
+  if (!number) {
+    *failure = value_failure(error::kOverflow, ValueField::kHistoryRecord, std::nearbyint(place),
+                             kLargestInteger);
+    failure->value.base = static_cast<double>(length);
+    return std::nullopt;
+  }
+  HistoryPlacement placement;
+  placement.old_length = length;
+  placement.number = *number;
+  return placement;
+}
+
+std::int16_t history_record_number(std::uint32_t length) {
+  RunError failure;
+  const std::optional<HistoryPlacement> placement = place_history_record(length, &failure);
+  if (!placement) raise_error(std::move(failure));
+  return placement->number;
 }
 
 namespace {
@@ -103,13 +132,16 @@ HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord
   // The whole file, and past its end: the length that places the record must
   // stay the length until the record is in.
   lock_records(file, 1, 0);
-  HistoryPlacement placement;
-  placement.old_length = file_length(file);
-  placement.number = history_record_number(placement.old_length);
-  placement.same_call_before = same_call_before(file, placement.old_length, record);
-  write_record(file, placement.number, record.bytes);
+  RunError failure;
+  std::optional<HistoryPlacement> placement = place_history_record(file_length(file), &failure);
+  if (!placement) {
+    failure.file = name_of(file);
+    raise_error(std::move(failure));
+  }
+  placement->same_call_before = same_call_before(file, placement->old_length, record);
+  write_record(file, placement->number, record.bytes);
   close_record_file(file);
-  return placement;
+  return *placement;
 }
 
 }  // namespace telvix

@@ -7,6 +7,7 @@
 
 #include "common/direction.h"
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "common/text.h"
 #include "config/network_table.h"
 #include "mailerstats/records.h"
@@ -20,13 +21,12 @@ struct HistoryRecord {
 };
 
 // Fills the record from the clock, the names and the captures. A packet kind
-// that the Direction does not record gets a byte count of 0. Touches no file.
+// that the Direction does not record gets a byte count of 0; one past the
+// 32-bit range is RunError 6, with the count (kReceivedBytes, kSentBytes).
+// Touches no file.
 HistoryRecord build_history_record(Clock& clock, const Text& network_name,
                                    const FoundNetwork& network, RecordedPackets recorded,
                                    const PacketCaptures& captures);
-
-// The record number for a file of `length` bytes: round_to_integer(L / 102 + 1).
-std::int16_t history_record_number(std::uint32_t length);
 
 // How far apart two records of the same call may be: a script that runs
 // TELVIX again for a call it recorded does so within minutes.
@@ -43,7 +43,7 @@ struct SameCall {
 // apart (either way, as a clock set back makes the later one older).
 std::optional<SameCall> same_call(const Text& earlier, const Text& record);
 
-// Where a record went: the file's length before, and the record's number.
+// Where a record goes: the file's length before, and the record's number.
 struct HistoryPlacement {
   std::uint32_t old_length = 0;
   std::int16_t number = 0;
@@ -55,6 +55,14 @@ struct HistoryPlacement {
   std::uint32_t stray_bytes_covered() const;
   std::uint32_t gap_bytes() const;
 };
+
+// The place of the record appended to a file of `length` bytes: record
+// number round(L / 102 + 1), halves to even. nullopt, with `*failure` the
+// RunError 6 a call raises (kHistoryRecord: the length and the number), where
+// the number passes the 16-bit record numbers.
+std::optional<HistoryPlacement> place_history_record(std::uint32_t length, RunError* failure);
+// The record number of that place; RunError 6 where there is none.
+std::int16_t history_record_number(std::uint32_t length);
 
 // Opens OUTBOUND.HIS, works out the record number, writes the record, closes.
 HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord& record);

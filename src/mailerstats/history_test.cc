@@ -147,17 +147,39 @@ TEST_F(HistoryTest, RecordNumberFollowsTheFileLength) {
   struct Case {
     std::uint32_t length;
     std::int16_t number;  // -1: RunError 6
+    double past = 0;      // then: the number the record would have had
   };
   const Case cases[] = {
-      {0, 1},  {102, 2}, {1020, 11},       {120, 2},      {153, 2},
-      {51, 2}, {160, 3}, {3342182, 32767}, {3342183, -1}, {0xFFFFFFFF, -1},
+      {0, 1},
+      {102, 2},
+      {1020, 11},
+      {120, 2},
+      {153, 2},
+      {51, 2},
+      {160, 3},
+      {3342182, 32767},
+      {3342183, -1, 32768},
+      {3342234, -1, 32768},
+      {0xFFFFFFFF, -1, 42107524},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
+    RunError failure;
+    const std::optional<HistoryPlacement> placement = place_history_record(c.length, &failure);
     if (c.number > 0) {
       EXPECT_EQ(history_record_number(c.length), c.number);
+      ASSERT_TRUE(placement.has_value());
+      EXPECT_EQ(placement->number, c.number);
+      EXPECT_EQ(placement->old_length, c.length);
     } else {
       EXPECT_EQ(error_of([&] { history_record_number(c.length); }), error::kOverflow);
+      ASSERT_FALSE(placement.has_value());
+      // The facts of the number that passed the 16-bit record numbers.
+      EXPECT_EQ(failure.number, error::kOverflow);
+      EXPECT_EQ(failure.value.field, ValueField::kHistoryRecord);
+      EXPECT_EQ(failure.value.base, c.length);
+      EXPECT_EQ(failure.value.value, c.past);
+      EXPECT_EQ(failure.value.limit, 32767);
     }
   }
 }
@@ -283,7 +305,15 @@ TEST_F(HistoryTest, TheLastWholeRecordIsLookedAtForTheSameCall) {
 TEST_F(HistoryTest, FileTooLongForAnotherRecordIsLeftAlone) {
   const Text before = pattern(3342183);
   files.add_file(kPath, before);
-  EXPECT_EQ(error_of([&] { append_history_record(channel, build()); }), error::kOverflow);
+  // The failure names the file it would have gone into, and its length.
+  try {
+    append_history_record(channel, build());
+    ADD_FAILURE() << "no failure";
+  } catch (const RunError& failure) {
+    EXPECT_EQ(failure.number, error::kOverflow);
+    EXPECT_EQ(failure.file ? failure.file->text : "", kPath);
+    EXPECT_EQ(failure.value.base, 3342183);
+  }
   channel.close_all();
   EXPECT_TRUE(files.contents(kPath) == before);
 }

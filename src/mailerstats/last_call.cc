@@ -1,6 +1,8 @@
 #include "mailerstats/last_call.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "common/encoding.h"
 #include "common/number.h"
@@ -11,13 +13,31 @@ namespace {
 
 using namespace last_call_layout;
 
-// The byte total grown by a packet's byte count. The sum is formed as a real
-// from the exact value read; one outside the 32-bit range is RunError 6.
-std::int32_t grown_total(std::int32_t total, double added_bytes) {
-  return round_to_long(static_cast<double>(total) + added_bytes);
+// grown_total, raising its failure on the file.
+std::int32_t grown_total_or_raise(const RecordFile& file, ValueField field, std::int32_t total,
+                                  double added) {
+  RunError failure;
+  const std::optional<std::int32_t> sum = grown_total(field, total, added, &failure);
+  if (!sum) {
+    failure.file = name_of(file);
+    raise_error(std::move(failure));
+  }
+  return *sum;
 }
 
 }  // namespace
+
+std::optional<std::int32_t> grown_total(ValueField field, std::int32_t total, double added,
+                                        RunError* failure) {
+  const double sum = static_cast<double>(total) + added;
+  const std::optional<std::int32_t> rounded = nearest_long(sum);
+  if (!rounded) {
+    *failure = value_failure(error::kOverflow, field, sum, sum < 0 ? kSmallestLong : kLargestLong);
+    failure->value.base = static_cast<double>(total);
+    failure->value.added = added;
+  }
+  return rounded;
+}
 
 Text last_call_file_name(const Text& last_call_suffix) {
   return join(kLastCallBaseName, last_call_suffix);
@@ -52,13 +72,15 @@ LastCallRecord update_last_call(FileChannel& channel, Console& console, const Te
   if (recorded.received) {
     const double added = text_to_number(captures.received.bytes);
     ++counts.received_packets;
-    counts.received_total = grown_total(counts.received_total, added);
+    counts.received_total =
+        grown_total_or_raise(file, ValueField::kReceivedTotal, counts.received_total, added);
     show_received_total(console, added, counts.received_total);
   }
   if (recorded.sent) {
     const double added = text_to_number(captures.sent.bytes);
     ++counts.sent_packets;
-    counts.sent_total = grown_total(counts.sent_total, added);
+    counts.sent_total =
+        grown_total_or_raise(file, ValueField::kSentTotal, counts.sent_total, added);
     show_sent_total(console, added, counts.sent_total);
   }
   write_last_call_counts(bytes, counts);

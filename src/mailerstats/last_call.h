@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "common/direction.h"
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "common/text.h"
 #include "config/network_table.h"
 #include "console/console.h"
@@ -20,6 +23,13 @@ struct LastCallRecord {
   // as zeros.
   std::size_t held = 0;
 };
+
+// LASTCALL's total of bytes received or sent (`field`: kReceivedTotal or
+// kSentTotal), `total`, grown by a packet's `added` bytes. The sum is formed
+// as a real from the exact values; nullopt, with `*failure` the RunError 6 a
+// call raises and the sum's facts, where it lies outside the 32-bit range.
+std::optional<std::int32_t> grown_total(ValueField field, std::int32_t total, double added,
+                                        RunError* failure);
 
 // "LASTCALL" followed directly by the suffix from TELVIX.DAT.
 Text last_call_file_name(const Text& last_call_suffix);

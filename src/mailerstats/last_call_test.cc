@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,13 +190,19 @@ TEST_F(LastCallTest, FailureLeavesTheFileUnchanged) {
     std::uint32_t sent_total;
     Text via_name;
     std::int16_t error;
+    // The facts of the value that failed.
+    ValueField field;
+    double value;
+    double limit;
   };
   const Text long_via(256, 'V');
   const Case cases[] = {
-      {"received total overflows", Direction::kDown, 2147400000, 0, "RELAYNODE", 6},
+      {"received total overflows", Direction::kDown, 2147400000, 0, "RELAYNODE", 6,
+       ValueField::kReceivedTotal, 2147500000, 2147483647},
       {"sent total overflows after the received one", Direction::kBoth, 0, 2147400000, "RELAYNODE",
-       6},
-      {"via name beyond 255 characters", Direction::kBoth, 0, 0, long_via, 5},
+       6, ValueField::kSentTotal, 2147500000, 2147483647},
+      {"via name beyond 255 characters", Direction::kBoth, 0, 0, long_via, 5,
+       ValueField::kNameLength, 256, 255},
   };
   captures.received.bytes = "100000";
   captures.sent.bytes = "100000";
@@ -204,9 +211,54 @@ TEST_F(LastCallTest, FailureLeavesTheFileUnchanged) {
     const Text before = with_fields(pattern(224), {5, 2, 7, 40, c.received_total, c.sent_total});
     files.add_file(kPath, before);
     network.via_name = c.via_name;
-    EXPECT_EQ(error_of([&] { run(c.direction); }), c.error);
+    std::optional<RunError> failure;
+    try {
+      run(c.direction);
+    } catch (const RunError& caught) {
+      failure = caught;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number, c.error);
+    EXPECT_EQ(failure->value.field, c.field);
+    EXPECT_EQ(failure->value.value, c.value);
+    EXPECT_EQ(failure->value.limit, c.limit);
     channel.close_all();
     EXPECT_BYTES_EQ(before, stored());
+  }
+}
+
+// A total grown past the 32-bit range fails with the total, the packet's
+// bytes, their sum and the bound it passed; the sum is rounded as the record
+// holds it, halves to even.
+TEST(GrownTotalTest, ASumOutsideTheRangeFailsWithItsParts) {
+  struct Case {
+    std::int32_t total;
+    double added;
+    std::optional<std::int32_t> sum;  // none: RunError 6
+    double limit = 0;
+  };
+  const Case cases[] = {
+      {2147480000, 3647, 2147483647},
+      {2147480000, 48213, std::nullopt, 2147483647},
+      {2147483647, 0.4, 2147483647},
+      {2147483647, 0.5, std::nullopt, 2147483647},
+      {-2147483647 - 1, 3000000000.0, 852516352},
+      {-2147483647 - 1, -1, std::nullopt, -2147483648.0},
+      {5, -5.5, -0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " + " + std::to_string(c.added));
+    RunError failure;
+    const std::optional<std::int32_t> sum =
+        grown_total(ValueField::kSentTotal, c.total, c.added, &failure);
+    EXPECT_EQ(sum, c.sum);
+    if (c.sum) continue;
+    EXPECT_EQ(failure.number, error::kOverflow);
+    EXPECT_EQ(failure.value.field, ValueField::kSentTotal);
+    EXPECT_EQ(failure.value.base, c.total);
+    EXPECT_EQ(failure.value.added, c.added);
+    EXPECT_EQ(failure.value.value, static_cast<double>(c.total) + c.added);
+    EXPECT_EQ(failure.value.limit, c.limit);
   }
 }
 

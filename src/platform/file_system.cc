@@ -2,6 +2,56 @@
 
 namespace telvix {
 
+const char* host_detail_name(HostDetail detail) {
+  switch (detail) {
+    case HostDetail::kNone:
+      return "nothing more";
+    case HostDetail::kLinkLoop:
+      return "a loop of symbolic links";
+    case HostDetail::kDanglingLink:
+      return "a symbolic link to nothing";
+    case HostDetail::kUnlistableFolder:
+      return "a folder that cannot be listed";
+    case HostDetail::kNotAFolder:
+      return "a file where a folder should be";
+    case HostDetail::kNameTooLong:
+      return "a name too long";
+    case HostDetail::kNoSuchDrive:
+      return "no such drive";
+    case HostDetail::kFolder:
+      return "a folder";
+    case HostDetail::kNotRegularFile:
+      return "not a regular file";
+    case HostDetail::kReadOnlyFile:
+      return "a read-only file";
+    case HostDetail::kNoPermission:
+      return "no permission";
+    case HostDetail::kReadOnlyDisk:
+      return "a read-only file system";
+    case HostDetail::kBusy:
+      return "a program being run";
+    case HostDetail::kLockHeld:
+      return "another program's lock";
+    case HostDetail::kLeaseHeld:
+      return "another program's lease";
+    case HostDetail::kDeviceError:
+      return "a device error";
+    case HostDetail::kDiskFull:
+      return "a full disk";
+    case HostDetail::kQuotaFull:
+      return "a full disk quota";
+    case HostDetail::kNoFreeEntry:
+      return "no free file entry";
+    case HostDetail::kFileTooLarge:
+      return "a file too large";
+    case HostDetail::kUnknownHandle:
+      return "an unknown handle";
+    case HostDetail::kPositionTooLarge:
+      return "a position too large";
+  }
+  return "unknown detail";
+}
+
 const char* host_error_name(HostError error) {
   switch (error) {
     case HostError::kNone:
@@ -55,6 +105,12 @@ EntryFacts FileSystem::inspect(const DosName& name) {
   return facts;
 }
 
-std::optional<std::string> FileSystem::mapped_path(const DosName&) const { return std::nullopt; }
+HostError FileSystem::probe_lock(FileHandle, std::uint64_t, std::uint64_t) { return HostError(); }
+
+HostError FileSystem::probe_create(const DosName&) { return HostError(); }
+
+std::optional<HostLocation> FileSystem::locate(const DosName&) const { return std::nullopt; }
+
+bool FileSystem::maps_drives() const { return false; }
 
 }  // namespace telvix

@@ -3,8 +3,9 @@
 // (host_file_system.h) maps it onto the Linux tree and the fake
 // (testing/fake_file_system.h) keeps files in memory for tests.
 //
-// Every call returns a HostError; the core turns it into the RunError that the
-// operation under way calls for. Nothing here throws.
+// Every call returns a HostError, with what the host said beside its kind; the
+// core turns it into the RunError that the operation under way calls for.
+// Nothing here throws, and nothing is kept for a later call to ask.
 #pragma once
 
 #include <cstddef>
@@ -35,16 +36,74 @@ struct DosName {
   bool null_device = false;
 };
 
-enum class HostError {
+// What the host found out about a failure, beside its kind: what the file or
+// a folder on its path is, or what the device said, where that tells more
+// than the kind does.
+enum class HostDetail : std::uint8_t {
   kNone,
-  kFileNotFound,   // the file itself does not exist
-  kPathNotFound,   // a folder on the path does not exist (or is not a folder)
-  kAccessDenied,   // permissions, a read-only file, a folder in place of a file
-  kLockViolation,  // another process holds a lock that excludes this access
-  kDirectoryFull,  // the folder has no room for another entry
-  kNoSpace,        // the disk is full
-  kNameClash,      // several host entries stand for one DOS name
-  kIoError,        // the device failed
+  kLinkLoop,          // symbolic links that lead round in a circle
+  kDanglingLink,      // a symbolic link to nothing stands at the name
+  kUnlistableFolder,  // a folder whose entries this user may not list, to find a name's spelling
+  kNotAFolder,        // a file stands where the path needs a folder
+  kNameTooLong,       // a name longer than the host takes
+  kNoSuchDrive,       // a drive letter that no host folder stands for
+  kFolder,            // a folder where a file is wanted
+  kNotRegularFile,    // a FIFO, a socket or a device where a file is wanted
+  kReadOnlyFile,      // a file without any write permission
+  kNoPermission,      // the permissions refuse this user
+  kReadOnlyDisk,      // the file system is mounted read-only
+  kBusy,              // the file is a program being run
+  kLockHeld,          // another program holds a lock in the way
+  kLeaseHeld,         // another program holds a lease on the file
+  kDeviceError,       // the device failed (EIO)
+  kDiskFull,          // no room left for data
+  kQuotaFull,         // this user's disk quota is used up
+  kNoFreeEntry,       // the file system has no free entry (inode) for a new file
+  kFileTooLarge,      // past the largest file the file system holds
+  kUnknownHandle,     // a handle this file system did not give out, or no longer holds
+  kPositionTooLarge,  // an offset past what the host's file positions hold
+};
+
+const char* host_detail_name(HostDetail detail);
+
+// A HostError is one of nine kinds, with what the host said beside it: the
+// errno of the system call that failed (0 where none did) and the detail. It
+// converts to its kind, so it compares with the kinds and a switch takes it:
+// `error == HostError::kNone`, `case HostError::kPathNotFound:`.
+struct HostError {
+  enum class Kind : std::uint8_t {
+    kNone,
+    kFileNotFound,   // the file itself does not exist
+    kPathNotFound,   // a folder on the path does not exist (or is not a folder)
+    kAccessDenied,   // permissions, a read-only file, a folder in place of a file
+    kLockViolation,  // another process holds a lock that excludes this access
+    kDirectoryFull,  // the folder has no room for another entry
+    kNoSpace,        // the disk is full
+    kNameClash,      // several host entries stand for one DOS name
+    kIoError,        // the device failed
+  };
+  // The kinds by name, as HostError::kNone. (Spelled out, not `using enum`:
+  // GCC 12 fails on that inside templates.)
+  static constexpr Kind kNone = Kind::kNone;
+  static constexpr Kind kFileNotFound = Kind::kFileNotFound;
+  static constexpr Kind kPathNotFound = Kind::kPathNotFound;
+  static constexpr Kind kAccessDenied = Kind::kAccessDenied;
+  static constexpr Kind kLockViolation = Kind::kLockViolation;
+  static constexpr Kind kDirectoryFull = Kind::kDirectoryFull;
+  static constexpr Kind kNoSpace = Kind::kNoSpace;
+  static constexpr Kind kNameClash = Kind::kNameClash;
+  static constexpr Kind kIoError = Kind::kIoError;
+
+  constexpr HostError() = default;
+  // A bare kind: nothing more is known.
+  constexpr HostError(Kind error_kind) : kind(error_kind) {}  // NOLINT(google-explicit-constructor)
+  constexpr HostError(Kind error_kind, int system_errno, HostDetail what = HostDetail::kNone)
+      : kind(error_kind), errno_value(system_errno), detail(what) {}
+  constexpr operator Kind() const { return kind; }  // NOLINT(google-explicit-constructor)
+
+  Kind kind = Kind::kNone;
+  int errno_value = 0;
+  HostDetail detail = HostDetail::kNone;
 };
 
 const char* host_error_name(HostError error);
@@ -85,6 +144,20 @@ struct EntryFacts {
   bool shown = false;
   // The host names of every entry in the folder that holds it.
   std::vector<std::string> neighbours;
+};
+
+// Where a DOS name lies on the host.
+struct HostLocation {
+  // The host path: the entry as it is spelled on disk when it exists (the
+  // name matching found it), else the path a create would make. Where the
+  // walk to its folder stops (a folder missing, a clash), the part not
+  // reached is spelled as DOS spells it.
+  std::string path;
+  // The same path relative to the working folder when it lies inside it
+  // ("DSZ.LOG", "logs/FD.LOG"), else `path`.
+  std::string shown;
+  bool exists = false;        // the entry exists
+  bool folder_found = false;  // the folder that holds it was reached
 };
 
 class FileSystem {
@@ -153,10 +226,25 @@ class FileSystem {
   // regular and writable, and it knows no neighbours.
   virtual EntryFacts inspect(const DosName& name);
 
-  // The host path `name` stands for where the host maps DOS drives onto
-  // folders of its own, to name the file to the user beside its DOS name;
-  // nullopt where it does not, or cannot tell. This one does not.
-  virtual std::optional<std::string> mapped_path(const DosName& name) const;
+  // Whether lock() of these bytes would be granted now: kNone, or the
+  // kLockViolation that lock() would end with while another program holds a
+  // lock in the way. One look: nothing is waited for and no lock is taken.
+  // This one knows of no other program: kNone.
+  virtual HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length);
+  // Whether create() could make the file `name` now: kNone (also when it
+  // exists: create() then has nothing to make), or the error create() would
+  // meet, such as a folder this user may not write into. Nothing is made.
+  // This one cannot tell: kNone.
+  virtual HostError probe_create(const DosName& name);
+
+  // Where `name` lies on the host, to name the file to the sysop as they
+  // know it; nullopt where this file system cannot tell (the null device, a
+  // file system without host paths). This one cannot.
+  virtual std::optional<HostLocation> locate(const DosName& name) const;
+  // Whether DOS drive letters map onto host folders of the sysop's choosing
+  // (TELVIX_DRIVES), so that the sysop knows the files by their DOS names.
+  // This one: false.
+  virtual bool maps_drives() const;
 };
 
 }  // namespace telvix

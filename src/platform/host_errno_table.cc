@@ -9,17 +9,20 @@ constexpr std::size_t kHostCalls = static_cast<std::size_t>(HostCall::kSyncFolde
 
 struct ErrnoRow {
   int number;
-  HostError by_call[kHostCalls];
+  HostError::Kind by_call[kHostCalls];
+  // What the errno tells of the file or the device, whichever call met it.
+  HostDetail detail;
 };
 
-constexpr HostError kOk = HostError::kNone;
-constexpr HostError kFile = HostError::kFileNotFound;
-constexpr HostError kPath = HostError::kPathNotFound;
-constexpr HostError kDeny = HostError::kAccessDenied;
-constexpr HostError kHeld = HostError::kLockViolation;
-constexpr HostError kFull = HostError::kDirectoryFull;
-constexpr HostError kSpace = HostError::kNoSpace;
-constexpr HostError kIo = HostError::kIoError;
+constexpr HostError::Kind kOk = HostError::kNone;
+constexpr HostError::Kind kFile = HostError::kFileNotFound;
+constexpr HostError::Kind kPath = HostError::kPathNotFound;
+constexpr HostError::Kind kDeny = HostError::kAccessDenied;
+constexpr HostError::Kind kHeld = HostError::kLockViolation;
+constexpr HostError::Kind kFull = HostError::kDirectoryFull;
+constexpr HostError::Kind kSpace = HostError::kNoSpace;
+constexpr HostError::Kind kIo = HostError::kIoError;
+using enum HostDetail;
 
 // What each errno means to each call. The cells that may surprise:
 // - create meets an existing file: someone else made it meanwhile, success;
@@ -38,43 +41,62 @@ constexpr HostError kIo = HostError::kIoError;
 //   cannot be synced: success, the entry is kept as well as it can be.
 // clang-format off
 constexpr ErrnoRow kErrnoTable[] = {
-    // errno        open    list    create  created read    write   trunc   sync    close   lock    reserve folder
-    {ENOENT,       {kFile,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENOTDIR,      {kPath,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ELOOP,        {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENAMETOOLONG, {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EACCES,       {kDeny,  kDeny,  kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kHeld,  kDeny,  kOk}},
-    {EPERM,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kIo,    kDeny,  kOk}},
-    {EISDIR,       {kDeny,  kIo,    kDeny,  kOk,    kDeny,  kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EROFS,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kOk,    kIo,    kIo,    kDeny,  kOk}},
-    {ETXTBSY,      {kDeny,  kIo,    kDeny,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kDeny,  kIo}},
-    {ENXIO,        {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {ENODEV,       {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}},
-    {EBADF,        {kIo,    kIo,    kIo,    kOk,    kDeny,  kDeny,  kDeny,  kIo,    kIo,    kDeny,  kDeny,  kIo}},
-    {EINVAL,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kDeny,  kOk,    kIo,    kIo,    kOk,    kOk}},
-    {ENOSPC,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}},
-    {EDQUOT,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}},
-    {EFBIG,        {kIo,    kIo,    kIo,    kOk,    kIo,    kSpace, kSpace, kIo,    kIo,    kIo,    kSpace, kIo}},
-    {EMLINK,       {kIo,    kIo,    kFull,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EEXIST,       {kIo,    kIo,    kOk,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
-    {EINTR,        {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo}},
-    {EAGAIN,       {kHeld,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kHeld,  kIo,    kIo}},
-    {EOPNOTSUPP,   {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kOk}},
-    {ENOSYS,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}},
-    {EIO,          {kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}},
+    // errno        open    list    create  created read    write   trunc   sync    close   lock    reserve folder   detail
+    {ENOENT,       {kFile,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNone},
+    {ENOTDIR,      {kPath,  kPath,  kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNotAFolder},
+    {ELOOP,        {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kLinkLoop},
+    {ENAMETOOLONG, {kPath,  kIo,    kPath,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNameTooLong},
+    {EACCES,       {kDeny,  kDeny,  kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kHeld,  kDeny,  kOk}, kNoPermission},
+    {EPERM,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kIo,    kIo,    kIo,    kDeny,  kOk}, kNoPermission},
+    {EISDIR,       {kDeny,  kIo,    kDeny,  kOk,    kDeny,  kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kFolder},
+    {EROFS,        {kDeny,  kIo,    kDeny,  kOk,    kIo,    kDeny,  kDeny,  kOk,    kIo,    kIo,    kDeny,  kOk}, kReadOnlyDisk},
+    {ETXTBSY,      {kDeny,  kIo,    kDeny,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kDeny,  kIo}, kBusy},
+    {ENXIO,        {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNotRegularFile},
+    {ENODEV,       {kDeny,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}, kNotRegularFile},
+    {EBADF,        {kIo,    kIo,    kIo,    kOk,    kDeny,  kDeny,  kDeny,  kIo,    kIo,    kDeny,  kDeny,  kIo}, kNone},
+    {EINVAL,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kDeny,  kOk,    kIo,    kIo,    kOk,    kOk}, kNone},
+    {ENOSPC,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}, kDiskFull},
+    {EDQUOT,       {kSpace, kIo,    kSpace, kOk,    kIo,    kSpace, kIo,    kSpace, kSpace, kIo,    kSpace, kSpace}, kQuotaFull},
+    {EFBIG,        {kIo,    kIo,    kIo,    kOk,    kIo,    kSpace, kSpace, kIo,    kIo,    kIo,    kSpace, kIo}, kFileTooLarge},
+    {EMLINK,       {kIo,    kIo,    kFull,  kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNone},
+    {EEXIST,       {kIo,    kIo,    kOk,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNone},
+    {EINTR,        {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo}, kNone},
+    {EAGAIN,       {kHeld,  kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kHeld,  kIo,    kIo}, kNone},
+    {EOPNOTSUPP,   {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kOk}, kNone},
+    {ENOSYS,       {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kOk,    kIo}, kNone},
+    {EIO,          {kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kDeviceError},
 };
 constexpr ErrnoRow kAnyOtherErrno =
-    {0,            {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}};
+    {0,            {kIo,    kIo,    kIo,    kOk,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo,    kIo}, kNone};
 // clang-format on
+
+const ErrnoRow& row_of(int number) {
+  for (const ErrnoRow& row : kErrnoTable) {
+    if (row.number == number) return row;
+  }
+  return kAnyOtherErrno;
+}
+
+// The detail, where the call tells more than the errno alone: a refused
+// listing is a folder that cannot be listed, and a lock's EACCES or EAGAIN,
+// like an open's EAGAIN, is another program's hold on the file.
+HostDetail detail_of(HostCall call, int number, HostDetail by_errno) {
+  if (call == HostCall::kListFolder && (number == EACCES || number == EPERM)) {
+    return kUnlistableFolder;
+  }
+  if (call == HostCall::kLock && (number == EACCES || number == EAGAIN)) return kLockHeld;
+  if (call == HostCall::kOpen && number == EAGAIN) return kLeaseHeld;
+  return by_errno;
+}
 
 }  // namespace
 
 HostError host_error(HostCall call, int number) {
-  const auto column = static_cast<std::size_t>(call);
-  for (const ErrnoRow& row : kErrnoTable) {
-    if (row.number == number) return row.by_call[column];
-  }
-  return kAnyOtherErrno.by_call[column];
+  const ErrnoRow& row = row_of(number);
+  const HostError::Kind kind = row.by_call[static_cast<std::size_t>(call)];
+  // A cell that means success is plain success.
+  if (kind == kOk) return HostError();
+  return HostError(kind, number, detail_of(call, number, row.detail));
 }
 
 }  // namespace telvix

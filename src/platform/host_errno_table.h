@@ -1,5 +1,6 @@
 // What a failed system call's errno means to TELVIX: the one table that turns
-// the host's errno values into HostErrors.
+// the host's errno values into HostErrors, each with its errno and what it
+// tells of the file or the device.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,8 @@ enum class HostCall {
   kSyncFolder,  // opening a file's folder and syncing it
 };
 
-// The HostError that `number`, the errno of a failed `call`, stands for.
+// The HostError that `number`, the errno of a failed `call`, stands for, with
+// `number` and its detail beside the kind; plain kNone where it means success.
 HostError host_error(HostCall call, int number);
 
 }  // namespace telvix

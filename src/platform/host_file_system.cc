@@ -31,13 +31,16 @@ namespace {
 // file is: a FIFO, a socket or a device could hang a read or swallow a record.
 HostError check_opened(int fd, FileSystem::Access access, std::chrono::milliseconds lock_wait) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return HostError::kIoError;
-  if (!S_ISREG(st.st_mode)) return HostError::kAccessDenied;
+  if (::fstat(fd, &st) != 0) return HostError(HostError::kIoError, errno);
+  if (!S_ISREG(st.st_mode)) {
+    return HostError(HostError::kAccessDenied, 0,
+                     S_ISDIR(st.st_mode) ? HostDetail::kFolder : HostDetail::kNotRegularFile);
+  }
   // Tests and many installations run as root, whom the permission bits do not
   // stop. A file without any write permission bit is taken as read-only all
   // the same, the way DOS honours its read-only attribute for everyone.
   if (access == FileSystem::Access::kReadWrite && (st.st_mode & 0222) == 0) {
-    return HostError::kAccessDenied;
+    return HostError(HostError::kAccessDenied, 0, HostDetail::kReadOnlyFile);
   }
   return waiting_out_locks(lock_wait, [&] { return lock_in_the_way(fd, access); });
 }
@@ -57,6 +60,18 @@ bool is_plain_name(const std::string& component) {
 bool offset_fits(std::uint64_t offset, std::uint64_t size) {
   constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMaxOffset && size <= kMaxOffset - offset;
+}
+
+// The error of a call on a handle this file system does not hold, or at a
+// position past what the host's file positions take.
+constexpr HostError kUnknownHandle(HostError::kIoError, 0, HostDetail::kUnknownHandle);
+constexpr HostError kPositionTooLarge(HostError::kIoError, 0, HostDetail::kPositionTooLarge);
+
+// Whether the entry at `path` is a symbolic link, one that open() found
+// leading nowhere.
+bool is_symbolic_link(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Reads or writes `size` bytes, calling `transfer` (one pread or pwrite of
@@ -180,7 +195,9 @@ bool HostFileSystem::is_drive_folder(const std::string& path) const {
 HostError HostFileSystem::resolve_folder(const DosName& name, bool tell_clash, std::string* folder,
                                          bool* shown) const {
   const auto root = drives_.find(name.drive);
-  if (root == drives_.end()) return HostError::kPathNotFound;
+  if (root == drives_.end()) {
+    return HostError(HostError::kPathNotFound, 0, HostDetail::kNoSuchDrive);
+  }
   std::string current = root->second;
   // Whether the walk is inside a folder that an emulator shows: from the root
   // of a mapped drive on, or from where a walk through the host's own tree
@@ -248,10 +265,33 @@ bool HostFileSystem::shows_devices(const DosName& name) const {
   return resolve_folder(name, false, &folder, &shown) == HostError::kNone && shown;
 }
 
-std::optional<std::string> HostFileSystem::mapped_path(const DosName& name) const {
-  if (!drives_mapped_ || name.null_device) return std::nullopt;
+bool HostFileSystem::maps_drives() const { return drives_mapped_; }
+
+std::optional<HostLocation> HostFileSystem::locate(const DosName& name) const {
+  if (name.null_device) return std::nullopt;
+  HostLocation location;
   // A clash was told when the file was opened.
-  return host_path(name, false);
+  const HostError error = resolve(name, &location.path, false);
+  location.exists = error == HostError::kNone;
+  location.folder_found = location.exists || error == HostError::kFileNotFound;
+  if (!location.folder_found) {
+    // Where the walk stopped, the name is spelled as DOS spells it below the
+    // drive's folder.
+    const auto root = drives_.find(name.drive);
+    if (root == drives_.end()) return std::nullopt;
+    location.path = root->second;
+    for (const std::string& component : name.components) {
+      location.path = child_path(location.path, component);
+    }
+  }
+  // Relative to the working directory when inside it (but not to the root,
+  // which would make every path relative).
+  location.shown = location.path;
+  const std::string inside = working_directory_ + "/";
+  if (working_directory_ != "/" && location.path.starts_with(inside)) {
+    location.shown = location.path.substr(inside.size());
+  }
+  return location;
 }
 
 std::optional<std::string> HostFileSystem::host_path(const DosName& name, bool tell_clash) const {
@@ -284,10 +324,14 @@ HostError HostFileSystem::open(const DosName& name, Access access, FileHandle* h
   const int flags =
       (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
-  const HostError opened = waiting_out_locks(lock_wait_, [&] {
+  HostError opened = waiting_out_locks(lock_wait_, [&] {
     fd = retry_on_interrupt([&] { return ::open(path.c_str(), flags); });
-    return fd >= 0 ? HostError::kNone : host_error(HostCall::kOpen, errno);
+    return fd >= 0 ? HostError() : host_error(HostCall::kOpen, errno);
   });
+  // The entry is there, but open() found nothing behind it: a link to nothing.
+  if (opened == HostError::kFileNotFound && is_symbolic_link(path)) {
+    opened.detail = HostDetail::kDanglingLink;
+  }
   if (opened != HostError::kNone) return opened;
   if (!name.null_device) {
     const HostError refusal = check_opened(fd, access, lock_wait_);
@@ -316,7 +360,9 @@ HostError HostFileSystem::create(const DosName& name) {
     // A Linux folder has no fixed number of entries; what comes closest to a
     // full DOS directory is a file system without a free inode. No room for
     // data is a full disk.
-    if (cause == ENOSPC && !has_free_inode(parent_path(path))) return HostError::kDirectoryFull;
+    if (cause == ENOSPC && !has_free_inode(parent_path(path))) {
+      return HostError(HostError::kDirectoryFull, cause, HostDetail::kNoFreeEntry);
+    }
     return host_error(HostCall::kCreate, cause);
   }
   if (::close(fd) != 0) return host_error(HostCall::kCloseCreated, errno);
@@ -326,7 +372,8 @@ HostError HostFileSystem::create(const DosName& name) {
 HostError HostFileSystem::read(FileHandle handle, std::uint64_t offset, char* buffer,
                                std::size_t size, std::size_t* got) {
   *got = 0;
-  if (!owns(handle) || !offset_fits(offset, size)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
+  if (!offset_fits(offset, size)) return kPositionTooLarge;
   return transfer_all(HostCall::kRead, size, got, [&](std::size_t done) {
     return ::pread(handle, buffer + done, size - done, static_cast<off_t>(offset + done));
   });
@@ -335,25 +382,31 @@ HostError HostFileSystem::read(FileHandle handle, std::uint64_t offset, char* bu
 HostError HostFileSystem::write(FileHandle handle, std::uint64_t offset, const char* data,
                                 std::size_t size, std::size_t* written) {
   *written = 0;
-  if (!owns(handle) || !offset_fits(offset, size)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
+  if (!offset_fits(offset, size)) return kPositionTooLarge;
   const HostError error = transfer_all(HostCall::kWrite, size, written, [&](std::size_t done) {
     return ::pwrite(handle, data + done, size - done, static_cast<off_t>(offset + done));
   });
-  // A full disk takes what it can, as under DOS: the short count tells.
-  return error == HostError::kNoSpace ? HostError::kNone : error;
+  // A full disk takes what it can, as under DOS: the short count tells, and
+  // the errno beside it says why the write stopped.
+  if (error == HostError::kNoSpace) {
+    return HostError(HostError::kNone, error.errno_value, error.detail);
+  }
+  return error;
 }
 
 HostError HostFileSystem::length(FileHandle handle, std::uint64_t* length) {
   *length = 0;
-  if (!owns(handle)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return HostError::kIoError;
+  if (::fstat(handle, &st) != 0) return HostError(HostError::kIoError, errno);
   *length = static_cast<std::uint64_t>(st.st_size);
   return HostError::kNone;
 }
 
 HostError HostFileSystem::truncate(FileHandle handle, std::uint64_t length) {
-  if (!owns(handle) || !offset_fits(length, 0)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
+  if (!offset_fits(length, 0)) return kPositionTooLarge;
   if (retry_on_interrupt([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) == 0) {
     return HostError::kNone;
   }
@@ -361,7 +414,7 @@ HostError HostFileSystem::truncate(FileHandle handle, std::uint64_t length) {
 }
 
 HostError HostFileSystem::sync(FileHandle handle) {
-  if (!owns(handle)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
   // Not repeated when interrupted: a failed sync may already have dropped the
   // pages it could not write, and a second one would then report success.
   if (::fsync(handle) == 0) return HostError::kNone;
@@ -370,7 +423,7 @@ HostError HostFileSystem::sync(FileHandle handle) {
 
 HostError HostFileSystem::close(FileHandle handle) {
   const auto it = handle_of(handle);
-  if (it == handles_.end()) return HostError::kIoError;
+  if (it == handles_.end()) return kUnknownHandle;
   // Linux releases the descriptor even when close fails, so it is never
   // retried. A file open for writing keeps a second descriptor of the same
   // open file over the close: its locks stay held until both are gone, and a
@@ -394,7 +447,8 @@ HostError HostFileSystem::close(FileHandle handle) {
 }
 
 HostError HostFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
-  if (!owns(handle) || !offset_fits(offset, length)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
+  if (!offset_fits(offset, length)) return kPositionTooLarge;
   // An open file description's lock: other programs' POSIX locks and open-file
   // locks both conflict with it, and it belongs to this open of the file
   // alone, so that nothing else in the process can drop it.
@@ -405,14 +459,41 @@ HostError HostFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uin
   lock.l_len = static_cast<off_t>(length);
   return waiting_out_locks(lock_wait_, [&] {
     if (retry_on_interrupt([&] { return ::fcntl(handle, F_OFD_SETLK, &lock); }) == 0) {
-      return HostError::kNone;
+      return HostError();
     }
     return host_error(HostCall::kLock, errno);
   });
 }
 
+HostError HostFileSystem::probe_lock(FileHandle handle, std::uint64_t offset,
+                                     std::uint64_t length) {
+  if (!owns(handle)) return kUnknownHandle;
+  if (!offset_fits(offset, length)) return kPositionTooLarge;
+  return lock_in_the_way(handle, offset, length);
+}
+
+HostError HostFileSystem::probe_create(const DosName& name) {
+  if (name.null_device) return HostError();
+  std::string path;
+  const HostError error = resolve(name, &path);
+  if (error == HostError::kNone) return HostError();
+  if (error != HostError::kFileNotFound) return error;
+  // What the open with O_CREAT would meet in the folder: permissions (or a
+  // read-only mount) that keep this user from adding an entry, or no entry
+  // left to add.
+  const std::string folder = parent_path(path);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return host_error(HostCall::kCreate, errno);
+  }
+  if (!has_free_inode(folder)) {
+    return HostError(HostError::kDirectoryFull, ENOSPC, HostDetail::kNoFreeEntry);
+  }
+  return HostError();
+}
+
 HostError HostFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
-  if (!owns(handle) || !offset_fits(offset, length)) return HostError::kIoError;
+  if (!owns(handle)) return kUnknownHandle;
+  if (!offset_fits(offset, length)) return kPositionTooLarge;
   if (length == 0) return HostError::kNone;
   if (retry_on_interrupt([&] {
         return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),

@@ -73,6 +73,11 @@ class HostFileSystem : public FileSystem {
   HostError sync(FileHandle handle) override;
   HostError close(FileHandle handle) override;
   HostError lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  // Asks for another program's lock as open() and lock() meet it, once.
+  HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  // Asks whether this user may add an entry to the folder, and whether the
+  // file system has one left.
+  HostError probe_create(const DosName& name) override;
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
   // A private mapping, guarded against the file being cut short while mapped.
@@ -80,8 +85,10 @@ class HostFileSystem : public FileSystem {
   // Asks the entry and its folder directly (host_file_probe.cc): nothing is
   // opened for use, locked or waited for.
   EntryFacts inspect(const DosName& name) override;
-  // host_path, when TELVIX_DRIVES maps the drives.
-  std::optional<std::string> mapped_path(const DosName& name) const override;
+  // host_path, relative to the working directory when inside it.
+  std::optional<HostLocation> locate(const DosName& name) const override;
+  // Whether TELVIX_DRIVES is set.
+  bool maps_drives() const override;
 
  private:
   struct Handle {

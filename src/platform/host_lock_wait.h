@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "platform/file_system.h"
 
@@ -40,5 +41,10 @@ HostError waiting_out_locks(std::chrono::milliseconds wait, Attempt attempt) {
 // that stands in the way of `access`: a write lock in the way of reading,
 // any lock in the way of reading and writing. kNone otherwise.
 HostError lock_in_the_way(int fd, FileSystem::Access access);
+// kLockViolation while another program holds any lock on the `length` bytes
+// of `fd` from `offset` (length 0: to the end and beyond), one that an
+// exclusive lock of them would wait for; kNone otherwise. Asked once: no
+// lock is taken.
+HostError lock_in_the_way(int fd, std::uint64_t offset, std::uint64_t length);
 
 }  // namespace telvix

@@ -66,7 +66,7 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
   }
   const int read_error = errno;
   ::closedir(dir);
-  if (read_error != 0) return HostError::kIoError;
+  if (read_error != 0) return HostError(HostError::kIoError, read_error);
   if (best_rank != kNoMatch) *found = best;
   return HostError::kNone;
 }
@@ -84,7 +84,7 @@ HostError find_shown_entry(const std::string& folder, const std::string& wanted,
   }
   const int read_error = errno;
   ::closedir(dir);
-  if (read_error != 0) return HostError::kIoError;
+  if (read_error != 0) return HostError(HostError::kIoError, read_error);
   if (matches.size() > 1) {
     std::sort(matches.begin(), matches.end());
     *clash = std::move(matches);

@@ -298,5 +298,21 @@ TEST_F(DryRunTest, TheFilesBelowAreOnlyRead) {
   EXPECT_EQ(fs_.file_paths(), (std::vector<std::string>{"C:\\DSZ.LOG", "C:\\TELVIX.DAT"}));
 }
 
+// The transfer log is mapped below, as the real run maps it, and never read
+// whole through the layer.
+TEST_F(DryRunTest, TheTransferLogIsMappedAsTheRealRunMapsIt) {
+  fs_.set_maps_files(true);
+  TracedFileSystem traced(fs_);
+  EXPECT_EQ(dry(traced, "HARBOUR B").status, kExitDone);
+  EXPECT_EQ(fs_.map_count(), 1u);
+  for (const TracedFileSystem::Call& call : traced.calls()) {
+    EXPECT_FALSE(call.kind == TracedFileSystem::Kind::kRead && call.key == "C:\\DSZ.LOG")
+        << "operation " << call.number << " reads the log";
+  }
+  FakeFileSystem copy = fs_;
+  EXPECT_EQ(real(copy, "HARBOUR B").status, kExitDone);
+  EXPECT_EQ(copy.map_count(), 2u) << "the real run maps it too";
+}
+
 }  // namespace
 }  // namespace telvix

@@ -162,6 +162,7 @@ struct Outcome {
   FakeFileSystem files;
   std::vector<Call> calls;
   std::size_t open_handles = 0;
+  std::optional<RunError> failure;  // as the trap caught it
   // Where in `calls` the run held the signals, and released them; and what
   // it told, a SIGTERM having come while they were held.
   std::optional<std::size_t> held_at;
@@ -195,6 +196,37 @@ void expect_signals_held_over_the_updates(const Outcome& outcome) {
   EXPECT_EQ(told, outcome.held_at.has_value());
 }
 
+// The file-system call that an operation of the trace is.
+FileCall file_call_of(Kind kind) {
+  switch (kind) {
+    case Kind::kOpen:
+      return FileCall::kOpen;
+    case Kind::kCreate:
+      return FileCall::kCreate;
+    case Kind::kRead:
+      return FileCall::kRead;
+    case Kind::kWrite:
+      return FileCall::kWrite;
+    case Kind::kLength:
+      return FileCall::kLength;
+    case Kind::kTruncate:
+      return FileCall::kTruncate;
+    case Kind::kSync:
+      return FileCall::kSync;
+    case Kind::kClose:
+      return FileCall::kClose;
+    case Kind::kLock:
+      return FileCall::kLock;
+    case Kind::kReserve:
+      return FileCall::kReserve;
+    case Kind::kSyncFolder:
+      return FileCall::kSyncFolder;
+    case Kind::kLookUp:
+      break;
+  }
+  return FileCall::kNone;
+}
+
 class FaultInjectionTest : public ::testing::Test {
  protected:
   // The example mailer folder; without the mailer's three files for a first run.
@@ -223,6 +255,7 @@ class FaultInjectionTest : public ::testing::Test {
     Host host{output, traced, environment, clock, "HARBOUR B", &remarks, &signals};
     outcome.status = run_sequence(host);
     outcome.console = output.bytes();
+    outcome.failure = remarks.failure;
     outcome.calls = traced.calls();
     outcome.held_at = signals.held_at();
     outcome.released_at = signals.released_at();
@@ -304,6 +337,20 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
           << outcome.console;
       const std::string shown = outcome.console.substr(0, outcome.console.size() - report.size());
       EXPECT_TRUE(clean.console.starts_with(shown)) << shown;
+
+      // The failure names the file, the call and what the host said. A file
+      // said missing at its open is created, and a create over the file that
+      // is there is what fails then.
+      ASSERT_TRUE(outcome.failure.has_value());
+      const Call& call = ops[n - 1];
+      EXPECT_EQ(outcome.failure->number, expected->number);
+      EXPECT_EQ(outcome.failure->file ? outcome.failure->file->text : "(none)", failed->key);
+      const bool create_follows =
+          call.kind == Kind::kOpen && call.access == FileSystem::Access::kReadWrite &&
+          error == HostError::kFileNotFound && !(n > 1 && ops[n - 2].kind == Kind::kCreate);
+      EXPECT_EQ(outcome.failure->call,
+                create_follows ? FileCall::kCreate : file_call_of(call.kind));
+      EXPECT_EQ(outcome.failure->host.kind, create_follows ? HostError::kAccessDenied : error.kind);
 
       for (const StepFile& file : kStepFiles) {
         const std::optional<std::string> now = outcome.files.contents(file.key);

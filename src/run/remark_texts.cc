@@ -295,7 +295,8 @@ void tell_failure(Remarks& remarks, const FailureFacts& failure) {
   remarks.tell(line + ": " + meaning + "; " + remedy);
 }
 
-void tell_fatal_notice(Remarks& remarks, std::int16_t number) {
+void tell_fatal_notice(Remarks& remarks, const RunError& failure) {
+  const std::int16_t number = failure.number;
   const ErrorText* text = error_text(number);
   remarks.tell("error " + std::to_string(number) + " while ending the run (" +
                (text != nullptr ? text->meaning : "an error TELVIX does not know") +

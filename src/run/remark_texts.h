@@ -10,6 +10,7 @@
 
 #include "common/direction.h"
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "common/text.h"
 #include "config/network_table.h"
 #include "mailerstats/history.h"
@@ -41,6 +42,8 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
 struct FailureFacts {
   std::int16_t number = 0;
   std::int16_t section = 0;
+  // The RunError as it was caught, with every fact it carries.
+  RunError failure;
   // The file the failure concerns, once its name passed the file-name rule;
   // otherwise `given_name` is the name as given (empty for none).
   std::optional<NamedFile> file;
@@ -49,7 +52,7 @@ struct FailureFacts {
   bool network_table = false;  // the file is TELVIX.DAT
 };
 void tell_failure(Remarks& remarks, const FailureFacts& failure);
-void tell_fatal_notice(Remarks& remarks, std::int16_t number);
+void tell_fatal_notice(Remarks& remarks, const RunError& failure);
 // Which of the call's mailer files (`mailer_files`, in the order the run
 // updates them, as TELVIX.DAT names them) hold the call, from what reached
 // the disk; nothing when none does.

@@ -5,9 +5,12 @@
 // since the failure report clears the screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/run_error.h"
 
 namespace telvix {
 
@@ -17,6 +20,9 @@ class Remarks {
 
   // The run is a dry run: what the files hold is what they would hold.
   bool dry_run = false;
+  // The failure the run stopped with, as the trap caught it, with its facts;
+  // none when it did not fail.
+  std::optional<RunError> failure;
 
   void tell(std::string line) { causes_.push_back(std::move(line)); }
   void note(std::string line) {

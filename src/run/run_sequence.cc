@@ -58,7 +58,13 @@ void come_to(RunState& state, const FileChannel& channel, Text name, Concern con
 }
 
 NamedFile named_file(const FileChannel& channel, const DosName& name) {
-  return NamedFile{name.text, channel.file_system().mapped_path(name)};
+  NamedFile named{name.text, std::nullopt};
+  const FileSystem& file_system = channel.file_system();
+  if (file_system.maps_drives()) {
+    const std::optional<HostLocation> location = file_system.locate(name);
+    if (location && location->folder_found) named.host_path = location->path;
+  }
+  return named;
 }
 
 // The file the run came to last, once its name passed the file-name rule.
@@ -148,12 +154,15 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
 }
 
 // What the run tells of the failure it caught.
-FailureFacts failure_facts(const FileChannel& channel, const RunState& state, std::int16_t number,
-                           std::int16_t section) {
+FailureFacts failure_facts(const FileChannel& channel, const RunState& state,
+                           const RunError& failure, std::int16_t section) {
   FailureFacts facts;
-  facts.number = number;
+  facts.number = failure.number;
   facts.section = section;
-  facts.file = file_come_to(channel, state);
+  facts.failure = failure;
+  // The file the failure names, or else the one the run came to last.
+  facts.file = failure.file ? std::optional<NamedFile>(named_file(channel, *failure.file))
+                            : file_come_to(channel, state);
   facts.given_name = state.failure_file_name;
   facts.transfer_log = state.concern == Concern::kTransferLog;
   facts.network_table = state.concern == Concern::kNetworkTable;
@@ -179,9 +188,9 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   console.clear_screen();
   show_banner_line(console);
 
-  // The error trap: the one place a RunError is caught.
+  // The error trap: the one place a RunError is caught, with its facts.
   struct CaughtFailure {
-    std::int16_t number;
+    RunError failure;
     std::int16_t section;
   };
   std::optional<CaughtFailure> caught;
@@ -189,28 +198,30 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   try {
     status = run_steps(host, watcher, console, channel, store, state, remarks);
   } catch (const RunError& failure) {
-    caught = CaughtFailure{failure.number, state.current_section};
+    caught = CaughtFailure{failure, state.current_section};
   } catch (const std::bad_alloc&) {
     // Memory running out anywhere (above all for the transfer log's table
     // and lines) is the run's out-of-memory failure.
-    caught = CaughtFailure{error::kOutOfMemory, state.current_section};
+    caught = CaughtFailure{RunError(error::kOutOfMemory), state.current_section};
   }
 
   // The exit path. A failure here is not caught again: it ends the run with
   // the fatal notice.
   if (caught) {
-    tell_failure(remarks, failure_facts(channel, state, caught->number, caught->section));
+    remarks.failure = caught->failure;
+    tell_failure(remarks, failure_facts(channel, state, caught->failure, caught->section));
   }
-  std::optional<std::int16_t> fatal;
+  std::optional<RunError> fatal;
   try {
     if (caught) {
       console.clear_screen();
-      show_failure_report(console, caught->number, caught->section, state.failure_file_name);
+      show_failure_report(console, caught->failure.number, caught->section,
+                          state.failure_file_name);
     }
     channel.close_all();
   } catch (const RunError& failure) {
     show_fatal_notice(console, failure.number);
-    fatal = failure.number;
+    fatal = failure;
   }
   // Every file is closed: the updates are over, and a signal held meanwhile
   // ends the run now, with the call's own status.

@@ -1,6 +1,7 @@
 #include "testing/fake_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -38,6 +39,21 @@ std::string root_key(char drive) {
 char drive_of(const std::string& key) { return key.size() >= 2 && key[1] == ':' ? key[0] : 0; }
 
 bool is_root(const std::string& key) { return key == root_key(drive_of(key)); }
+
+// The errors this disk answers with, each with the errno and the detail that
+// the host gives for it.
+constexpr HostError kNoFolder(HostError::kPathNotFound, ENOENT);
+constexpr HostError kNoFile(HostError::kFileNotFound, ENOENT);
+constexpr HostError kIsFolder(HostError::kAccessDenied, EISDIR, HostDetail::kFolder);
+constexpr HostError kNotPermitted(HostError::kAccessDenied, EACCES, HostDetail::kNoPermission);
+constexpr HostError kReadOnly(HostError::kAccessDenied, 0, HostDetail::kReadOnlyFile);
+constexpr HostError kExists(HostError::kAccessDenied, EEXIST);
+constexpr HostError kHeldByOpen(HostError::kLockViolation, 0, HostDetail::kLockHeld);
+constexpr HostError kHeldByLock(HostError::kLockViolation, EAGAIN, HostDetail::kLockHeld);
+constexpr HostError kFolderFull(HostError::kDirectoryFull, ENOSPC, HostDetail::kNoFreeEntry);
+constexpr HostError kDiskFull(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull);
+constexpr HostError kNotAHandle(HostError::kAccessDenied, EBADF, HostDetail::kUnknownHandle);
+constexpr HostError kFileGone(HostError::kIoError, ESTALE);
 
 // The folder that holds `key`; the root holds itself.
 std::string parent_key(const std::string& key) {
@@ -133,6 +149,16 @@ void FakeFileSystem::set_locked(const std::string& path, bool locked, std::size_
   if (it == files_.end()) return;
   it->second.locked = locked;
   it->second.released_after = released_after;
+}
+
+void FakeFileSystem::set_folder_writable(const std::string& path, bool writable) {
+  std::string key = upper_case(path);
+  while (!key.empty() && key.back() == '\\' && !is_root(key)) key.pop_back();
+  if (writable) {
+    unwritable_folders_.erase(key);
+  } else {
+    unwritable_folders_.insert(key);
+  }
 }
 
 void FakeFileSystem::set_folder_capacity(std::size_t entries) { folder_capacity_ = entries; }
@@ -250,11 +276,11 @@ FakeFileSystem::File* FakeFileSystem::file_to_change(FileHandle handle, HostErro
   File* file = file_of(handle, error);
   if (file == nullptr) return nullptr;
   if (open_[handle].access != Access::kReadWrite) {
-    *error = HostError::kAccessDenied;
+    *error = HostError(HostError::kAccessDenied, EBADF);
     return nullptr;
   }
   if (file->locked) {
-    *error = HostError::kLockViolation;
+    *error = kHeldByLock;
     return nullptr;
   }
   return file;
@@ -263,12 +289,12 @@ FakeFileSystem::File* FakeFileSystem::file_to_change(FileHandle handle, HostErro
 FakeFileSystem::File* FakeFileSystem::file_of(FileHandle handle, HostError* error) {
   auto open = open_.find(handle);
   if (open == open_.end()) {
-    *error = HostError::kAccessDenied;  // not a handle of this file system
+    *error = kNotAHandle;  // not a handle of this file system
     return nullptr;
   }
   auto file = files_.find(open->second.key);
   if (file == files_.end()) {
-    *error = HostError::kIoError;  // removed behind the holder's back
+    *error = kFileGone;  // removed behind the holder's back
     return nullptr;
   }
   *error = HostError::kNone;
@@ -279,15 +305,15 @@ HostError FakeFileSystem::open(const DosName& name, Access access, FileHandle* h
   HostError error = HostError::kNone;
   if (injected_failure(&error)) return error;
   const std::string key = key_of(name);
-  if (!is_folder(parent_key(key))) return HostError::kPathNotFound;
-  if (is_folder(key)) return HostError::kAccessDenied;
+  if (!is_folder(parent_key(key))) return kNoFolder;
+  if (is_folder(key)) return kIsFolder;
   auto it = files_.find(key);
-  if (it == files_.end()) return HostError::kFileNotFound;
-  if (it->second.unreadable) return HostError::kAccessDenied;
-  if (access == Access::kReadWrite && it->second.read_only) return HostError::kAccessDenied;
+  if (it == files_.end()) return kNoFile;
+  if (it->second.unreadable) return kNotPermitted;
+  if (access == Access::kReadWrite && it->second.read_only) return kReadOnly;
   // This file system's own locks are all exclusive: in the way of any open.
   if (!outwaited(it->second) || held_by_another_handle(key, -1, Range{0, 0})) {
-    return HostError::kLockViolation;
+    return kHeldByOpen;
   }
   *handle = next_handle_++;
   open_[*handle] = Open{key, access, {}, false};
@@ -298,13 +324,62 @@ HostError FakeFileSystem::create(const DosName& name) {
   HostError error = HostError::kNone;
   if (injected_failure(&error)) return error;
   const std::string key = key_of(name);
-  const std::string parent = parent_key(key);
-  if (!is_folder(parent)) return HostError::kPathNotFound;
   // Never replaces what is there: an existing file keeps its contents.
-  if (is_folder(key) || files_.count(key) > 0) return HostError::kAccessDenied;
-  if (entries_in(parent) >= folder_capacity_) return HostError::kDirectoryFull;
+  if (is_folder(key) || files_.count(key) > 0) return kExists;
+  error = creation_refused(key);
+  if (error != HostError::kNone) return error;
   files_[key] = File{};
   return HostError::kNone;
+}
+
+HostError FakeFileSystem::creation_refused(const std::string& key) const {
+  const std::string parent = parent_key(key);
+  if (!is_folder(parent)) return kNoFolder;
+  if (unwritable_folders_.count(parent) > 0) return kNotPermitted;
+  if (entries_in(parent) >= folder_capacity_) return kFolderFull;
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::probe_lock(FileHandle handle, std::uint64_t offset,
+                                     std::uint64_t length) {
+  HostError error = HostError::kNone;
+  File* file = file_of(handle, &error);
+  if (file == nullptr) return error;
+  if (file->locked || held_by_another_handle(open_[handle].key, handle, Range{offset, length})) {
+    return kHeldByLock;
+  }
+  return HostError::kNone;
+}
+
+HostError FakeFileSystem::probe_create(const DosName& name) {
+  const std::string key = key_of(name);
+  if (is_folder(key) || files_.count(key) > 0) return HostError::kNone;
+  return creation_refused(key);
+}
+
+std::optional<HostLocation> FakeFileSystem::locate(const DosName& name) const {
+  if (name.null_device || name.drive != current_drive_) return std::nullopt;
+  const auto spelled = [](const std::string& key) {
+    std::string path = key.substr(key.find('\\'));
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
+  const std::string key = key_of(name);
+  HostLocation location;
+  location.path = spelled(key);
+  location.exists = files_.count(key) > 0 || is_folder(key);
+  location.folder_found = is_folder(parent_key(key));
+  location.shown = location.path;
+  const auto current = current_directories_.find(current_drive_);
+  if (current != current_directories_.end() && !current->second.empty()) {
+    DosName folder = name;
+    folder.components = current->second;
+    const std::string inside = spelled(key_of(folder)) + "/";
+    if (location.path.starts_with(inside)) location.shown = location.path.substr(inside.size());
+  } else {
+    location.shown = location.path.substr(1);
+  }
+  return location;
 }
 
 HostError FakeFileSystem::read(FileHandle handle, std::uint64_t offset, char* buffer,
@@ -314,7 +389,7 @@ HostError FakeFileSystem::read(FileHandle handle, std::uint64_t offset, char* bu
   if (injected_failure(&error)) return error;
   File* file = file_of(handle, &error);
   if (file == nullptr) return error;
-  if (file->locked) return HostError::kLockViolation;
+  if (file->locked) return kHeldByLock;
   if (offset >= file->data.size()) return HostError::kNone;
   const auto start = static_cast<std::size_t>(offset);
   const std::size_t count = std::min(size, file->data.size() - start);
@@ -335,12 +410,14 @@ HostError FakeFileSystem::write(FileHandle handle, std::uint64_t offset, const c
   // write that would go beyond is cut short, and one that gets no byte at all
   // reports the full disk, as a real write does.
   const std::uint64_t limit = std::max(file->data.size(), file->reserved) + room();
-  if (offset >= limit) return HostError::kNoSpace;
+  if (offset >= limit) return kDiskFull;
   const auto start = static_cast<std::size_t>(offset);
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset));
   if (file->data.size() < start + count) file->data.resize(start + count, '\0');
   std::copy_n(data, count, file->data.begin() + static_cast<std::ptrdiff_t>(start));
   *written = count;
+  // Cut short, the write tells why beside its count, as the host's does.
+  if (count < size) return HostError(HostError::kNone, ENOSPC, HostDetail::kDiskFull);
   return HostError::kNone;
 }
 
@@ -357,7 +434,7 @@ HostError FakeFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   HostError error = HostError::kNone;
   File* file = file_to_change(handle, &error);
   if (file == nullptr) return error;
-  if (length > std::max(file->data.size(), file->reserved) + room()) return HostError::kNoSpace;
+  if (length > std::max(file->data.size(), file->reserved) + room()) return kDiskFull;
   // Cutting a file frees the room reserved past its new end too.
   if (length < file->data.size()) file->reserved = std::min<std::size_t>(file->reserved, length);
   file->data.resize(static_cast<std::size_t>(length), '\0');
@@ -376,7 +453,7 @@ HostError FakeFileSystem::close(FileHandle handle) {
   HostError error = HostError::kNone;
   const bool failed = injected_failure(&error);
   auto it = open_.find(handle);
-  if (it == open_.end()) return failed ? error : HostError::kAccessDenied;
+  if (it == open_.end()) return failed ? error : kNotAHandle;
   // A handle for reading and writing stays open, with its locks, over one
   // failed close; any other is gone even when its close reports a failure.
   if (failed && it->second.access == Access::kReadWrite && !it->second.close_failed) {
@@ -384,7 +461,7 @@ HostError FakeFileSystem::close(FileHandle handle) {
     return error;
   }
   open_.erase(it);
-  return failed ? error : HostError::kNone;
+  return failed ? error : HostError();
 }
 
 HostError FakeFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
@@ -394,7 +471,7 @@ HostError FakeFileSystem::lock(FileHandle handle, std::uint64_t offset, std::uin
   if (file == nullptr) return error;
   const Range range{offset, length};
   if (!outwaited(*file) || held_by_another_handle(open_[handle].key, handle, range)) {
-    return HostError::kLockViolation;
+    return kHeldByLock;
   }
   open_[handle].locks.push_back(range);
   return HostError::kNone;
@@ -407,7 +484,7 @@ HostError FakeFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::
   const std::uint64_t end = offset + length;
   const std::size_t held = std::max(file->data.size(), file->reserved);
   if (end <= held) return HostError::kNone;
-  if (end - held > room()) return HostError::kNoSpace;  // nothing reserved
+  if (end - held > room()) return kDiskFull;  // nothing reserved
   file->reserved = static_cast<std::size_t>(end);
   return HostError::kNone;
 }
@@ -415,7 +492,7 @@ HostError FakeFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::
 HostError FakeFileSystem::sync_folder(const DosName& name) {
   HostError error = HostError::kNone;
   if (injected_failure(&error)) return error;
-  if (!is_folder(parent_key(key_of(name)))) return HostError::kPathNotFound;
+  if (!is_folder(parent_key(key_of(name)))) return kNoFolder;
   ++folder_syncs_;
   return HostError::kNone;
 }

@@ -6,7 +6,10 @@
 // make the drive and the folders on the way. Drive C exists and is current,
 // its current directory the root, unless a test says otherwise. It answers as
 // a disk does: a missing folder on the way is kPathNotFound, a folder opened
-// as a file kAccessDenied, a create never replaces an existing entry.
+// as a file kAccessDenied, a create never replaces an existing entry; each
+// error with the errno and the detail the host gives for it. Its files lie at
+// host paths of their upper-case names below the current drive's root
+// ("/MAIL/FD.LOG"), and it maps no drives.
 //
 // Locks: another program's lock on a whole file (set_locked) is in the way of
 // every open, lock, read and write of it. Waiting for it takes polls; a lock
@@ -45,6 +48,8 @@ class FakeFileSystem : public FileSystem {
   void set_read_only(const std::string& path, bool read_only);
   // A file this user may not read: every open of it is refused.
   void set_unreadable(const std::string& path, bool unreadable);
+  // A folder this user may not write into: creating a file in it is refused.
+  void set_folder_writable(const std::string& path, bool writable);
   // Another program's lock, let go after `released_after` polls of a wait.
   static constexpr std::size_t kNeverReleased = static_cast<std::size_t>(-1);
   void set_locked(const std::string& path, bool locked,
@@ -55,9 +60,11 @@ class FakeFileSystem : public FileSystem {
   void set_disk_capacity(std::size_t bytes);      // all files together; writes are cut short beyond
 
   // Fault injection. The `n`th operation (1-based, counted over every call of
-  // the FileSystem interface since construction, current_drive and
-  // current_directory excluded) fails with `error` and does nothing; only a
-  // failing close still releases its handle, as a real close does.
+  // the FileSystem interface since construction, current_drive,
+  // current_directory and the questions that change nothing (inspect,
+  // probe_lock, probe_create, locate) excluded) fails with `error`, its errno
+  // and detail as given, and does nothing; only a failing close still
+  // releases its handle, as a real close does.
   void fail_operation(std::size_t n, HostError error);
   std::size_t operation_count() const { return operations_; }
   std::size_t open_handle_count() const;
@@ -91,8 +98,15 @@ class FakeFileSystem : public FileSystem {
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
+  // Not counted as operations: they answer from another program's lock and
+  // the locks of other handles, and from the folder (missing, not writable,
+  // full), without a wait.
+  HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  HostError probe_create(const DosName& name) override;
   // Not counted as an operation; no host path, and no folder shown.
   EntryFacts inspect(const DosName& name) override;
+  // The host path of the current drive's files.
+  std::optional<HostLocation> locate(const DosName& name) const override;
 
   // The key of a DosName: "C:\A\B".
   static std::string key_of(const DosName& name);
@@ -125,6 +139,8 @@ class FakeFileSystem : public FileSystem {
   std::size_t used_bytes() const;
   bool is_folder(const std::string& key) const;
   std::size_t entries_in(const std::string& folder) const;  // files and folders directly in it
+  // What stops a create of `key` that nothing stands at: kNone when nothing does.
+  HostError creation_refused(const std::string& key) const;
   File* file_of(FileHandle handle, HostError* error);
   // The file a write, cut or reservation changes: after the injected failure,
   // the handle, its access and another program's lock are checked.
@@ -134,6 +150,7 @@ class FakeFileSystem : public FileSystem {
   std::set<char> drives_{'C'};
   std::map<char, std::vector<std::string>> current_directories_;
   std::set<std::string> folders_;
+  std::set<std::string> unwritable_folders_;
   std::map<std::string, File> files_;
   std::map<FileHandle, Open> open_;
   FileHandle next_handle_ = 3;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,16 +134,24 @@ TEST_F(FakeFileSystemTest, InjectedFailureDoesNothingButCounts) {
   EXPECT_EQ(disk.sync(handle), HostError::kNone);
   EXPECT_EQ(disk.sync_count(), 1U);
   EXPECT_EQ(disk.operation_count(), 5U);
+  // What the host would say comes back as it was given.
+  disk.fail_operation(6, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError));
+  const HostError injected = disk.sync(handle);
+  EXPECT_EQ(injected, HostError::kIoError);
+  EXPECT_EQ(injected.errno_value, EIO);
+  EXPECT_EQ(injected.detail, HostDetail::kDeviceError);
+  EXPECT_EQ(disk.sync_count(), 1U);
+  EXPECT_EQ(disk.operation_count(), 6U);
   // A handle for reading and writing outlives one failing close, so that what
   // was written can be put back; the next close releases it whatever it says.
-  disk.fail_operation(6, HostError::kIoError);
+  disk.fail_operation(7, HostError::kIoError);
   EXPECT_EQ(disk.close(handle), HostError::kIoError);
   EXPECT_EQ(disk.open_handle_count(), 1U);
   std::size_t got = 99;
   char byte = 0;
   EXPECT_EQ(disk.read(handle, 0, &byte, 1, &got), HostError::kNone);
   EXPECT_EQ(got, 1U);
-  disk.fail_operation(8, HostError::kIoError);
+  disk.fail_operation(9, HostError::kIoError);
   EXPECT_EQ(disk.close(handle), HostError::kIoError);
   EXPECT_EQ(disk.open_handle_count(), 0U);
   EXPECT_EQ(disk.read(handle, 0, &byte, 1, &got), HostError::kAccessDenied);
@@ -148,9 +159,132 @@ TEST_F(FakeFileSystemTest, InjectedFailureDoesNothingButCounts) {
   // One for reading only is gone at once.
   ASSERT_EQ(disk.open(name_of('C', {"A.DAT"}), FileSystem::Access::kRead, &handle),
             HostError::kNone);
-  disk.fail_operation(11, HostError::kIoError);
+  disk.fail_operation(12, HostError::kIoError);
   EXPECT_EQ(disk.close(handle), HostError::kIoError);
   EXPECT_EQ(disk.open_handle_count(), 0U);
+}
+
+// Each refusal with the errno and the detail the host gives for it.
+TEST_F(FakeFileSystemTest, RefusalsTellWhatTheHostWouldSay) {
+  disk.add_file("C:\\MAIL\\FD.LOG", "log");
+  disk.add_file("C:\\MAIL\\RO.DAT", "ro");
+  disk.set_read_only("C:\\MAIL\\RO.DAT", true);
+  disk.add_file("C:\\MAIL\\SECRET.DAT", "x");
+  disk.set_unreadable("C:\\MAIL\\SECRET.DAT", true);
+  disk.add_file("C:\\MAIL\\HELD.DAT", "held");
+  disk.set_locked("C:\\MAIL\\HELD.DAT", true);
+  disk.add_folder("C:\\SHUT");
+  disk.set_folder_writable("C:\\SHUT\\", false);
+  using A = FileSystem::Access;
+  using D = HostDetail;
+  struct Case {
+    const char* label;
+    std::function<HostError()> call;
+    HostError expected;
+  };
+  const auto open = [&](std::vector<std::string> components, A access) {
+    return [this, components, access] {
+      FileHandle handle = -1;
+      const HostError error = disk.open(name_of('C', components), access, &handle);
+      if (error == HostError::kNone) disk.close(handle);
+      return error;
+    };
+  };
+  const auto create = [&](std::vector<std::string> components) {
+    return [this, components] { return disk.create(name_of('C', components)); };
+  };
+  const Case cases[] = {
+      {"a missing file", open({"MAIL", "NONE"}, A::kRead), {HostError::kFileNotFound, ENOENT}},
+      {"a missing folder", open({"NONE", "X"}, A::kRead), {HostError::kPathNotFound, ENOENT}},
+      {"a folder", open({"MAIL"}, A::kRead), {HostError::kAccessDenied, EISDIR, D::kFolder}},
+      {"a read-only file",
+       open({"MAIL", "RO.DAT"}, A::kReadWrite),
+       {HostError::kAccessDenied, 0, D::kReadOnlyFile}},
+      {"a file this user may not read",
+       open({"MAIL", "SECRET.DAT"}, A::kRead),
+       {HostError::kAccessDenied, EACCES, D::kNoPermission}},
+      {"another program's lock",
+       open({"MAIL", "HELD.DAT"}, A::kRead),
+       {HostError::kLockViolation, 0, D::kLockHeld}},
+      {"a create over a file", create({"MAIL", "FD.LOG"}), {HostError::kAccessDenied, EEXIST}},
+      {"a create in a folder this user may not write into",
+       create({"SHUT", "NEW.LOG"}),
+       {HostError::kAccessDenied, EACCES, D::kNoPermission}},
+      {"a create in a missing folder",
+       create({"NONE", "NEW.LOG"}),
+       {HostError::kPathNotFound, ENOENT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const HostError got = c.call();
+    EXPECT_EQ(host_error_name(got), host_error_name(c.expected));
+    EXPECT_EQ(got.errno_value, c.expected.errno_value);
+    EXPECT_EQ(host_detail_name(got.detail), host_detail_name(c.expected.detail));
+  }
+  EXPECT_EQ(disk.file_paths().size(), 4U) << "nothing was made";
+}
+
+// The questions that change nothing: not counted, never waiting, answering
+// as the calls they ask about would.
+TEST_F(FakeFileSystemTest, ProbesAnswerWithoutChangingOrCounting) {
+  disk.add_file("C:\\MAIL\\LASTCALL.1", std::string(224, 'r'));
+  disk.add_folder("C:\\SHUT");
+  disk.set_folder_writable("C:\\SHUT", false);
+  FileHandle mine = -1;
+  FileHandle other = -1;
+  const DosName last_call = name_of('C', {"MAIL", "LASTCALL.1"});
+  ASSERT_EQ(disk.open(last_call, FileSystem::Access::kRead, &mine), HostError::kNone);
+  ASSERT_EQ(disk.open(last_call, FileSystem::Access::kReadWrite, &other), HostError::kNone);
+  ASSERT_EQ(disk.lock(other, 0, 100), HostError::kNone);
+  const std::size_t operations = disk.operation_count();
+
+  EXPECT_EQ(disk.probe_lock(mine, 0, 224), HostError::kLockViolation);
+  EXPECT_EQ(disk.probe_lock(mine, 100, 124), HostError::kNone);
+  EXPECT_EQ(disk.probe_lock(other, 0, 224), HostError::kNone) << "its own lock";
+  EXPECT_EQ(disk.probe_create(name_of('C', {"MAIL", "NEW.LOG"})), HostError::kNone);
+  EXPECT_EQ(disk.probe_create(last_call), HostError::kNone) << "there already";
+  EXPECT_EQ(disk.probe_create(name_of('C', {"SHUT", "NEW.LOG"})), HostError::kAccessDenied);
+  EXPECT_EQ(disk.probe_create(name_of('C', {"NONE", "NEW.LOG"})), HostError::kPathNotFound);
+  disk.set_folder_capacity(1);
+  EXPECT_EQ(disk.probe_create(name_of('C', {"MAIL", "NEW.LOG"})), HostError::kDirectoryFull);
+  EXPECT_EQ(disk.operation_count(), operations);
+  EXPECT_EQ(disk.file_paths(), (std::vector<std::string>{"C:\\MAIL\\LASTCALL.1"}));
+
+  ASSERT_EQ(disk.close(other), HostError::kNone);
+  EXPECT_EQ(disk.probe_lock(mine, 0, 0), HostError::kNone);
+  disk.set_locked("C:\\MAIL\\LASTCALL.1", true, 1);
+  EXPECT_EQ(disk.probe_lock(mine, 0, 0), HostError::kLockViolation);
+  EXPECT_EQ(disk.lock_polls(), 0U) << "a probe never waits";
+  disk.set_locked("C:\\MAIL\\LASTCALL.1", false);
+  EXPECT_EQ(disk.close(mine), HostError::kNone);
+}
+
+TEST_F(FakeFileSystemTest, LocatesFilesBelowTheCurrentDrivesRoot) {
+  disk.add_file("C:\\MAIL\\FD.LOG", "log");
+  disk.set_current_directory('C', {"MAIL"});
+  EXPECT_FALSE(disk.maps_drives());
+  struct Case {
+    DosName name;
+    const char* path;
+    const char* shown;
+    bool exists;
+    bool folder_found;
+  };
+  const Case cases[] = {
+      {name_of('C', {"MAIL", "FD.LOG"}), "/MAIL/FD.LOG", "FD.LOG", true, true},
+      {name_of('C', {"mail", "new.log"}), "/MAIL/NEW.LOG", "NEW.LOG", false, true},
+      {name_of('C', {"LOGS", "DSZ.LOG"}), "/LOGS/DSZ.LOG", "/LOGS/DSZ.LOG", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::optional<HostLocation> found = disk.locate(c.name);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->path, c.path);
+    EXPECT_EQ(found->shown, c.shown);
+    EXPECT_EQ(found->exists, c.exists);
+    EXPECT_EQ(found->folder_found, c.folder_found);
+  }
+  EXPECT_FALSE(disk.locate(name_of('D', {"X.DAT"})).has_value());
 }
 
 TEST_F(FakeFileSystemTest, AnotherProgramsLockIsWaitedForInPolls) {

@@ -2,12 +2,20 @@
 // test process itself: closing its standard streams, giving up root's ids.
 #pragma once
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace telvix {
+
+// Gives up root's ids for those of another user (user and group 1234, no
+// other groups), in a child, for what a user who is not root meets; false
+// when they cannot be given up.
+inline bool become_another_user() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(1234) == 0 && ::setuid(1234) == 0;
+}
 
 // What `check` found, run in a child: "" when all was as it should be. A
 // child that does not end normally is a failure too.

@@ -5,13 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 #include "common/byte_scan.h"
+#include "platform/file_system.h"
 #include "platform/host_cpu.h"
 #include "testing/test_bytes.h"
 
 namespace telvix {
+
+// Host errors in a test's failure message: the kind, the errno, the detail.
+inline void PrintTo(HostError::Kind kind, std::ostream* out) { *out << host_error_name(kind); }
+inline void PrintTo(const HostError& error, std::ostream* out) {
+  *out << host_error_name(error) << " (errno " << error.errno_value << ", "
+       << host_detail_name(error.detail) << ")";
+}
 
 // Makes the scans use only the vectors every x86-64 has (`only`), or again
 // the widest ones this machine has. The program itself never changes the

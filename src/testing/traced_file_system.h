@@ -151,13 +151,19 @@ class TracedFileSystem : public FileSystem {
     call.result = inner_.sync_folder(name);
     return call.result;
   }
-  // Passed on untraced: a mapping cannot fail, only not be made.
-  std::optional<std::string> mapped_path(const DosName& name) const override {
-    return inner_.mapped_path(name);
-  }
+  // Passed on untraced: a mapping cannot fail, only not be made, and the
+  // other questions change nothing.
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override {
     return inner_.map(handle, length);
   }
+  HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    return inner_.probe_lock(handle, offset, length);
+  }
+  HostError probe_create(const DosName& name) override { return inner_.probe_create(name); }
+  std::optional<HostLocation> locate(const DosName& name) const override {
+    return inner_.locate(name);
+  }
+  bool maps_drives() const override { return inner_.maps_drives(); }
 
  private:
   struct Opened {

@@ -65,15 +65,27 @@ void cut_z_line(std::string_view line, TransferFieldViews& fields);
 // or 13) that cut_z_line would raise, 0 when the cuts take the line apart.
 std::int16_t cut_z_line_failure(std::string_view line, TransferFieldViews& fields);
 
-// False for a line that is not a Z line (`fields` are then left as they
-// were). Every line, whatever its code letter, must have the two characters
-// that are dropped before the byte count: a shorter one fails (RunError 5).
-// Inline, since the search calls it on every line it examines.
+// The cuts of any line, without raising: the RunError number (5, 6 or 13)
+// of a line they cannot take apart, 0 otherwise; `*z_line` tells whether it
+// is a Z line (for one that is not, `fields` are left as they were). Every
+// line, whatever its code letter, must have the two characters that are
+// dropped before the byte count: a shorter one fails (RunError 5). Inline,
+// since the search calls it on every line it examines.
+inline std::int16_t dissect_line_failure(std::string_view line, TransferFieldViews& fields,
+                                         bool* z_line) {
+  *z_line = false;
+  if (line.size() < 2) return error::kIllegalFunctionCall;
+  if (line[0] != 'Z' && line[0] != 'z') return 0;
+  *z_line = true;
+  return cut_z_line_failure(line, fields);
+}
+
+// The same, raising: false for a line that is not a Z line.
 inline bool dissect_line_in_place(std::string_view line, TransferFieldViews& fields) {
-  if (line.size() < 2) raise_error(error::kIllegalFunctionCall);
-  if (line[0] != 'Z' && line[0] != 'z') return false;
-  cut_z_line(line, fields);
-  return true;
+  bool z_line = false;
+  const std::int16_t failure = dissect_line_failure(line, fields, &z_line);
+  if (failure != 0) raise_error(failure);
+  return z_line;
 }
 bool dissect_line_in_place(Text&& line, TransferFieldViews& fields) = delete;
 

@@ -193,6 +193,17 @@ bool line_names(std::string_view text, std::string_view name) {
 
 bool is_z_line(std::string_view line) { return line[0] == 'Z' || line[0] == 'z'; }
 
+// A line the cuts cannot take apart fails the search there: the failure
+// carries the log and the line's number.
+[[noreturn]] void raise_cut_failure(const TransferLog& log, std::size_t number,
+                                    std::int16_t failure) {
+  RunError raised(failure);
+  raised.file = log.file;
+  raised.line = number;
+  if (failure != error::kIllegalFunctionCall) raised.value.field = ValueField::kByteCount;
+  raise_error(std::move(raised));
+}
+
 // After a success that stopped on line `stop`: the Z lines older than it that
 // name a recorded packet (SearchFacts::Repeats), looked over without being
 // examined. The bytes of those lines are read once more, where the loading
@@ -313,8 +324,11 @@ std::optional<PacketCaptures> search_packets(const TransferLog& log, RecordedPac
   // Newest line first.
   TransferFieldViews fields;
   for (std::size_t number = log.lines.size(); number >= 1; --number) {
+    bool z_line = false;
+    const std::int16_t failure = dissect_line_failure(log.lines[number - 1], fields, &z_line);
+    if (failure != 0) raise_cut_failure(log, number, failure);
     // Not a Z line: nothing changes, nothing is tested.
-    if (!dissect_line_in_place(log.lines[number - 1], fields)) {
+    if (!z_line) {
       if (facts != nullptr) others.push_back(number);
       continue;
     }

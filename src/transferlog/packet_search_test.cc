@@ -188,6 +188,54 @@ TEST_F(PacketSearchTest, PacketIdTooLongToJoinFailsOnlyWhenANameIsLookedFor) {
             describe(fails(error::kIllegalFunctionCall)));
 }
 
+// A line that the cuts cannot take apart fails the search where it reaches
+// it, with the line's number: older lines than those that met the
+// Direction are not looked at.
+TEST_F(PacketSearchTest, ALineTheCutsCannotTakeApartFailsWithItsNumber) {
+  struct Case {
+    const char* label;
+    std::vector<Text> lines;
+    Direction direction;
+    std::int16_t error;  // 0: the search ends without one
+    std::uint64_t line;
+    ValueField field = ValueField::kNone;
+  };
+  const Case cases[] = {
+      {"a line of one character", {kQwk, "x"}, Direction::kDown, 5, 2},
+      {"an empty line under the packet", {"", kQwk}, Direction::kDown, 0, 0},
+      {"an empty line, searched to the end", {"", kQwk}, Direction::kBoth, 5, 1},
+      {"a Z line that ends before its fields",
+       {"Z 12", kOtherReceived, kQwk},
+       Direction::kBoth,
+       5,
+       1},
+      {"a byte count past the reals",
+       {kQwk, transfer('Z', "1D999", "1", "X.ZIP")},
+       Direction::kDown,
+       6,
+       2,
+       ValueField::kByteCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TransferLog log(c.lines);
+    DosName name;
+    name.text = "C:\\DSZ.LOG";
+    log.file = name;
+    std::optional<RunError> failure;
+    try {
+      search_packets(log, c.direction, "HUB42");
+    } catch (const RunError& caught) {
+      failure = caught;
+    }
+    EXPECT_EQ(failure ? failure->number : 0, c.error);
+    if (!failure) continue;
+    EXPECT_EQ(failure->line, c.line);
+    EXPECT_EQ(failure->file ? failure->file->text : "", "C:\\DSZ.LOG");
+    EXPECT_EQ(failure->value.field, c.field);
+  }
+}
+
 // Where a name stands is find_text of the upper-cased remainder and the
 // upper-cased packet id joined with the extension.
 TEST_F(PacketSearchTest, PositionsAreThoseInTheUpperCasedRemainder) {

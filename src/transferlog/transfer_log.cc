@@ -32,11 +32,13 @@ std::optional<TransferLog> load_once(FileChannel& channel, TextStore& store,
       take_every_line(file, log.lines, kMaxTransferLogLines, kPacketNameDot, log.dots);
   const bool intact = held_intact(file);
   log.bytes = release_held(file);
+  log.file = name_of(file);
   close_file(file);
   if (!intact) return std::nullopt;
 
-  if (count > static_cast<std::uint64_t>(kMaxTransferLogLines)) {
-    raise_error(error::kSubscriptOutOfRange);
+  if (std::optional<RunError> failure = log_lines_failure(count)) {
+    failure->file = log.file;
+    raise_error(std::move(*failure));
   }
   // The lines' texts, all held at once, take their room in the text store.
   std::size_t text_bytes = 0;
@@ -46,6 +48,12 @@ std::optional<TransferLog> load_once(FileChannel& channel, TextStore& store,
 }
 
 }  // namespace
+
+std::optional<RunError> log_lines_failure(std::uint64_t lines) {
+  if (lines <= static_cast<std::uint64_t>(kMaxTransferLogLines)) return std::nullopt;
+  return value_failure(error::kSubscriptOutOfRange, ValueField::kLogLines,
+                       static_cast<double>(lines), kMaxTransferLogLines);
+}
 
 TransferLog::TransferLog(const std::vector<Text>& texts) {
   std::size_t size = 0;

@@ -131,6 +131,18 @@ TEST_F(TransferLogTest, TableHoldsAtMost16383Lines) {
     Loading loading(repeated_lines(count));
     EXPECT_EQ(loading.load_error(), error::kSubscriptOutOfRange);
     EXPECT_EQ(loading.files.open_handle_count(), 0U);
+    // The failure tells how many lines the log has, and names it.
+    Loading again(repeated_lines(count));
+    try {
+      again.load();
+      ADD_FAILURE() << "no failure";
+    } catch (const RunError& failure) {
+      EXPECT_EQ(failure.file ? failure.file->text : "", kLogPath);
+      EXPECT_EQ(failure.value.field, ValueField::kLogLines);
+      EXPECT_EQ(failure.value.value, static_cast<double>(count));
+      EXPECT_EQ(failure.value.limit, 16383);
+    }
+    EXPECT_FALSE(log_lines_failure(16383).has_value());
   }
 }
 

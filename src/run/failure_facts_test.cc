@@ -1,0 +1,286 @@
+// Whole runs that fail, one folder each: the RunError the trap catches
+// carries what really happened (the file, what the host said and the call
+// that met it, the value with the limit it passed, the line), and the dry
+// run, where it foretells the failure, catches the same.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "common/encoding.h"
+#include "mailerstats/records.h"
+#include "run/dry_run.h"
+#include "run/run_sequence.h"
+#include "testing/example_mailer.h"
+#include "testing/fake_console_output.h"
+#include "testing/fake_file_system.h"
+#include "testing/fake_process.h"
+#include "testing/local_time_values.h"
+#include "testing/test_support.h"
+#include "testing/traced_file_system.h"
+
+namespace telvix {
+namespace {
+
+std::string log_line(const std::string& bytes, const std::string& file) {
+  return "Z  " + bytes + " 19200 bps 1605 cps   0 errors     0  1024 " + file + " 1234\r\n";
+}
+
+// The example's LASTCALL.1 with its received total set.
+std::string last_call_with_received_total(std::int32_t total) {
+  std::string record = example_file("LASTCALL.1");
+  put_bytes(record, last_call_layout::kReceivedTotal, pack_long(total));
+  return record;
+}
+
+struct Expected {
+  std::int16_t number;
+  std::int16_t section;
+  const char* file;  // the completed name the failure carries; nullptr: none
+  HostError host = HostError::kNone;
+  FileCall call = FileCall::kNone;
+  ValueField field = ValueField::kNone;
+  double value = 0;
+  double base = 0;
+  double added = 0;
+  double limit = 0;
+  std::uint64_t line = 0;
+  const char* given_name = "";
+};
+
+struct FactsCase {
+  const char* label;
+  std::function<void(FakeFileSystem&)> arrange;
+  Expected expected;
+  bool dry_run_foretells = true;
+  const char* command = "HARBOUR B";
+};
+
+const std::string kTable = "1\r\nFD.LOG\r\n";
+const std::string kRows = "HARBOUR\r\nRelayNode\r\nharb\r\n";
+
+std::string lines_of(std::size_t count, const std::string& line) {
+  std::string lines;
+  for (std::size_t i = 0; i < count; ++i) lines += line;
+  return lines;
+}
+
+const FactsCase kFactsCases[] = {
+    {"a count past the reals",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "1D999\r\n" + kRows); },
+     {6,
+      0,
+      "C:\\TELVIX.DAT",
+      {},
+      {},
+      ValueField::kNetworkCount,
+      std::numeric_limits<double>::infinity(),
+      0,
+      0,
+      std::numeric_limits<double>::max()}},
+    {"a count past 16 bits",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "40000\r\n" + kRows); },
+     {6, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 40000, 0, 0, 32767}},
+    {"a count of more rows than a table holds",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "5461.5\r\n" + kRows); },
+     {9, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 5462, 0, 0, 5461}},
+    {"a count of no row",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "-0.4\r\n" + kRows); },
+     {9, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 0, 0, 0, 1}},
+    {"a count whose type letter it does not fit",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "1.5%\r\n" + kRows); },
+     {13, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 1.5}},
+    {"a line of TELVIX.DAT too long for a text",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\TELVIX.DAT", "1\r\n" + std::string(32767, 'L') + "\r\n1\r\n" + kRows);
+     },
+     {5, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kLineLength, 32767, 0, 0, 32766, 2}},
+    {"TELVIX.DAT ends before its rows",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "1\r\nHARBOUR\r\n"); },
+     {62, 0, "C:\\TELVIX.DAT", {}, {}, {}, 0, 0, 0, 0, 5}},
+    {"a mailer log name that DOS refuses",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", "1\r\nFD?.LOG\r\n1\r\n" + kRows); },
+     {64, 300, nullptr, {}, {}, {}, 0, 0, 0, 0, 0, "FD?.LOG"}},
+    {"a transfer log of one line too many",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\DSZ.LOG", lines_of(16384, log_line("48213", "C:\\PKT\\HARB.QWK")));
+     },
+     {9, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kLogLines, 16384, 0, 0, 16383}},
+    {"a transfer-log line too long for a text",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + std::string(40000, 'x') + "\r\n");
+     },
+     {5, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kLineLength, 32767, 0, 0, 32766, 5}},
+    {"a Z line the cuts cannot take apart",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + "Z 12\r\n"); },
+     {5, 0, "C:\\DSZ.LOG", {}, {}, {}, 0, 0, 0, 0, 5}},
+    {"a byte count past the reals",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line("1D999", "C:\\PKT\\X.ZIP"));
+     },
+     {6, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kByteCount, 0, 0, 0, 0, 5}},
+    {"a received total that passes 32 bits",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\LASTCALL.1", last_call_with_received_total(2147480000));
+     },
+     {6,
+      100,
+      "C:\\LASTCALL.1",
+      {},
+      {},
+      ValueField::kReceivedTotal,
+      2147480000.0 + 48213,
+      2147480000,
+      48213,
+      2147483647}},
+    {"a history of 32,767 records",
+     [](FakeFileSystem& fs) { fs.add_file("C:\\OUTBOUND.HIS", std::string(3342234, '\0')); },
+     {6, 200, "C:\\OUTBOUND.HIS", {}, {}, ValueField::kHistoryRecord, 32768, 3342234, 0, 32767}},
+    {"a packet too large for the history's byte count",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\LASTCALL.1", last_call_with_received_total(-2147483647 - 1));
+       fs.add_file("C:\\DSZ.LOG",
+                   example_file("DSZ.LOG") + log_line("3000000000", "C:\\PKT\\HARB.QWK"));
+     },
+     {6, 100, nullptr, {}, {}, ValueField::kReceivedBytes, 3000000000.0, 0, 0, 2147483647},
+     true,
+     "HARBOUR D"},
+    {"a read-only LASTCALL",
+     [](FakeFileSystem& fs) { fs.set_read_only("C:\\LASTCALL.1", true); },
+     {75, 100, "C:\\LASTCALL.1", HostError(HostError::kAccessDenied, 0, HostDetail::kReadOnlyFile),
+      FileCall::kOpen},
+     false},
+    {"a missing mailer log in a folder this user may not write into",
+     [](FakeFileSystem& fs) {
+       fs.remove_file("C:\\FD.LOG");
+       fs.set_folder_writable("C:\\", false);
+     },
+     {75, 300, "C:\\FD.LOG", HostError(HostError::kAccessDenied, EACCES, HostDetail::kNoPermission),
+      FileCall::kCreate}},
+    {"a full disk under the mailer log's lines",
+     [](FakeFileSystem& fs) {
+       std::size_t used = 0;
+       for (const std::string& path : fs.file_paths()) used += fs.contents(path)->size();
+       fs.set_disk_capacity(used + 224 - example_file("LASTCALL.1").size() + 102 + 20);
+     },
+     {61, 300, "C:\\FD.LOG", HostError(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull),
+      FileCall::kReserve},
+     false},
+};
+
+struct Caught {
+  int status = -1;
+  std::string console;
+  std::optional<RunError> failure;
+};
+
+Caught run(FileSystem& fs, const char* command, bool dry) {
+  FakeConsoleOutput output;
+  FakeEnvironment environment({"DSZLOG=DSZ.LOG"});
+  FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+  Remarks remarks;
+  Host host{output, fs, environment, clock, command, &remarks};
+  Caught caught;
+  caught.status = dry ? dry_run(host).status : run_sequence(host);
+  caught.console = output.bytes();
+  caught.failure = remarks.failure;
+  return caught;
+}
+
+void expect_facts(const RunError& failure, const Expected& expected) {
+  EXPECT_EQ(failure.number, expected.number);
+  EXPECT_EQ(failure.file ? failure.file->text : "(none)",
+            expected.file != nullptr ? expected.file : "(none)");
+  EXPECT_EQ(failure.given_name, expected.given_name);
+  EXPECT_EQ(failure.host.kind, expected.host.kind);
+  EXPECT_EQ(failure.host.errno_value, expected.host.errno_value);
+  EXPECT_EQ(failure.host.detail, expected.host.detail) << host_detail_name(failure.host.detail);
+  EXPECT_EQ(failure.call, expected.call);
+  EXPECT_EQ(failure.value.field, expected.field);
+  EXPECT_EQ(failure.value.value, expected.value);
+  EXPECT_EQ(failure.value.base, expected.base);
+  EXPECT_EQ(failure.value.added, expected.added);
+  EXPECT_EQ(failure.value.limit, expected.limit);
+  EXPECT_EQ(failure.line, expected.line);
+}
+
+TEST(FailureFactsTest, EachFailureCarriesWhatReallyHappened) {
+  for (const FactsCase& c : kFactsCases) {
+    SCOPED_TRACE(c.label);
+    FakeFileSystem fs;
+    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
+      fs.add_file(std::string("C:\\") + name, example_file(name));
+    }
+    c.arrange(fs);
+    FakeFileSystem before = fs;
+    const Caught real = run(fs, c.command, false);
+    ASSERT_TRUE(real.failure.has_value()) << real.console;
+    expect_facts(*real.failure, c.expected);
+    const std::string report = "Other ERROR % " + std::to_string(c.expected.number) + "  at  " +
+                               std::to_string(c.expected.section) + " \r\n";
+    EXPECT_TRUE(real.console.ends_with(report)) << real.console;
+    if (!c.dry_run_foretells) continue;
+    SCOPED_TRACE("the dry run");
+    const Caught dry = run(before, c.command, true);
+    EXPECT_EQ(dry.status, real.status);
+    EXPECT_EQ(dry.console, real.console);
+    ASSERT_TRUE(dry.failure.has_value());
+    expect_facts(*dry.failure, c.expected);
+  }
+}
+
+// An error that the host reports, injected where the call meets it: the
+// failure carries the kind, the errno and the detail as the host gave them,
+// and the call that met them.
+TEST(FailureFactsTest, AHostErrorTravelsWithTheFailure) {
+  struct HostCase {
+    const char* label;
+    const char* key;  // the file of the failing operation
+    TracedFileSystem::Kind kind;
+    FileCall file_call;
+    HostError error;
+    std::int16_t number;
+    std::int16_t section;
+  };
+  const HostCase cases[] = {
+      {"a link loop at the mailer log", "C:\\FD.LOG", TracedFileSystem::Kind::kOpen,
+       FileCall::kOpen, HostError(HostError::kPathNotFound, ELOOP, HostDetail::kLinkLoop), 76, 300},
+      {"a device error on the history's sync", "C:\\OUTBOUND.HIS", TracedFileSystem::Kind::kSync,
+       FileCall::kSync, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError), 75, 200},
+      {"a device error on LASTCALL's write", "C:\\LASTCALL.1", TracedFileSystem::Kind::kWrite,
+       FileCall::kWrite, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError), 75, 100},
+      {"a folder that cannot be listed, at the transfer log", "C:\\DSZ.LOG",
+       TracedFileSystem::Kind::kOpen, FileCall::kOpen,
+       HostError(HostError::kAccessDenied, EACCES, HostDetail::kUnlistableFolder), 75, 0},
+      {"a full quota on the mailer log's room", "C:\\FD.LOG", TracedFileSystem::Kind::kReserve,
+       FileCall::kReserve, HostError(HostError::kNoSpace, EDQUOT, HostDetail::kQuotaFull), 61, 300},
+  };
+  for (const HostCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeFileSystem fs;
+    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
+      fs.add_file(std::string("C:\\") + name, example_file(name));
+    }
+    // The operation: the first of its kind on the file in a clean run.
+    FakeFileSystem clean = fs;
+    TracedFileSystem traced(clean);
+    ASSERT_EQ(run(traced, "HARBOUR B", false).status, kExitDone);
+    std::size_t operation = 0;
+    for (const TracedFileSystem::Call& call : traced.calls()) {
+      if (operation == 0 && call.kind == c.kind && call.key == c.key) operation = call.number;
+    }
+    ASSERT_GT(operation, 0u);
+    fs.fail_operation(operation, c.error);
+    const Caught real = run(fs, "HARBOUR B", false);
+    ASSERT_TRUE(real.failure.has_value());
+    Expected expected{c.number, c.section, c.key, c.error, c.file_call};
+    expect_facts(*real.failure, expected);
+  }
+}
+
+}  // namespace
+}  // namespace telvix
