@@ -78,7 +78,7 @@ std::optional<NamedFile> file_come_to(const FileChannel& channel, const RunState
 // call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
 int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel& channel,
-              TextStore& store, RunState& state, Remarks& remarks) {
+              FolderLoading& loading, RunState& state, Remarks& remarks, CallReport& report) {
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
@@ -89,11 +89,13 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   state.network_name = command_line->network_name;
   state.direction = command_line->direction;
   const RecordedPackets recorded = state.direction;
+  report.network_name = state.network_name;
+  report.recorded = recorded;
 
   state.transfer_log_name = environment_value(host.environment, "DSZLOG");
 
   come_to(state, channel, kNetworkTableFileName, Concern::kNetworkTable);
-  std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
+  const std::variant<NetworkTable, ZeroNetworkCount>& loaded = loading.network_table(channel);
   if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
     show_table_count_error(console, zero->count_text);
     tell_zero_count(remarks, zero->count_text);
@@ -103,6 +105,7 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   state.mailer_files = {last_call_file_name(table.last_call_suffix), kHistoryFileName,
                         table.mailer_log_name};
   std::optional<FoundNetwork> network = find_network(table, state.network_name);
+  report.network = network;
   if (!network) {
     show_network_missing(console);
     tell_network_missing(remarks, state.network_name, table);
@@ -112,14 +115,12 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   show_search_line(console, state.network_name, network->via_name);
 
   come_to(state, channel, state.transfer_log_name, Concern::kTransferLog);
-  std::optional<PacketCaptures> captures;
-  SearchFacts facts;
-  {
-    // The log's lines are needed only for the search; they are freed before
-    // the mailer files are touched.
-    TransferLog log = load_transfer_log(channel, store, state.transfer_log_name);
-    captures = search_packets(log, recorded, network->packet_id, &facts);
-  }
+  SearchFacts& facts = report.search;
+  const std::optional<PacketCaptures> captures = search_packets(
+      loading.transfer_log(channel, state.transfer_log_name), recorded, network->packet_id, &facts);
+  // The log's lines are needed only for the search.
+  loading.done_with_log();
+  report.captures = captures;
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
     tell_no_stats(remarks, recorded, network->packet_id, *file_come_to(channel, state), facts);
@@ -172,11 +173,19 @@ FailureFacts failure_facts(const FileChannel& channel, const RunState& state,
 }  // namespace
 
 int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
+  FolderLoading loading(limits.text_store_capacity);
+  return run_call(host, loading, limits, watcher);
+}
+
+int run_call(Host& host, FolderLoading& loading, const RunLimits& limits, SectionWatcher* watcher,
+             CallReport* report) {
   Remarks dropped_remarks;
   Remarks& remarks = host.remarks != nullptr ? *host.remarks : dropped_remarks;
+  CallReport dropped_report;
+  CallReport& told = report != nullptr ? *report : dropped_report;
+  told = CallReport{};
   Console console(host.console_output);
   FileChannel channel(host.file_system, limits.read_block);
-  TextStore store(limits.text_store_capacity);
   RunState state;
   // Once a mailer file begins to change, no signal stops the run until the
   // updates (and any putting back) are over: a call is never left half
@@ -196,7 +205,7 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   std::optional<CaughtFailure> caught;
   int status = kExitDone;
   try {
-    status = run_steps(host, watcher, console, channel, store, state, remarks);
+    status = run_steps(host, watcher, console, channel, loading, state, remarks, told);
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure, state.current_section};
   } catch (const std::bad_alloc&) {
@@ -208,6 +217,10 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   // The exit path. A failure here is not caught again: it ends the run with
   // the fatal notice.
   if (caught) {
+    loading.failed(caught->failure);
+    told.failure = caught->failure;
+    told.section = caught->section;
+    told.failure_file_name = state.failure_file_name;
     remarks.failure = caught->failure;
     tell_failure(remarks, failure_facts(channel, state, caught->failure, caught->section));
   }
@@ -236,6 +249,7 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
     status = channel.outcomes().empty() ? kExitFailed : kExitPartly;
   }
   if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
+  told.status = status;
   return status;
 }
 
