@@ -160,6 +160,7 @@ class TracedFileSystem : public FileSystem {
     return inner_.probe_lock(handle, offset, length);
   }
   HostError probe_create(const DosName& name) override { return inner_.probe_create(name); }
+  HostError probe_update(const DosName& name) override { return inner_.probe_update(name); }
   std::optional<HostLocation> locate(const DosName& name) const override {
     return inner_.locate(name);
   }
