@@ -15,10 +15,12 @@
 #include "platform/host_identity.h"
 #include "platform/host_settings.h"
 #include "platform/host_streams.h"
+#include "platform/host_terminal.h"
 #include "platform/process.h"
 #include "platform/signal_hold.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
+#include "run/message_rows.h"
 #include "run/options.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
@@ -89,7 +91,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "telvix: %s\n", problem.c_str());
     return telvix::kExitFailed;
   }
-  file_system->set_lock_wait(*lock_wait);
+  // The check looks once at what another program holds, and never waits:
+  // its calls meet a lock as a call meets it once its wait is over.
+  file_system->set_lock_wait(invocation.action == Action::kCheck ? std::chrono::milliseconds(0)
+                                                                 : *lock_wait);
 
   // Name clashes are told on standard error once the run has ended, so that
   // the failure report's clearing of the screen does not wipe them.
@@ -98,13 +103,18 @@ int main(int argc, char** argv) {
       [&messages](const std::string& line) { messages += "telvix: " + line + "\n"; });
 
   if (invocation.action == Action::kCheck) {
-    // The findings on standard output; status 1 when any is a problem.
+    // What each call would do, and the advice, on standard output; status 1
+    // when any is a problem.
     telvix::ProcessEnvironment environment;
+    telvix::SystemClock clock;
     std::optional<telvix::Text> network_name;
     if (!invocation.call.empty()) network_name = telvix::command_tail_of(invocation.call);
-    const telvix::FolderCheck check = telvix::check_folder(*file_system, environment, network_name);
-    int status = print(telvix::check_report(check));
-    if (status == telvix::kExitDone && telvix::problem_count(check.findings) > 0) {
+    const telvix::FolderCheck check =
+        telvix::check_folder(*file_system, environment, clock, network_name);
+    const std::size_t width =
+        telvix::terminal_width(telvix::StandardStream::kOutput, telvix::kDefaultTerminalWidth);
+    int status = print(telvix::check_report(check, width));
+    if (status == telvix::kExitDone && telvix::problem_count(check) > 0) {
       status = telvix::kExitFailed;
     }
     std::fwrite(messages.data(), 1, messages.size(), stderr);

@@ -88,17 +88,14 @@ check 1 unchanged "" DSZLOG=DSZ.LOG TELVIX_DRIVES=nonsense -- HARBOUR B
 grep -q '^telvix: TELVIX_DRIVES' "$scratch/err" || fail "TELVIX_DRIVES: $(cat "$scratch/err")"
 
 # --check: 0 without a problem, 1 with one; it never changes a file.
-in_folder() { printf 'C:%s' "$(cd "$scratch/mailer" && pwd -P | tr / '\\')\\$1"; }
-check_line() {
-  printf '%s in %s, %s, %s, %s, %s' "$1" "$(in_folder TELVIX.DAT)" "$(in_folder DSZ.LOG)" \
-    "$(in_folder LASTCALL.1)" "$(in_folder OUTBOUND.HIS)" "$(in_folder FD.LOG)"
-}
-check 0 unchanged "$(check_line "no problems, no notes")" DSZLOG=DSZ.LOG -- --check
-check 0 unchanged "$(check_line "no problems, no notes")" DSZLOG=DSZ.LOG -- --check harbour
-check 1 unchanged "$(check_line "1 problem, no notes")" DSZLOG=DSZ.LOG -- --check HAVEN
-check 1 unchanged "1 problem, no notes in $(in_folder TELVIX.DAT), $(in_folder LASTCALL.1), \
-$(in_folder OUTBOUND.HIS), $(in_folder FD.LOG)" -u DSZLOG -- --check
-grep -q '^DSZLOG: problem: DSZLOG is not set' "$scratch/out" || fail "--check: $(cat "$scratch/out")"
+check 0 unchanged "no problems, no notes: 6 calls of 2 networks, 4 would record and 2 would find no stats" \
+  DSZLOG=DSZ.LOG -- --check
+check 0 unchanged "no problems, no notes: 3 calls of 1 network, 3 would record" \
+  DSZLOG=DSZ.LOG -- --check harbour
+check 1 unchanged "3 problems, no notes: 3 calls of 1 network, 3 would stop" DSZLOG=DSZ.LOG -- --check HAVEN
+check 1 unchanged "1 problem, no notes" -u DSZLOG -- --check
+grep -qx 'every call would stop with "Other ERROR % 52  at  0 "' "$scratch/out" \
+  || fail "--check: $(cat "$scratch/out")"
 
 # Options: a bad one is status 2 with a message on standard error, and nothing
 # else happens.

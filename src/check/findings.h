@@ -1,9 +1,11 @@
-// What `telvix --check` can find, each with its words in one place: what is
-// wrong and what to do. (A call's own causes and remedies are worded in
-// run/remark_texts.cc, which stands above the check and cannot use it.)
+// The advice of `telvix --check`: what it finds beside the calls it runs,
+// which no call computes, each with its words in one place: what is wrong and
+// what to do. (The calls tell their own causes and notes, in the words of
+// run/remark_texts.cc.)
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,45 +18,23 @@ enum class Severity {
 
 enum class FindingKind {
   // TELVIX.DAT
-  kTableMissing,
-  kTableUnusable,
-  kTableLineEnds,
-  kTableLineFails,
-  kTableTooShort,
-  kCountZero,
-  kCountFails,
   kCountBelowRows,
-  kCountBeyondRows,
   kSameName,
   kUnreachableName,
   kNameTooLong,
   kViaNameTooLong,
   kEmptyPacketId,
   kPacketIdInside,
-  kNoSuchNetwork,
+  kNameFlaw,
   // The transfer log
-  kDszlogUnset,
-  kLogMissing,
-  kLogUnusable,
-  kLogEmpty,
   kLogLineEnds,
-  kLogLinesFail,
-  kLineCutsFail,
-  kPacketCutAway,
-  kPacketRepeated,
-  kNewerOtherLetter,
   // Any file a call opens
-  kBadName,
-  kFolderMissing,
   kNinthCharacter,
   kCaseTwin,
   kLongHostName,
   kStrayCopy,
   // The mailer files
   kMissingInUse,
-  kMissingFirstCall,
-  kNotRegular,
-  kNotReadable,
   kNotWritable,
   kLocked,
   kLastCallShort,
@@ -67,6 +47,8 @@ struct FindingText {
   Severity severity;
   const char* what;    // what is wrong
   const char* remedy;  // what to do
+  // The error a call stops with there, told after `what`; 0 for none.
+  std::int16_t stops_with = 0;
 };
 
 const FindingText& finding_text(FindingKind kind);

@@ -44,6 +44,13 @@ class FolderLoading {
   // call.
   void failed(const RunError& failure);
 
+  // What the calls so far have loaded, asked without loading anything: the
+  // table (nullptr when it is not loaded, or held a zero count) and the log.
+  const NetworkTable* loaded_table() const {
+    return table_ ? std::get_if<NetworkTable>(&*table_) : nullptr;
+  }
+  const TransferLog* loaded_log() const { return log_ ? &*log_ : nullptr; }
+
   // The room the loaded texts take.
   const TextStore& store() const { return store_; }
 

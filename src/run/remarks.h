@@ -31,6 +31,8 @@ class Remarks {
 
   // The causes, then the notes; without the lead.
   std::vector<std::string> lines() const;
+  const std::vector<std::string>& causes() const { return causes_; }
+  const std::vector<std::string>& notes() const { return notes_; }
   // Each line with "telvix: " before it and a line feed after it; empty when
   // there is nothing to tell.
   std::string text() const;

@@ -74,11 +74,59 @@ std::optional<NamedFile> file_come_to(const FileChannel& channel, const RunState
   return named_file(channel, *channel.newest_name());
 }
 
+// What a run's steps are handed.
+struct Steps {
+  Host& host;
+  SectionWatcher* watcher;
+  Console& console;
+  FileChannel& channel;
+  FolderLoading& loading;
+  RunState& state;
+  Remarks& remarks;
+  CallReport& report;
+};
+
+// DSZLOG and TELVIX.DAT, the steps every run begins with. nullptr after the
+// table-count error, which it shows.
+const NetworkTable* table_steps(const Steps& steps) {
+  RunState& state = steps.state;
+  state.transfer_log_name = environment_value(steps.host.environment, "DSZLOG");
+
+  come_to(state, steps.channel, kNetworkTableFileName, Concern::kNetworkTable);
+  const std::variant<NetworkTable, ZeroNetworkCount>& loaded =
+      steps.loading.network_table(steps.channel);
+  if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
+    show_table_count_error(steps.console, zero->count_text);
+    tell_zero_count(steps.remarks, zero->count_text);
+    return nullptr;
+  }
+  const NetworkTable& table = std::get<NetworkTable>(loaded);
+  state.mailer_files = {last_call_file_name(table.last_call_suffix), kHistoryFileName,
+                        table.mailer_log_name};
+  return &table;
+}
+
+// The loading alone, as the check runs it before its calls: TELVIX.DAT and
+// the transfer log, read as a call reads them.
+int loading_steps(const Steps& steps) {
+  if (table_steps(steps) == nullptr) return kExitNoNetwork;
+  come_to(steps.state, steps.channel, steps.state.transfer_log_name, Concern::kTransferLog);
+  steps.loading.transfer_log(steps.channel, steps.state.transfer_log_name);
+  return kExitDone;
+}
+
 // The run from the command line to the mailer log. Returns kExitDone when the
 // call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
-int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel& channel,
-              FolderLoading& loading, RunState& state, Remarks& remarks, CallReport& report) {
+int call_steps(const Steps& steps) {
+  Host& host = steps.host;
+  SectionWatcher* watcher = steps.watcher;
+  Console& console = steps.console;
+  FileChannel& channel = steps.channel;
+  FolderLoading& loading = steps.loading;
+  RunState& state = steps.state;
+  Remarks& remarks = steps.remarks;
+  CallReport& report = steps.report;
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
@@ -92,18 +140,9 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   report.network_name = state.network_name;
   report.recorded = recorded;
 
-  state.transfer_log_name = environment_value(host.environment, "DSZLOG");
-
-  come_to(state, channel, kNetworkTableFileName, Concern::kNetworkTable);
-  const std::variant<NetworkTable, ZeroNetworkCount>& loaded = loading.network_table(channel);
-  if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
-    show_table_count_error(console, zero->count_text);
-    tell_zero_count(remarks, zero->count_text);
-    return kExitNoNetwork;
-  }
-  const NetworkTable& table = std::get<NetworkTable>(loaded);
-  state.mailer_files = {last_call_file_name(table.last_call_suffix), kHistoryFileName,
-                        table.mailer_log_name};
+  const NetworkTable* loaded_table = table_steps(steps);
+  if (loaded_table == nullptr) return kExitNoNetwork;
+  const NetworkTable& table = *loaded_table;
   std::optional<FoundNetwork> network = find_network(table, state.network_name);
   report.network = network;
   if (!network) {
@@ -116,14 +155,16 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
 
   come_to(state, channel, state.transfer_log_name, Concern::kTransferLog);
   SearchFacts& facts = report.search;
-  const std::optional<PacketCaptures> captures = search_packets(
-      loading.transfer_log(channel, state.transfer_log_name), recorded, network->packet_id, &facts);
+  const TransferLog& log = loading.transfer_log(channel, state.transfer_log_name);
+  const std::optional<PacketCaptures> captures =
+      search_packets(log, recorded, network->packet_id, &facts);
+  const NamedFile log_file = named_file(channel, *log.file);
   // The log's lines are needed only for the search.
   loading.done_with_log();
   report.captures = captures;
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
-    tell_no_stats(remarks, recorded, network->packet_id, *file_come_to(channel, state), facts);
+    tell_no_stats(remarks, recorded, network->packet_id, log_file, facts);
     remark_flawed_names(remarks, table, network->row, true);
     return kExitNoStats;
   }
@@ -170,15 +211,9 @@ FailureFacts failure_facts(const FileChannel& channel, const RunState& state,
   return facts;
 }
 
-}  // namespace
-
-int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
-  FolderLoading loading(limits.text_store_capacity);
-  return run_call(host, loading, limits, watcher);
-}
-
-int run_call(Host& host, FolderLoading& loading, const RunLimits& limits, SectionWatcher* watcher,
-             CallReport* report) {
+// A run of `steps` inside the one error trap, and its exit path.
+int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
+                SectionWatcher* watcher, CallReport* report, int (*steps_of_run)(const Steps&)) {
   Remarks dropped_remarks;
   Remarks& remarks = host.remarks != nullptr ? *host.remarks : dropped_remarks;
   CallReport dropped_report;
@@ -205,7 +240,7 @@ int run_call(Host& host, FolderLoading& loading, const RunLimits& limits, Sectio
   std::optional<CaughtFailure> caught;
   int status = kExitDone;
   try {
-    status = run_steps(host, watcher, console, channel, loading, state, remarks, told);
+    status = steps_of_run(Steps{host, watcher, console, channel, loading, state, remarks, told});
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure, state.current_section};
   } catch (const std::bad_alloc&) {
@@ -251,6 +286,22 @@ int run_call(Host& host, FolderLoading& loading, const RunLimits& limits, Sectio
   if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
   told.status = status;
   return status;
+}
+
+}  // namespace
+
+int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
+  FolderLoading loading(limits.text_store_capacity);
+  return run_call(host, loading, limits, watcher);
+}
+
+int run_call(Host& host, FolderLoading& loading, const RunLimits& limits, SectionWatcher* watcher,
+             CallReport* report) {
+  return trapped_run(host, loading, limits, watcher, report, call_steps);
+}
+
+int load_folder(Host& host, FolderLoading& loading, CallReport* report) {
+  return trapped_run(host, loading, RunLimits{}, nullptr, report, loading_steps);
 }
 
 }  // namespace telvix

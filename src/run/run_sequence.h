@@ -82,4 +82,10 @@ struct CallReport {
 int run_call(Host& host, FolderLoading& loading, const RunLimits& limits = {},
              SectionWatcher* watcher = nullptr, CallReport* report = nullptr);
 
+// The loading alone, through the same trap: DSZLOG, TELVIX.DAT and the
+// transfer log read as a call reads them, with no call. Its status is a
+// call's for the stop it meets (kExitNoNetwork for the table-count error),
+// kExitDone when both loaded; `report` tells the failure.
+int load_folder(Host& host, FolderLoading& loading, CallReport* report = nullptr);
+
 }  // namespace telvix

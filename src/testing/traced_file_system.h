@@ -160,6 +160,8 @@ class TracedFileSystem : public FileSystem {
     return inner_.probe_lock(handle, offset, length);
   }
   HostError probe_create(const DosName& name) override { return inner_.probe_create(name); }
+  // A look, not an operation: passed on untraced.
+  EntryFacts inspect(const DosName& name) override { return inner_.inspect(name); }
   HostError probe_update(const DosName& name) override { return inner_.probe_update(name); }
   std::optional<HostLocation> locate(const DosName& name) const override {
     return inner_.locate(name);
