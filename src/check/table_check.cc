@@ -1,5 +1,9 @@
 // The advice on TELVIX.DAT: what its rows make of the calls that no call tells.
+#include <algorithm>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "check/check_steps.h"
 #include "common/data_lines.h"
@@ -32,8 +36,8 @@ const char* field_words(RowField field) {
 }
 
 void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t index,
+                   const std::vector<std::pair<std::size_t, std::size_t>>& packet_ids_inside,
                    std::vector<Finding>& findings) {
-  const std::size_t rows = rows_in_use(table);
   const NetworkEntry& row = table.entries[index];
   const std::string where = "row " + std::to_string(index + 1) + ", " + quoted(row.name);
   if (row.name.empty() || row.name.front() == ' ') {
@@ -77,18 +81,54 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
     findings.push_back(finding_about(file, FindingKind::kEmptyPacketId, where));
     return;
   }
-  const Text packet = upper_case(row.packet_id) + ".QWK";
-  for (std::size_t other = 0; other < rows; ++other) {
-    const NetworkEntry& them = table.entries[other];
-    if (other == index || them.packet_id.empty()) continue;
-    const Text their_packet = upper_case(them.packet_id) + ".QWK";
-    if (their_packet.find(packet) != Text::npos) {
-      findings.push_back(finding_about(file, FindingKind::kPacketIdInside,
-                                       where + ": " + quoted(packet) + " stands in " +
-                                           quoted(their_packet) + ", the packet of row " +
-                                           std::to_string(other + 1) + ", " + quoted(them.name)));
+  const auto inside = std::equal_range(
+      packet_ids_inside.begin(), packet_ids_inside.end(), std::make_pair(index, std::size_t{0}),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto pair = inside.first; pair != inside.second; ++pair) {
+    const NetworkEntry& them = table.entries[pair->second];
+    findings.push_back(
+        finding_about(file, FindingKind::kPacketIdInside,
+                      where + ": " + quoted(upper_case(row.packet_id) + ".QWK") + " stands in " +
+                          quoted(upper_case(them.packet_id) + ".QWK") + ", the packet of row " +
+                          std::to_string(pair->second + 1) + ", " + quoted(them.name)));
+  }
+}
+
+// Each pair (row, other row) of the rows in use, in order, where the row's
+// received packet name stands in the other's. A name stands in another
+// where it ends right at a ".QWK" of it: at its end, or inside it.
+std::vector<std::pair<std::size_t, std::size_t>> packet_ids_inside_others(
+    const NetworkTable& table) {
+  const std::size_t rows = rows_in_use(table);
+  std::unordered_map<Text, std::vector<std::size_t>> rows_by_id;
+  std::vector<std::size_t> lengths;  // of the ids, each once
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Text id = upper_case(table.entries[i].packet_id);
+    if (id.empty()) continue;
+    rows_by_id[id].push_back(i);
+    if (std::find(lengths.begin(), lengths.end(), id.size()) == lengths.end()) {
+      lengths.push_back(id.size());
     }
   }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t other = 0; other < rows; ++other) {
+    if (table.entries[other].packet_id.empty()) continue;
+    const Text name = upper_case(table.entries[other].packet_id) + ".QWK";
+    std::set<std::size_t> standing;
+    for (std::size_t at = name.find(".QWK"); at != Text::npos; at = name.find(".QWK", at + 1)) {
+      for (const std::size_t length : lengths) {
+        if (length > at) continue;
+        const auto found = rows_by_id.find(name.substr(at - length, length));
+        if (found == rows_by_id.end()) continue;
+        for (const std::size_t row : found->second) {
+          if (row != other) standing.insert(row);
+        }
+      }
+    }
+    for (const std::size_t row : standing) pairs.emplace_back(row, other);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
 }
 
 // Rows after the last one the count lets the calls read: never read.
@@ -117,7 +157,8 @@ void advise_on_table(FileSystem& file_system, const NetworkTable& table,
   const FileLook file = look_at(file_system, kNetworkTableFileName);
   add_name_findings(file, false, findings);
   advise_on_count(file_system, file, table, findings);
-  for (const std::size_t index : looked_at) advise_on_row(file, table, index, findings);
+  const std::vector<std::pair<std::size_t, std::size_t>> inside = packet_ids_inside_others(table);
+  for (const std::size_t index : looked_at) advise_on_row(file, table, index, inside, findings);
 }
 
 }  // namespace telvix
