@@ -25,13 +25,15 @@ std::optional<Text> reached_name(const Text& row_name) {
 }
 
 // The rows a check without a name looks at: every row in use that a command
-// line reaches, but one that an earlier row of the same name hides.
+// line of its name reaches, as the call's look-up finds it (not a row that
+// an earlier row of the same name hides).
 std::vector<std::size_t> rows_to_look_at(const NetworkTable& table) {
   std::vector<std::size_t> rows;
-  std::set<Text> seen;
   for (std::size_t i = 0; i < rows_in_use(table); ++i) {
-    if (!seen.insert(upper_case(table.entries[i].name)).second) continue;
-    if (reached_name(table.entries[i].name)) rows.push_back(i);
+    const std::optional<Text> name = reached_name(table.entries[i].name);
+    if (!name) continue;
+    const std::optional<FoundNetwork> found = find_network(table, *name);
+    if (found && found->row == i + 1) rows.push_back(i);
   }
   return rows;
 }

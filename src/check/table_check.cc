@@ -43,15 +43,14 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
   if (row.name.empty() || row.name.front() == ' ') {
     findings.push_back(finding_about(file, FindingKind::kUnreachableName, where));
   }
-  for (std::size_t earlier = 0; earlier < index; ++earlier) {
-    if (upper_case(table.entries[earlier].name) == upper_case(row.name)) {
-      findings.push_back(finding_about(file, FindingKind::kSameName,
-                                       "rows " + std::to_string(earlier + 1) + " and " +
-                                           std::to_string(index + 1) + ", " +
-                                           quoted(upper_case(row.name)) + ": row " +
-                                           std::to_string(index + 1) + " is never used"));
-      break;
-    }
+  // The row the call's look-up finds for this name: an earlier one hides it.
+  const std::optional<FoundNetwork> found = find_network(table, upper_case(row.name));
+  if (found && found->row != index + 1) {
+    findings.push_back(finding_about(file, FindingKind::kSameName,
+                                     "rows " + std::to_string(found->row) + " and " +
+                                         std::to_string(index + 1) + ", " +
+                                         quoted(upper_case(row.name)) + ": row " +
+                                         std::to_string(index + 1) + " is never used"));
   }
   for (const FlawedName& flawed : flawed_names(table, index + 1)) {
     findings.push_back(finding_about(
