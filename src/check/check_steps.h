@@ -16,9 +16,11 @@
 namespace telvix {
 
 // TELVIX.DAT as the calls loaded it: the rows `looked_at` (indexes of its
-// rows in use), each beside every row in use.
+// rows in use), each beside every row in use. The rows `told` are those
+// whose calls the check shows: their calls tell a flawed name themselves.
 void advise_on_table(FileSystem& file_system, const NetworkTable& table,
-                     const std::vector<std::size_t>& looked_at, std::vector<Finding>& findings);
+                     const std::vector<std::size_t>& looked_at,
+                     const std::vector<std::size_t>& told, std::vector<Finding>& findings);
 
 // The transfer log named by `dszlog`, as the calls loaded it (nullptr where
 // it was not loaded).

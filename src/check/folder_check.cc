@@ -93,15 +93,19 @@ FolderCheck check_folder(FileSystem& file_system, const Environment& environment
   }
 
   bool reached = false;
+  std::vector<std::size_t> told;  // the rows whose calls are shown
   for (const NetworkCalls& network : check.networks) {
     for (const CheckedCall& call : network.calls) reached = reached || reached_mailer_files(call);
+    if (const std::optional<FoundNetwork>& found = network.calls.front().report.network) {
+      told.push_back(found->row - 1);
+    }
   }
   std::vector<std::size_t> advised = looked_at;
   if (!network_name) {
     advised.clear();
     for (std::size_t i = 0; i < rows_in_use(*table); ++i) advised.push_back(i);
   }
-  advise_on_table(file_system, *table, advised, check.findings);
+  advise_on_table(file_system, *table, advised, told, check.findings);
   advise_on_transfer_log(file_system, environment_value(environment, "DSZLOG"), log,
                          check.findings);
   advise_on_mailer_files(file_system, *table, reached, check.findings);

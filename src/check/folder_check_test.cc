@@ -81,13 +81,7 @@ FolderCheck checked(Folder& folder, const std::optional<Text>& network = std::nu
   FolderCheck check = check_folder(traced, folder.environment, folder.clock, network);
   EXPECT_EQ(snapshot(folder.fs), before) << "the check changed a file";
   EXPECT_EQ(folder.fs.open_handle_count(), 0u);
-  for (const TracedFileSystem::Call& call : traced.calls()) {
-    using Kind = TracedFileSystem::Kind;
-    EXPECT_TRUE(call.kind == Kind::kLookUp || call.kind == Kind::kOpen ||
-                call.kind == Kind::kRead || call.kind == Kind::kLength || call.kind == Kind::kClose)
-        << "operation " << call.number << " on " << call.key;
-    EXPECT_EQ(call.access, FileSystem::Access::kRead) << "operation " << call.number;
-  }
+  EXPECT_EQ(first_change(traced), std::nullopt);
   return check;
 }
 
@@ -392,7 +386,7 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
   std::vector<std::string> inside = kNetworks;
   inside.insert(inside.end(), {"XHARBOUR", "RelayNode", "XHARB"});
   std::vector<std::string> flawed = kNetworks;
-  flawed[4] = "Hub\t42";
+  flawed[2] = "harb ";
 
   const Case cases[] = {
       {"a count below the rows",
@@ -423,10 +417,10 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
        table(table_with(inside)),
        {K::kPacketIdInside},
        "\"HARB.QWK\" stands in \"XHARB.QWK\", the packet of row 3, \"XHARBOUR\""},
-      {"a via name with a tab",
+      {"a packet id ending in a blank, which no call finds",
        table(table_with(flawed)),
        {K::kNameFlaw},
-       "line 8, the via name \"Hub\\t42\", holds a control character"},
+       "line 6, the packet id \"harb \", ends in blanks"},
       {"the log of LF line ends",
        [](Folder& f) {
          f.fs.add_file(path("DSZ.LOG"), z_line("Z", "C:\\PKT\\HARB.QWK", "1") + "\n" +
@@ -520,6 +514,19 @@ TEST(FolderCheckTest, WhatTheCallsTellIsNotAdvisedAgain) {
   }
   EXPECT_EQ(notes, 1u) << "the note told once for all the calls that met it:\n" << report;
   EXPECT_NE(report.find("no problems, 1 note"), std::string::npos) << report;
+
+  // A name with a control character in a row whose calls are shown: they
+  // note it themselves.
+  Folder tabbed;
+  std::vector<std::string> rows = kNetworks;
+  rows[4] = "Hub\t42";
+  tabbed.fs.add_file(path("TELVIX.DAT"), table_with(rows));
+  const FolderCheck told = checked(tabbed);
+  const std::string told_report = check_report(told, 0);
+  EXPECT_TRUE(told.findings.empty()) << told_report;
+  EXPECT_NE(told_report.find("  note: line 8 of TELVIX.DAT, the via name \"Hub\\t42\""),
+            std::string::npos)
+      << told_report;
 }
 
 // Networks the transfer log does not name are counted on one line, with how

@@ -37,7 +37,7 @@ const char* field_words(RowField field) {
 
 void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t index,
                    const std::vector<std::pair<std::size_t, std::size_t>>& packet_ids_inside,
-                   std::vector<Finding>& findings) {
+                   bool calls_told, std::vector<Finding>& findings) {
   const NetworkEntry& row = table.entries[index];
   const std::string where = "row " + std::to_string(index + 1) + ", " + quoted(row.name);
   if (row.name.empty() || row.name.front() == ' ') {
@@ -52,7 +52,8 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
                                          quoted(upper_case(row.name)) + ": row " +
                                          std::to_string(index + 1) + " is never used"));
   }
-  for (const FlawedName& flawed : flawed_names(table, index + 1)) {
+  for (const FlawedName& flawed :
+       calls_told ? std::vector<FlawedName>() : flawed_names(table, index + 1)) {
     findings.push_back(finding_about(
         file, FindingKind::kNameFlaw,
         "line " + std::to_string(flawed.line) + ", the " + field_words(flawed.field) + " " +
@@ -152,12 +153,16 @@ void advise_on_count(FileSystem& file_system, const FileLook& file, const Networ
 }  // namespace
 
 void advise_on_table(FileSystem& file_system, const NetworkTable& table,
-                     const std::vector<std::size_t>& looked_at, std::vector<Finding>& findings) {
+                     const std::vector<std::size_t>& looked_at,
+                     const std::vector<std::size_t>& told, std::vector<Finding>& findings) {
   const FileLook file = look_at(file_system, kNetworkTableFileName);
   add_name_findings(file, false, findings);
   advise_on_count(file_system, file, table, findings);
   const std::vector<std::pair<std::size_t, std::size_t>> inside = packet_ids_inside_others(table);
-  for (const std::size_t index : looked_at) advise_on_row(file, table, index, inside, findings);
+  for (const std::size_t index : looked_at) {
+    const bool calls_told = std::find(told.begin(), told.end(), index) != told.end();
+    advise_on_row(file, table, index, inside, calls_told, findings);
+  }
 }
 
 }  // namespace telvix

@@ -293,13 +293,7 @@ TEST_F(DryRunTest, TheFilesBelowAreOnlyRead) {
   TracedFileSystem traced(fs_);
   EXPECT_EQ(dry(traced, "HARBOUR B").status, kExitDone);
   ASSERT_FALSE(traced.calls().empty());
-  for (const TracedFileSystem::Call& call : traced.calls()) {
-    using Kind = TracedFileSystem::Kind;
-    EXPECT_TRUE(call.kind == Kind::kLookUp || call.kind == Kind::kOpen ||
-                call.kind == Kind::kRead || call.kind == Kind::kLength || call.kind == Kind::kClose)
-        << "operation " << call.number << " on " << call.key;
-    EXPECT_EQ(call.access, FileSystem::Access::kRead) << "operation " << call.number;
-  }
+  EXPECT_EQ(first_change(traced), std::nullopt);
   EXPECT_EQ(fs_.file_paths(), (std::vector<std::string>{"C:\\DSZ.LOG", "C:\\TELVIX.DAT"}));
 }
 

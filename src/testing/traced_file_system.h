@@ -206,4 +206,20 @@ class TracedFileSystem : public FileSystem {
   std::map<std::size_t, std::optional<std::string>> before_;
 };
 
+// The first call of the trace that could change a file (a create, a write,
+// a cut, a sync, a lock or reservation, an open for writing), told as
+// "operation N on KEY"; nullopt when every call only looked or read.
+inline std::optional<std::string> first_change(const TracedFileSystem& traced) {
+  using Kind = TracedFileSystem::Kind;
+  for (const TracedFileSystem::Call& call : traced.calls()) {
+    const bool reads = call.kind == Kind::kLookUp || call.kind == Kind::kOpen ||
+                       call.kind == Kind::kRead || call.kind == Kind::kLength ||
+                       call.kind == Kind::kClose;
+    if (!reads || call.access != FileSystem::Access::kRead) {
+      return "operation " + std::to_string(call.number) + " on " + call.key;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace telvix
