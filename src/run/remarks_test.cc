@@ -83,6 +83,35 @@ std::string changed(const std::string& name, const std::function<void(std::strin
   return bytes;
 }
 
+// What is told stays one line a message, escaped, whatever its names hold;
+// on a terminal it is broken at blanks, a command to paste kept whole.
+TEST(RemarksLinesTest, EachLineIsEscapedAndOnATerminalBrokenAtBlanks) {
+  Remarks remarks;
+  remarks.note("FD\x1b[31m.LOG\n had bytes behind its mark");
+  remarks.tell(MessageLine{"set it in the script that runs TELVIX:", "export DSZLOG='a b'"});
+  remarks.tell("a\tb\r");
+  EXPECT_EQ(remarks.lines(),
+            (Lines{"set it in the script that runs TELVIX: export DSZLOG='a b'", "a\\tb\\r",
+                   "note: FD\\x1b[31m.LOG\\n had bytes behind its mark"}));
+  EXPECT_EQ(remarks.text(),
+            "telvix: set it in the script that runs TELVIX: export DSZLOG='a b'\n"
+            "telvix: a\\tb\\r\n"
+            "telvix: note: FD\\x1b[31m.LOG\\n had bytes behind its mark\n");
+  EXPECT_EQ(remarks.text(30),
+            "telvix: set it in the script\n"
+            "telvix:   that runs TELVIX:\n"
+            "telvix:   export DSZLOG='a b'\n"
+            "telvix: a\\tb\\r\n"
+            "telvix: note: FD\\x1b[31m.LOG\\n\n"
+            "telvix:   had bytes behind its\n"
+            "telvix:   mark\n");
+  Remarks quiet(true);
+  quiet.note("a note");
+  EXPECT_EQ(quiet.text(), "");
+  EXPECT_EQ(standard_error_rows("cannot take the ids (\x7f)", 0),
+            "telvix: cannot take the ids (\\x7f)\n");
+}
+
 TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
   struct Case {
     const char* label;
@@ -160,6 +189,17 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
         "a line that ends with LF alone: TELVIX.DAT needs CR LF line ends): the packet names "
         "looked for hold it too (HARB\\n.QWK), and no transfer in the log names them; correct the "
         "line"}},
+      {"no stats: a packet id with a terminal's escape, its line ended by LF alone",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nha\x1b[2Jrb\n");
+       },
+       "HARBOUR B",
+       kExitNoStats,
+       {"the transfer log DSZ.LOG names neither HA\\x1b[2JRB\\n.QWK nor HA\\x1b[2JRB\\n.REP in the "
+        "file name of a Z line",
+        "line 6 of TELVIX.DAT, the packet id \"ha\\x1b[2Jrb\\n\", holds a control character "
+        "(\\x1b): the packet names looked for hold it too (HA\\x1b[2JRB\\n.QWK), and no transfer "
+        "in the log names them; correct the line"}},
       {"no stats: neither packet",
        [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\OTHER.QWK")); },
        "HARBOUR B",
