@@ -1,5 +1,6 @@
 #include "run/remark_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -652,21 +653,23 @@ void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals
                "first, and the run ends here");
 }
 
-void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                  const CallFiles& files) {
+void note_created(Remarks& remarks, const FileSystem& file_system,
+                  const std::vector<FileChannel::Outcome>& outcomes,
+                  const std::vector<UpdatedFile>& updated) {
   for (const FileChannel::Outcome& outcome : outcomes) {
     if (!outcome.kept || !outcome.created) continue;
-    const CallFile* file = files.mailer_file(outcome.name);
-    std::string name = file != nullptr ? first_mention(file->words) : outcome.name;
-    std::string where = "is this the name the mailer reads?";
-    if (file != nullptr && file->role == FileRole::kLastCall) {
+    const auto file = std::find_if(updated.begin(), updated.end(), [&](const UpdatedFile& each) {
+      return each.name.text == outcome.name;
+    });
+    if (file == updated.end()) continue;  // every update is one of the call's files
+    std::string where = "is this the mailer's log? line 2 of TELVIX.DAT names it";
+    if (file->role == FileRole::kLastCall) {
       where = "is this the mailer's last-call file? line 1 of TELVIX.DAT gives its suffix";
-    } else if (file != nullptr && file->role == FileRole::kHistory) {
+    } else if (file->role == FileRole::kHistory) {
       where = "is this the mailer's folder? the mailer keeps OUTBOUND.HIS in its own";
-    } else if (file != nullptr && file->role == FileRole::kMailerLog) {
-      where = "is this the mailer's log? line 2 of TELVIX.DAT names it";
     }
-    remarks.note(name + " did not exist: the call creates it (" + where + ")");
+    remarks.note(first_mention(file_words(file_system, file->name)) +
+                 " did not exist: the call creates it (" + where + ")");
   }
 }
 
@@ -692,11 +695,13 @@ void note_same_call(Remarks& remarks, const SameCall& same, const FileWords& his
 
 }  // namespace
 
-void note_history_placement(Remarks& remarks, const HistoryPlacement& placement,
-                            const FileWords& history) {
-  if (placement.same_call_before) note_same_call(remarks, *placement.same_call_before, history);
+void note_history_placement(Remarks& remarks, const FileSystem& file_system,
+                            const DosName& history_name, const HistoryPlacement& placement) {
   const std::uint32_t stray_bytes = placement.stray_bytes_covered();
   const std::uint32_t gap_bytes = placement.gap_bytes();
+  if (!placement.same_call_before && stray_bytes == 0 && gap_bytes == 0) return;
+  const FileWords history = file_words(file_system, history_name);
+  if (placement.same_call_before) note_same_call(remarks, *placement.same_call_before, history);
   if (stray_bytes == 0 && gap_bytes == 0) return;
   constexpr std::uint64_t kRecord = history_layout::kRecordLength;
   const std::uint64_t start = static_cast<std::uint64_t>(placement.number - 1) * kRecord;
@@ -713,10 +718,11 @@ void note_history_placement(Remarks& remarks, const HistoryPlacement& placement,
   remarks.note(line);
 }
 
-void note_dropped_behind_mark(Remarks& remarks, const FileWords& mailer_log,
-                              std::uint64_t dropped) {
+void note_dropped_behind_mark(Remarks& remarks, const FileSystem& file_system,
+                              const DosName& mailer_log, std::uint64_t dropped) {
   if (dropped == 0) return;
-  remarks.note(first_mention(mailer_log) + " had " + std::to_string(dropped) +
+  remarks.note(first_mention(file_words(file_system, mailer_log)) + " had " +
+               std::to_string(dropped) +
                " bytes behind its end-of-file mark (1Ah); the call's lines replace them");
 }
 
@@ -788,19 +794,19 @@ void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_
   }
 }
 
-void note_short_last_call(Remarks& remarks, const CallFile& last_call, std::size_t held,
-                          const std::vector<FileChannel::Outcome>& outcomes) {
+void note_short_last_call(Remarks& remarks, const FileSystem& file_system, const DosName& last_call,
+                          std::size_t held, const std::vector<FileChannel::Outcome>& outcomes) {
   using namespace last_call_layout;
   if (held >= kRecordLength) return;
   for (const FileChannel::Outcome& outcome : outcomes) {
-    if (last_call.name && outcome.name == last_call.name->text && outcome.created) return;
+    if (outcome.name == last_call.text && outcome.created) return;
   }
   // The fields that lie wholly or partly past the file's end.
   std::vector<std::string> restarted;
   if (held < kSecondCallCounter + 2) restarted.push_back("call counters");
   if (held < kSentCounter + 2) restarted.push_back("packet counters");
   restarted.push_back("byte totals");
-  remarks.note(first_mention(last_call.words) + " was " + std::to_string(held) +
+  remarks.note(first_mention(file_words(file_system, last_call)) + " was " + std::to_string(held) +
                " bytes, shorter than its " + std::to_string(kRecordLength) +
                "-byte record: bytes " + std::to_string(held) + "-" +
                std::to_string(kRecordLength - 1) + " read as zeros, so its " + listed(restarted) +

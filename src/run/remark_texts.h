@@ -83,17 +83,25 @@ void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& ou
 // updated, held until the updates were over.
 void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals);
 
-// The notes on a call.
-void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                  const CallFiles& files);
-void note_history_placement(Remarks& remarks, const HistoryPlacement& placement,
-                            const FileWords& history);
-void note_dropped_behind_mark(Remarks& remarks, const FileWords& mailer_log, std::uint64_t dropped);
+// The notes on a call. A file is named (which looks it up on the host) only
+// where a note tells of it.
+// A mailer file the call updated, as its step opened it.
+struct UpdatedFile {
+  FileRole role;
+  DosName name;
+};
+void note_created(Remarks& remarks, const FileSystem& file_system,
+                  const std::vector<FileChannel::Outcome>& outcomes,
+                  const std::vector<UpdatedFile>& updated);
+void note_history_placement(Remarks& remarks, const FileSystem& file_system, const DosName& history,
+                            const HistoryPlacement& placement);
+void note_dropped_behind_mark(Remarks& remarks, const FileSystem& file_system,
+                              const DosName& mailer_log, std::uint64_t dropped);
 void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                  const SearchFacts& facts);
 // A LASTCALL that held fewer bytes than its record (`held`), unless the call
 // created it (told by note_created).
-void note_short_last_call(Remarks& remarks, const CallFile& last_call, std::size_t held,
-                          const std::vector<FileChannel::Outcome>& outcomes);
+void note_short_last_call(Remarks& remarks, const FileSystem& file_system, const DosName& last_call,
+                          std::size_t held, const std::vector<FileChannel::Outcome>& outcomes);
 
 }  // namespace telvix

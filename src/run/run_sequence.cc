@@ -104,19 +104,20 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   remark_flawed_names(remarks, table, network->row, false);
   note_search(remarks, recorded, network->packet_id, facts);
 
-  // The mailer files as the notes name them, each once its step is done.
-  CallFiles updated;
-  const auto updated_file = [&updated, &channel](FileRole role) -> const CallFile& {
-    const DosName& name = *channel.newest_name();
-    updated.files.push_back(CallFile{role, name, file_words(channel.file_system(), name)});
-    return updated.files.back();
+  // The mailer files the call updates, each as its step opened it, for the
+  // notes.
+  const FileSystem& file_system = channel.file_system();
+  std::vector<UpdatedFile> updated;
+  const auto updated_file = [&updated, &channel](FileRole role) -> const DosName& {
+    updated.push_back(UpdatedFile{role, *channel.newest_name()});
+    return updated.back().name;
   };
 
   enter_section(watcher, state, section::kLastCall);
   state.failure_file_name = state.mailer_files[0];
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
-  note_short_last_call(remarks, updated_file(FileRole::kLastCall), last_call.held,
+  note_short_last_call(remarks, file_system, updated_file(FileRole::kLastCall), last_call.held,
                        channel.outcomes());
   HistoryRecord history =
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
@@ -125,15 +126,15 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   enter_section(watcher, state, section::kHistory);
   state.failure_file_name = state.mailer_files[1];
   const HistoryPlacement placement = append_history_record(channel, history);
-  note_history_placement(remarks, placement, updated_file(FileRole::kHistory).words);
+  note_history_placement(remarks, file_system, updated_file(FileRole::kHistory), placement);
 
   enter_section(watcher, state, section::kMailerLog);
   show_log_step_line(console);
   state.failure_file_name = state.mailer_files[2];
   const std::uint64_t dropped = append_log_entries(channel, host.clock, table.mailer_log_name,
                                                    last_call, *network, recorded, *captures);
-  note_dropped_behind_mark(remarks, updated_file(FileRole::kMailerLog).words, dropped);
-  note_created(remarks, channel.outcomes(), updated);
+  note_dropped_behind_mark(remarks, file_system, updated_file(FileRole::kMailerLog), dropped);
+  note_created(remarks, file_system, channel.outcomes(), updated);
   return kExitDone;
 }
 
