@@ -307,6 +307,20 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
         "history (telvix-dump still reads the old one)",
         "LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call again would "
         "count it twice there"}},
+      // A name of blanks: quoted, in the same line as the files by their
+      // host paths.
+      {"a mailer log named by blanks",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\n   \r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
+       },
+       dszlog,
+       "HARBOUR B",
+       kExitPartly,
+       {"error 64 at 300 (the mailer log): \"   \" breaks the DOS rules for a name (no * ? + , ; "
+        "= [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters); correct "
+        "line 2 of TELVIX.DAT",
+        "LASTCALL.1 and OUTBOUND.HIS hold this call; \"   \" does not: running the call again "
+        "would count it twice there"}},
       {"a mailer log in no folder",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT",
