@@ -10,19 +10,12 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 mailer=$scratch/mailer
-# told NAME [NAME=VALUE | -u NAME]... -- ARGUMENTS...: telvix in the mailer
+# told NAME COMMAND...: the command (telvix, as env runs it) in the mailer
 # folder, its standard error kept as $scratch/NAME.err.
 told() {
   local name=$1
   shift
-  local assignments=()
-  while [ "$1" != -- ]; do
-    assignments+=("$1")
-    shift
-  done
-  shift
-  (cd "$mailer" && env "${assignments[@]}" "$telvix" "$@" > /dev/null 2> "$scratch/$name.err") \
-    || true
+  (cd "$mailer" && "$@" > /dev/null 2> "$scratch/$name.err") || true
   cat "$scratch/$name.err" >> "$scratch/all.err"
 }
 : > "$scratch/all.err"
@@ -31,38 +24,38 @@ told() {
 # line of TELVIX.DAT ended by LF alone) and the via name; and DSZLOG.
 fresh_mailer
 printf '1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelay\e[31mNode\r\nha\e[2Jrb\n' > "$mailer/TELVIX.DAT"
-told flawed DSZLOG=DSZ.LOG -- HARBOUR B
+told flawed env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 grep -qF 'names neither HA\x1b[2JRB\n.QWK nor HA\x1b[2JRB\n.REP' "$scratch/flawed.err" \
   || fail "the packet id: $(cat -v "$scratch/flawed.err")"
 grep -qF 'the via name "Relay\x1b[31mNode", holds a control character (\x1b)' \
   "$scratch/flawed.err" || fail "the via name: $(cat -v "$scratch/flawed.err")"
 fresh_mailer
-told dszlog DSZLOG=$'dsz\n\e[31m.log' -- HARBOUR B
+told dszlog env DSZLOG=$'dsz\n\e[31m.log' "$telvix" HARBOUR B
 grep -qxF 'telvix: error 64 at 0 (TELVIX.DAT and the transfer log): "dsz\n\x1b[31m.log" breaks the DOS rules for a name (no * ? + , ; = [ ] | " or control character, one dot, 8.3 parts, at most 129 characters); correct DSZLOG' \
   "$scratch/dszlog.err" || fail "DSZLOG: $(cat -v "$scratch/dszlog.err")"
 
 # Without TELVIX_DRIVES: failures and notes of every kind of file; a folder
 # found on disk in lower case is named so.
 fresh_mailer
-told unset -u DSZLOG -- HARBOUR B
+told unset env -u DSZLOG "$telvix" HARBOUR B
 fresh_mailer
 rm "$mailer/LASTCALL.1" "$mailer/OUTBOUND.HIS" "$mailer/FD.LOG"
-told first DSZLOG=DSZ.LOG -- HARBOUR B
+told first env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 fresh_mailer
 chmod a-w "$mailer/FD.LOG"
-told read-only DSZLOG=DSZ.LOG -- HARBOUR B
+told read-only env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 chmod u+w "$mailer/FD.LOG"
 fresh_mailer
-told no-log DSZLOG=GONE.LOG -- HARBOUR B
-told no-folder DSZLOG='LOGS\DSZ.LOG' -- HARBOUR B
+told no-log env DSZLOG=GONE.LOG "$telvix" HARBOUR B
+told no-folder env DSZLOG='LOGS\DSZ.LOG' "$telvix" HARBOUR B
 fresh_mailer
 mkdir "$mailer/logs"
 printf '1\r\nLOGS\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n' > "$mailer/TELVIX.DAT"
-told in-logs DSZLOG=DSZ.LOG -- HARBOUR B
+told in-logs env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 fresh_mailer
 printf '\x1a....' >> "$mailer/FD.LOG"
 head -c 100 "$source_dir/examples/mailer/LASTCALL.1" > "$mailer/LASTCALL.1"
-told notes DSZLOG=DSZ.LOG -- HARBOUR B
+told notes env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 
 grep -qx "telvix: LASTCALL.1 and OUTBOUND.HIS hold this call; FD.LOG does not: running the call again would count it twice there" \
   "$scratch/read-only.err" || fail "FD.LOG read-only: $(cat "$scratch/read-only.err")"
@@ -86,7 +79,7 @@ cp "$source_dir"/examples/mailer/* "$drive/FD/"
 chmod u+w "$drive"/FD/*
 chmod a-w "$drive/FD/FD.LOG"
 mailer=$drive/FD
-told mapped TELVIX_DRIVES="C=$drive" DSZLOG='C:\FD\DSZ.LOG' -- HARBOUR B
+told mapped env TELVIX_DRIVES="C=$drive" DSZLOG='C:\FD\DSZ.LOG' "$telvix" HARBOUR B
 expected="telvix: error 75 at 300 (the mailer log): C:\\FD\\FD.LOG ($drive/FD/FD.LOG) is read-only (it has no write permission); give it write permission (chmod u+w) if it is the mailer's own
 telvix: C:\\FD\\LASTCALL.1 and C:\\FD\\OUTBOUND.HIS hold this call; C:\\FD\\FD.LOG does not: running the call again would count it twice there"
 [ "$(cat "$scratch/mapped.err")" = "$expected" ] \
