@@ -68,9 +68,9 @@ enum class FindingKind {
 
 struct FindingText {
   Severity severity;
-  const char* what;     // what is wrong
-  std::int16_t error;   // the error a call then fails with; 0: it does not fail
-  const char* remedy;   // what to do
+  const char* what;    // what is wrong
+  std::int16_t error;  // the error a call then fails with; 0: it does not fail
+  const char* remedy;  // what to do
 };
 
 const FindingText& finding_text(FindingKind kind);
@@ -85,9 +85,9 @@ struct Finding {
   std::int16_t error = 0;
 };
 
-// "C:\MAIL\FD.LOG (/srv/bbs/c/MAIL/FD.LOG): problem: <what> (<detail>); a call
-// fails with error <n>; <remedy>", as the bytes of the names make it (the
-// report escapes it).
+// "C:\MAIL\FD.LOG (/srv/bbs/c/MAIL/FD.LOG): problem (error 70): <what>
+// (<detail>); <remedy>", as the bytes of the names make it (the report
+// escapes it). The error stands only where a call fails with one.
 std::string finding_line(const Finding& finding);
 
 // "2 problems, 1 note" and the like.

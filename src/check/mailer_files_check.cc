@@ -88,8 +88,8 @@ void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& f
                        MailerFile kind, std::vector<Finding>& findings) {
   const FileLook& look = files[kind];
   if (!look.name) {
-    findings.push_back(finding_about(look, FindingKind::kBadName,
-                                     error_text(look.refusal)->meaning, look.refusal));
+    findings.push_back(finding_about(look, FindingKind::kBadName, error_text(look.refusal)->meaning,
+                                     look.refusal));
     return;
   }
   add_name_findings(look, kind == kLastCall, findings);

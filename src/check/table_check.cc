@@ -65,12 +65,11 @@ void check_row(const FileLook& file, const CheckedTable& table, std::size_t inde
   }
   constexpr std::size_t kViaKept = history_layout::kViaNameCapacity;
   if (row.via_name.size() > kViaKept) {
-    findings.push_back(
-        finding_about(file, FindingKind::kViaNameTooLong,
-                      row_number + ": " + std::to_string(row.via_name.size()) +
-                          " characters; LASTCALL drops " +
-                          cut_part(row.via_name, last_call_layout::kViaNameCapacity) +
-                          ", OUTBOUND.HIS " + cut_part(row.via_name, kViaKept)));
+    findings.push_back(finding_about(
+        file, FindingKind::kViaNameTooLong,
+        row_number + ": " + std::to_string(row.via_name.size()) + " characters; LASTCALL drops " +
+            cut_part(row.via_name, last_call_layout::kViaNameCapacity) + ", OUTBOUND.HIS " +
+            cut_part(row.via_name, kViaKept)));
   }
   if (row.packet_id.empty()) {
     findings.push_back(finding_about(file, FindingKind::kEmptyPacketId, where));
@@ -82,10 +81,9 @@ void check_row(const FileLook& file, const CheckedTable& table, std::size_t inde
     if (other == index || them.packet_id.empty()) continue;
     const Text their_packet = upper_case(them.packet_id) + ".QWK";
     if (their_packet.find(packet) != Text::npos) {
-      findings.push_back(finding_about(
-          file, FindingKind::kPacketIdInside,
-          row_number + "'s " + packet + " is in row " + std::to_string(other + 1) + "'s " +
-              their_packet));
+      findings.push_back(finding_about(file, FindingKind::kPacketIdInside,
+                                       row_number + "'s " + packet + " is in row " +
+                                           std::to_string(other + 1) + "'s " + their_packet));
     }
   }
 }
@@ -132,8 +130,8 @@ CheckedTable check_network_table(FileSystem& file_system, const std::optional<Te
   table.file = look_at(file_system, kNetworkTableFileName);
   const FileLook& file = *table.file;
   if (!file.name) {
-    findings.push_back(finding_about(file, FindingKind::kBadName,
-                                     error_text(file.refusal)->meaning, file.refusal));
+    findings.push_back(finding_about(file, FindingKind::kBadName, error_text(file.refusal)->meaning,
+                                     file.refusal));
     return table;
   }
   if (file.facts.found == HostError::kFileNotFound) {

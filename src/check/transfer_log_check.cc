@@ -66,8 +66,7 @@ std::size_t check_packet(const FileLook& log, const std::vector<CutLine>& lines,
     findings.push_back(finding_about(
         log, FindingKind::kPacketCutAway,
         "line " + std::to_string(n) + ": " + packet +
-            (drive_lost ? ", without the drive TELVIX skips"
-                        : " stands in a field TELVIX skips")));
+            (drive_lost ? ", without the drive TELVIX skips" : " stands in a field TELVIX skips")));
   }
   if (z_lines.size() > 1) {
     findings.push_back(finding_about(log, FindingKind::kPacketRepeated,

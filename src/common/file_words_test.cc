@@ -29,8 +29,8 @@ Files mail_folder() {
 }
 
 struct WordsCase {
-  const char* given;  // as TELVIX.DAT or DSZLOG gives it
-  const char* plain;  // the first mention without drives mapped
+  const char* given;   // as TELVIX.DAT or DSZLOG gives it
+  const char* plain;   // the first mention without drives mapped
   const char* mapped;  // and with them
 };
 
