@@ -87,18 +87,13 @@ grep -q '^"0" is an incorrect Number of .QWK nets' "$scratch/out" || fail "a cou
 check 1 unchanged "" DSZLOG=DSZ.LOG TELVIX_DRIVES=nonsense -- HARBOUR B
 grep -q '^telvix: TELVIX_DRIVES' "$scratch/err" || fail "TELVIX_DRIVES: $(cat "$scratch/err")"
 
-# --check: 0 without a problem, 1 with one; it never changes a file.
-in_folder() { printf 'C:%s' "$(cd "$scratch/mailer" && pwd -P | tr / '\\')\\$1"; }
-check_line() {
-  printf '%s in %s, %s, %s, %s, %s' "$1" "$(in_folder TELVIX.DAT)" "$(in_folder DSZ.LOG)" \
-    "$(in_folder LASTCALL.1)" "$(in_folder OUTBOUND.HIS)" "$(in_folder FD.LOG)"
-}
-check 0 unchanged "$(check_line "no problems, no notes")" DSZLOG=DSZ.LOG -- --check
-check 0 unchanged "$(check_line "no problems, no notes")" DSZLOG=DSZ.LOG -- --check harbour
-check 1 unchanged "$(check_line "1 problem, no notes")" DSZLOG=DSZ.LOG -- --check HAVEN
-check 1 unchanged "1 problem, no notes in $(in_folder TELVIX.DAT), $(in_folder LASTCALL.1), \
-$(in_folder OUTBOUND.HIS), $(in_folder FD.LOG)" -u DSZLOG -- --check
-grep -q '^DSZLOG: problem: DSZLOG is not set' "$scratch/out" || fail "--check: $(cat "$scratch/out")"
+# --check: 0 without a problem, 1 with one; it never changes a file. The last
+# line counts the findings and the files a call would use.
+check 0 unchanged "no problems, no notes in 5 files" DSZLOG=DSZ.LOG -- --check
+check 0 unchanged "no problems, no notes in 5 files" DSZLOG=DSZ.LOG -- --check harbour
+check 1 unchanged "1 problem, no notes in 5 files" DSZLOG=DSZ.LOG -- --check HAVEN
+check 1 unchanged "1 problem, no notes in 4 files" -u DSZLOG -- --check
+grep -q '^DSZLOG: problem (error 52): not set, or empty; export DSZLOG=' "$scratch/out" || fail "--check: $(cat "$scratch/out")"
 
 # Options: a bad one is status 2 with a message on standard error, and nothing
 # else happens.

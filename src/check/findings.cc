@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/run_error.h"
+
 namespace telvix {
 namespace {
 
@@ -12,183 +14,141 @@ struct CatalogueEntry {
 
 constexpr Severity P = Severity::kProblem;
 constexpr Severity N = Severity::kNote;
+constexpr std::int16_t kNoError = 0;
 
-// One line each; the entries stand in the order of FindingKind.
+// One line each; the entries stand in the order of FindingKind. Each finding
+// fits two rows of 80 columns with the example folder's names.
+// clang-format off
 constexpr std::array kCatalogue = {
     CatalogueEntry{FindingKind::kTableMissing,
-                   {P, "TELVIX.DAT is missing: every call fails with \"TELVIX.DAT not found\"",
-                    "write TELVIX.DAT in the folder TELVIX runs in"}},
-    CatalogueEntry{
-        FindingKind::kTableUnusable,
-        {P, "TELVIX.DAT cannot be read", "make it a plain file that this user may read"}},
+                   {P, "missing", error::kFileNotFound,
+                    "write it, or run TELVIX in the folder that holds it"}},
+    CatalogueEntry{FindingKind::kTableUnusable,
+                   {P, "cannot be read", error::kPathFileAccessError,
+                    "make it a plain file that this user may read"}},
     CatalogueEntry{FindingKind::kTableLineEnds,
-                   {P, "lines not ended by CR LF: a file of LF line ends is one line to TELVIX",
-                    "save it with DOS line ends (CR LF)"}},
-    CatalogueEntry{
-        FindingKind::kTableLineFails,
-        {P, "a line a call cannot read (longer than 32,766 bytes): every call fails there",
-         "shorten the line"}},
+                   {P, "lines ended by LF alone, which TELVIX reads as one line",
+                    error::kInputPastEnd, "save it with DOS line ends (CR LF)"}},
+    CatalogueEntry{FindingKind::kTableLineFails,
+                   {P, "a line longer than 32,766 bytes", kNoError, "shorten the line"}},
     CatalogueEntry{FindingKind::kTableTooShort,
-                   {P, "fewer than three lines: every call fails with error 62",
-                    "write the last-call suffix, the mailer log's name and the count of "
-                    "networks on lines 1 to 3"}},
+                   {P, "fewer than three lines", error::kInputPastEnd,
+                    "lines 1 to 3 are LASTCALL's suffix, the mailer log, the count"}},
     CatalogueEntry{FindingKind::kCountZero,
-                   {P, "the count of networks on line 3 reads as zero: every call stops there",
-                    "write the number of networks on line 3"}},
+                   {P, "the count of networks on line 3 reads as zero, so calls stop there",
+                    kNoError, "write the number of networks there"}},
     CatalogueEntry{FindingKind::kCountFails,
-                   {P, "the count of networks on line 3 makes every call fail",
-                    "write the number of networks (1 to 5461) on line 3"}},
+                   {P, "a count of networks on line 3 that a call refuses", kNoError,
+                    "write the number of networks, 1 to 5,461"}},
     CatalogueEntry{FindingKind::kCountBelowRows,
-                   {P,
-                    "the count is smaller than the networks that follow: rows past it are "
-                    "never read",
-                    "set the count on line 3 to the number of networks"}},
+                   {P, "a count below the networks that follow: calls skip the rest", kNoError,
+                    "set it to the number of networks"}},
     CatalogueEntry{FindingKind::kCountBeyondRows,
-                   {P,
-                    "the count is larger than the networks that follow: every call fails "
-                    "with error 62",
-                    "set the count on line 3 to the number of networks, or add the missing "
-                    "ones (three lines each)"}},
+                   {P, "a count above the networks that follow", error::kInputPastEnd,
+                    "set it to the number of networks, or add the missing ones"}},
     CatalogueEntry{FindingKind::kSameName,
-                   {P, "two networks have the same name to the command line: the first wins",
+                   {P, "two networks of one name: a call takes the first", kNoError,
                     "give each network its own name"}},
     CatalogueEntry{FindingKind::kUnreachableName,
-                   {P, "a network name that no command line can reach",
-                    "write the name without leading blanks, and not empty"}},
+                   {P, "a network name that no command line reaches", kNoError,
+                    "write it without leading blanks, and not empty"}},
     CatalogueEntry{FindingKind::kNameTooLong,
-                   {P,
-                    "a network name longer than the records keep (30 characters): the "
-                    "mailer shows it cut",
-                    "shorten the name to 30 characters"}},
+                   {P, "a network name longer than the 30 characters the records keep",
+                    kNoError, "shorten it to 30 characters"}},
     CatalogueEntry{FindingKind::kViaNameTooLong,
-                   {P,
-                    "a via name longer than the records keep (40 in LASTCALL, 38 in "
-                    "OUTBOUND.HIS): the mailer shows it cut",
-                    "shorten the via name to 38 characters"}},
+                   {P, "a via name too long for the records", kNoError, "keep it to 38 characters"}},
     CatalogueEntry{FindingKind::kEmptyPacketId,
-                   {P,
-                    "an empty packet id: any .QWK or .REP in the transfer log counts as "
-                    "this network's",
-                    "write the packet id (the base name of the network's packets)"}},
+                   {P, "an empty packet id: any .QWK or .REP counts as this network's",
+                    kNoError, "write the packet id"}},
     CatalogueEntry{FindingKind::kPacketIdInside,
-                   {P,
-                    "a packet id that stands inside another network's packet name: a call "
-                    "may take that network's transfer",
-                    "give the networks packet ids that do not stand inside one another"}},
+                   {P, "a packet id inside another network's packet", kNoError,
+                    "give each an id that no other packet holds"}},
     CatalogueEntry{FindingKind::kNoSuchNetwork,
-                   {P, "no network of this name: a call stops with \"Network not found\"",
-                    "use a name that TELVIX.DAT holds, or add the network"}},
+                   {P, "no such network", kNoError, "use a name it holds, or add the network"}},
     CatalogueEntry{FindingKind::kDszlogUnset,
-                   {P, "DSZLOG is not set or empty: every call fails with error 52",
-                    "set DSZLOG to the transfer log's name, as SET DSZLOG=C:\\PKT\\DSZ.LOG, "
-                    "for the transfer program and TELVIX alike"}},
+                   {P, "not set, or empty", error::kBadFileNameOrNumber,
+                    "export DSZLOG='C:\\FD\\DSZ.LOG' in the script that runs TELVIX, and SET "
+                    "it under DOS for the transfer program"}},
     CatalogueEntry{FindingKind::kLogMissing,
-                   {P, "the transfer log is missing: a call now fails with \"not found\"",
-                    "run the check after a transfer, or set DSZLOG to where the transfer "
-                    "program writes its log"}},
-    CatalogueEntry{
-        FindingKind::kLogUnusable,
-        {P, "the transfer log cannot be read", "make it a plain file that this user may read"}},
+                   {P, "the transfer log is missing", error::kFileNotFound,
+                    "check after a transfer, or correct DSZLOG"}},
+    CatalogueEntry{FindingKind::kLogUnusable,
+                   {P, "the transfer log cannot be read", error::kPathFileAccessError,
+                    "make it a plain file that this user may read"}},
     CatalogueEntry{FindingKind::kLogEmpty,
-                   {P, "the transfer log holds no line: a call fails with error 62",
+                   {P, "the transfer log holds no line", error::kInputPastEnd,
                     "run the check after a transfer"}},
     CatalogueEntry{FindingKind::kLogLineEnds,
-                   {P, "lines not ended by CR LF: TELVIX takes lines of LF line ends as one",
-                    "have the transfer program write its log under DOS, with CR LF line ends"}},
+                   {P, "lines ended by LF alone, which TELVIX reads as one line", kNoError,
+                    "let the transfer program write it under DOS"}},
     CatalogueEntry{FindingKind::kLogLinesFail,
-                   {P,
-                    "a line longer than 32,766 bytes, or more than 16,383 lines: every call "
-                    "fails as it reads the log",
-                    "empty the transfer log (delete or move it) before each call"}},
+                   {P, "a line longer than 32,766 bytes, or more than 16,383 lines", kNoError,
+                    "empty the transfer log before each call"}},
     CatalogueEntry{FindingKind::kLineCutsFail,
-                   {P,
-                    "a line the search examines cannot be cut into its fields: a call "
-                    "fails there",
-                    "delete or move the transfer log before each call"}},
+                   {P, "a line the search reads cannot be taken apart", kNoError,
+                    "empty the transfer log before each call"}},
     CatalogueEntry{FindingKind::kPacketCutAway,
-                   {P,
-                    "a packet named where the cuts of the line lose it: a call does not "
-                    "find it there",
-                    "TELVIX needs the name with its drive; have the transfer program write "
-                    "full names"}},
+                   {P, "a packet named where TELVIX does not look", kNoError,
+                    "name packets with their drive"}},
     CatalogueEntry{FindingKind::kPacketRepeated,
-                   {P,
-                    "a packet named on more than one Z line: the log holds earlier calls, "
-                    "and a call may count an old transfer again",
-                    "empty the transfer log (delete or move it) before each call"}},
+                   {P, "a packet on more than one Z line: the log holds earlier calls",
+                    kNoError, "empty the transfer log before each call"}},
     CatalogueEntry{FindingKind::kNewerOtherLetter,
-                   {P,
-                    "a newer line of another code letter names a packet after the Z line a "
-                    "call would record: that transfer failed, and the older one is counted",
-                    "empty the transfer log before each call, and do not record this one"}},
+                   {P, "a failed transfer after the one recorded", kNoError,
+                    "do not record it; empty the log before each call"}},
     CatalogueEntry{FindingKind::kBadName,
-                   {P, "a name that TELVIX refuses: every call fails",
-                    "correct the name in TELVIX.DAT or DSZLOG"}},
+                   {P, "a name that TELVIX refuses", kNoError,
+                    "correct it in TELVIX.DAT or DSZLOG"}},
     CatalogueEntry{FindingKind::kFolderMissing,
-                   {P, "a folder on its path is missing: a call fails with error 76",
+                   {P, "a folder on its path is missing", error::kPathNotFound,
                     "create the folder, or correct the name"}},
     CatalogueEntry{FindingKind::kNinthCharacter,
-                   {P,
-                    "a name of nine or more characters without a dot: TELVIX makes the "
-                    "ninth an extension, DOS programs drop it",
+                   {P, "nine characters or more without a dot: DOS drops the ninth", kNoError,
                     "write the name in 8.3 form"}},
     CatalogueEntry{FindingKind::kCaseTwin,
-                   {P,
-                    "its folder holds host names that differ only in letter case: the "
-                    "emulator may take either, and a call refuses both",
-                    "keep one of them"}},
+                   {P, "host names that differ only in case: the emulator may take either",
+                    error::kPathFileAccessError, "keep one of them"}},
     CatalogueEntry{FindingKind::kLongHostName,
-                   {P,
-                    "its folder holds it under a long host name, which the emulator shows "
-                    "under a made-up ~ name: a call does not use it",
-                    "rename the host file to its 8.3 name"}},
+                   {P, "held under a long host name, which the emulator shows as a ~ name",
+                    kNoError, "rename the host file to its 8.3 name"}},
     CatalogueEntry{FindingKind::kStrayCopy,
-                   {P,
-                    "a stray copy that an earlier TELVIX made under the name with trailing "
-                    "blanks: calls recorded there are missing from the mailer's file",
-                    "merge its records into the mailer's file by hand, then delete it"}},
+                   {P, "a stray copy, named with blanks by an older TELVIX", kNoError,
+                    "merge its records into this file, then delete it"}},
     CatalogueEntry{FindingKind::kMissingInUse,
-                   {P,
-                    "missing, although the folder shows the mailer in use: a call would "
-                    "create a file the mailer does not read",
-                    "check the name in TELVIX.DAT (line 1: the suffix, line 2: the mailer log)"}},
+                   {P, "missing, though the mailer is in use here", kNoError,
+                    "check lines 1 and 2 of TELVIX.DAT"}},
+    CatalogueEntry{FindingKind::kHistoryMissingInUse,
+                   {P, "missing, though the mailer is in use here", kNoError,
+                    "run TELVIX in the mailer's folder"}},
     CatalogueEntry{FindingKind::kMissingFirstCall,
-                   {N, "missing: the first call creates it", "nothing, if this is a new setup"}},
+                   {N, "missing: the first call creates it", kNoError,
+                    "nothing, if this is a new setup"}},
     CatalogueEntry{FindingKind::kNotRegular,
-                   {P, "not a plain file: a call fails with error 75",
+                   {P, "not a plain file", error::kPathFileAccessError,
                     "remove what stands under this name, or correct the name"}},
     CatalogueEntry{FindingKind::kNotReadable,
-                   {P, "this user may not read it: a call fails with error 75",
-                    "run TELVIX as the mailer's user, or give this user read permission"}},
+                   {P, "this user may not read it", error::kPathFileAccessError,
+                    "run TELVIX as the mailer's user, or let this user read it"}},
     CatalogueEntry{FindingKind::kNotWritable,
-                   {P, "this user may not write it: a call fails with error 75",
+                   {P, "this user may not write it", error::kPathFileAccessError,
                     "run TELVIX as the mailer's user, or clear the read-only setting"}},
     CatalogueEntry{FindingKind::kLocked,
-                   {P,
-                    "another program holds a lock on it now: a call would wait, then fail "
-                    "with error 70",
-                    "run TELVIX when the mailer has let the file go"}},
+                   {P, "another program holds a lock on it now", error::kPermissionDenied,
+                    "run TELVIX once the mailer lets it go"}},
     CatalogueEntry{FindingKind::kLastCallShort,
-                   {P,
-                    "shorter than one 224-byte record: the mailer's bytes past its end read "
-                    "as zeros",
-                    "check that this is the mailer's last-call file (line 1 of TELVIX.DAT)"}},
+                   {P, "shorter than its 224-byte record: the rest reads as zeros", kNoError,
+                    "is it the mailer's? line 1 of TELVIX.DAT gives its suffix"}},
     CatalogueEntry{FindingKind::kHistoryPartial,
-                   {P,
-                    "not a whole number of 102-byte records: the next record does not go "
-                    "right behind the last one",
-                    "cut the file back to its whole records, from a backup or by hand"}},
+                   {P, "not a whole number of 102-byte records", kNoError,
+                    "cut it back to its whole records"}},
     CatalogueEntry{FindingKind::kLogBytesBehindMark,
-                   {P,
-                    "bytes behind a 1Ah end mark: the next call writes from the mark on "
-                    "and drops them",
-                    "remove the mark, or keep a copy of the bytes behind it"}},
+                   {P, "bytes behind a 1Ah end mark, which the next call drops", kNoError,
+                    "remove the mark, or keep a copy of them"}},
     CatalogueEntry{FindingKind::kLogMarkHidesEnd,
-                   {P,
-                    "a 1Ah end mark far before the end: a call appends behind it, where no "
-                    "DOS program reads",
-                    "remove the mark"}},
+                   {P, "a 1Ah end mark far before the end: DOS programs read no line after it",
+                    kNoError, "remove the mark"}},
 };
+// clang-format on
 
 // Each entry stands at its kind's place, so that a kind finds its words at once.
 constexpr bool catalogue_in_order() {
@@ -209,7 +169,10 @@ std::string finding_line(const Finding& finding) {
   const FindingText& text = finding_text(finding.kind);
   std::string line = finding.file;
   if (!finding.host_path.empty()) line += " (" + finding.host_path + ")";
-  line += text.severity == Severity::kProblem ? ": problem: " : ": note: ";
+  line += text.severity == Severity::kProblem ? ": problem" : ": note";
+  const std::int16_t error = finding.error != 0 ? finding.error : text.error;
+  if (error != 0) line += " (error " + std::to_string(error) + ")";
+  line += ": ";
   line += text.what;
   if (!finding.detail.empty()) line += " (" + finding.detail + ")";
   line += "; ";

@@ -1,9 +1,11 @@
 // What `telvix --check` can find, each with its words in one place: what is
-// wrong and what to do. (A call's own causes and remedies are worded in
-// run/remark_texts.cc, which stands above the check and cannot use it.)
+// wrong, the error a call then fails with, and what to do. (A call's own
+// causes and remedies are worded in run/remark_texts.cc; the error numbers'
+// meanings, which both quote, in common/error_texts.h.)
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ enum class FindingKind {
   kStrayCopy,
   // The mailer files
   kMissingInUse,
+  kHistoryMissingInUse,
   kMissingFirstCall,
   kNotRegular,
   kNotReadable,
@@ -66,6 +69,7 @@ enum class FindingKind {
 struct FindingText {
   Severity severity;
   const char* what;    // what is wrong
+  std::int16_t error;  // the error a call then fails with; 0: it does not fail
   const char* remedy;  // what to do
 };
 
@@ -73,12 +77,17 @@ const FindingText& finding_text(FindingKind kind);
 
 struct Finding {
   FindingKind kind;
-  std::string file;       // the DOS name (or the setting) it concerns
+  std::string file;       // the file as the sysop knows it (common/file_words.h), or the setting
   std::string host_path;  // where drive letters are mapped; "" otherwise
   std::string detail;     // the particulars: a line, a name, a count; may be ""
+  // The error a call fails with, where a rule of the call's returned it; 0:
+  // the kind's own.
+  std::int16_t error = 0;
 };
 
-// "C:\MAIL\FD.LOG (/srv/bbs/c/MAIL/FD.LOG): problem: <what> (<detail>); <remedy>"
+// "C:\MAIL\FD.LOG (/srv/bbs/c/MAIL/FD.LOG): problem (error 70): <what>
+// (<detail>); <remedy>", as the bytes of the names make it (the report
+// escapes it). The error stands only where a call fails with one.
 std::string finding_line(const Finding& finding);
 
 // "2 problems, 1 note" and the like.

@@ -2,6 +2,8 @@
 
 #include "check/check_steps.h"
 #include "common/environment_value.h"
+#include "common/message_rows.h"
+#include "common/shown_text.h"
 
 namespace telvix {
 
@@ -21,17 +23,16 @@ FolderCheck check_folder(FileSystem& file_system, const Environment& environment
   return check;
 }
 
-std::string check_report(const FolderCheck& check) {
+std::string check_report(const FolderCheck& check, std::size_t width) {
+  const auto rows = [width](const std::string& line) {
+    return message_rows("", MessageLine{shown(line), ""}, width);
+  };
   std::string report;
-  for (const Finding& finding : check.findings) report += finding_line(finding) + "\n";
-  report += count_line(check.findings);
-  if (!check.files.empty()) {
-    report += " in ";
-    for (std::size_t i = 0; i < check.files.size(); ++i) {
-      report += (i > 0 ? ", " : "") + check.files[i];
-    }
-  }
-  return report + "\n";
+  for (const Finding& finding : check.findings) report += rows(finding_line(finding));
+  std::string counted = count_line(check.findings);
+  const std::size_t files = check.files.size();
+  if (files > 0) counted += " in " + std::to_string(files) + (files == 1 ? " file" : " files");
+  return report + rows(counted);
 }
 
 }  // namespace telvix

@@ -3,6 +3,7 @@
 // TELVIX.DAT, the transfer log and the three mailer files.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ struct FolderCheck {
 FolderCheck check_folder(FileSystem& file_system, const Environment& environment,
                          const std::optional<Text>& network_name);
 
-// One line per finding, then the line that counts them and names the files.
-std::string check_report(const FolderCheck& check);
+// One line per finding, then the line that counts them and the files, each
+// escaped; on a terminal of `width` columns (0: none) broken at blanks into
+// rows, the rows after the first led by two blanks.
+std::string check_report(const FolderCheck& check, std::size_t width = 0);
 
 }  // namespace telvix

@@ -60,9 +60,7 @@ class FolderCheckHostTest : public HostFolderFixture {
 TEST_F(FolderCheckHostTest, TheExampleFolderUnderAMappedDriveGivesNoFinding) {
   const FolderCheck result = check();
   EXPECT_TRUE(result.findings.empty()) << check_report(result);
-  EXPECT_EQ(check_report(result),
-            "no problems, no notes in C:\\MAIL\\TELVIX.DAT, C:\\MAIL\\DSZ.LOG, "
-            "C:\\MAIL\\LASTCALL.1, C:\\MAIL\\OUTBOUND.HIS, C:\\MAIL\\FD.LOG\n");
+  EXPECT_EQ(check_report(result), "no problems, no notes in 5 files\n");
 }
 
 TEST_F(FolderCheckHostTest, HostNamesOfOneDosNameDifferingInCaseAreAProblem) {
@@ -72,8 +70,8 @@ TEST_F(FolderCheckHostTest, HostNamesOfOneDosNameDifferingInCaseAreAProblem) {
       << check_report(result);
   EXPECT_EQ(result.findings[0].host_path, at("drive_c/MAIL/FD.LOG"));
   EXPECT_NE(check_report(result).find("C:\\MAIL\\FD.LOG (" + at("drive_c/MAIL/FD.LOG") +
-                                      "): problem: its folder holds host names that differ only "
-                                      "in letter case"),
+                                      "): problem (error 75): host names that differ only in "
+                                      "case"),
             std::string::npos)
       << check_report(result);
   EXPECT_NE(check_report(result).find("(\"FD.LOG\" and \"fd.log\")"), std::string::npos);
@@ -83,7 +81,7 @@ TEST_F(FolderCheckHostTest, ALongHostNameIsNotTheFileTheMailerSees) {
   std::filesystem::rename(at("drive_c/MAIL/OUTBOUND.HIS"), at("drive_c/MAIL/Outbound.History"));
   const FolderCheck result = check();
   EXPECT_EQ(kinds_of(result),
-            (std::set<FindingKind>{FindingKind::kLongHostName, FindingKind::kMissingInUse}))
+            (std::set<FindingKind>{FindingKind::kLongHostName, FindingKind::kHistoryMissingInUse}))
       << check_report(result);
   EXPECT_NE(check_report(result).find("(\"Outbound.History\")"), std::string::npos)
       << check_report(result);

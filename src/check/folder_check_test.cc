@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_rows.h"
 #include "testing/example_mailer.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -74,6 +76,16 @@ FolderCheck checked(Folder& folder, const std::optional<Text>& network = std::nu
   return check;
 }
 
+// Each finding, broken at blanks as a terminal of 80 columns shows it, takes
+// at most two rows: so a sysop reads it at a glance.
+void expect_findings_fit_two_rows(const FolderCheck& check) {
+  for (const Finding& finding : check.findings) {
+    const std::string line = finding_line(finding);
+    const std::string rows = message_rows("", MessageLine{line, ""}, 80);
+    EXPECT_LE(std::count(rows.begin(), rows.end(), '\n'), 2) << rows;
+  }
+}
+
 std::set<FindingKind> kinds_of(const FolderCheck& check) {
   std::set<FindingKind> kinds;
   for (const Finding& finding : check.findings) kinds.insert(finding.kind);
@@ -86,9 +98,7 @@ TEST(FolderCheckTest, TheExampleFolderGivesNoFinding) {
        {std::optional<Text>(), std::optional<Text>("harbour"), std::optional<Text>("FIDOQWK")}) {
     const FolderCheck check = checked(folder, network);
     EXPECT_TRUE(check.findings.empty()) << check_report(check);
-    EXPECT_EQ(check_report(check),
-              "no problems, no notes in C:\\MAIL\\TELVIX.DAT, C:\\MAIL\\DSZ.LOG, "
-              "C:\\MAIL\\LASTCALL.1, C:\\MAIL\\OUTBOUND.HIS, C:\\MAIL\\FD.LOG\n");
+    EXPECT_EQ(check_report(check), "no problems, no notes in 5 files\n");
   }
 }
 
@@ -102,10 +112,11 @@ TEST(FolderCheckTest, AFirstRunFolderGivesNotesOnly) {
   for (const Finding& finding : check.findings) {
     EXPECT_EQ(finding.kind, FindingKind::kMissingFirstCall);
   }
-  EXPECT_EQ(finding_line(check.findings[0]),
-            "C:\\MAIL\\LASTCALL.1: note: missing: the first call creates it; nothing, if this "
-            "is a new setup");
-  EXPECT_NE(check_report(check).find("\nno problems, 3 notes in "), std::string::npos);
+  EXPECT_EQ(
+      finding_line(check.findings[0]),
+      "LASTCALL.1: note: missing: the first call creates it; nothing, if this is a new setup");
+  EXPECT_NE(check_report(check).find("\nno problems, 3 notes in 5 files\n"), std::string::npos);
+  expect_findings_fit_two_rows(check);
 }
 
 // Each case makes one mistake in the example folder; the check finds it, and
@@ -139,7 +150,8 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"TELVIX.DAT missing",
        [](Folder& f) { f.fs.remove_file(path("TELVIX.DAT")); },
        {K::kTableMissing},
-       "TELVIX.DAT is missing"},
+       "TELVIX.DAT: problem (error 53): missing; write it, or run TELVIX in the folder that "
+       "holds it"},
       {"TELVIX.DAT unreadable",
        [](Folder& f) { f.fs.set_unreadable(path("TELVIX.DAT"), true); },
        {K::kTableUnusable},
@@ -152,15 +164,16 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"a line too long for a call",
        table(table_with({"HARBOUR", std::string(32767, 'V'), "harb"})),
        {K::kTableLineFails},
-       "(line 5: error 5)"},
+       "TELVIX.DAT: problem (error 5): a line longer than 32,766 bytes (line 5)"},
       {"a line too long past the rows a call reads",
        table(table_with(kNetworks, "1") + std::string(32767, 'x') + "\r\n"),
        {K::kCountBelowRows},
-       "the count reads 1, 2 networks follow"},
+       "(1 for 2 networks)"},
       {"a transfer-log line too long for a call",
        [](Folder& f) { f.append_to_log(std::string(40000, 'x')); },
        {K::kLogLinesFail},
-       "(line 5: error 5)"},
+       "DSZ.LOG: problem (error 5): a line longer than 32,766 bytes, or more than 16,383 lines "
+       "(line 5)"},
       {"a transfer log of more lines than a call takes",
        [](Folder& f) {
          std::string log = *f.fs.contents(path("DSZ.LOG"));
@@ -169,32 +182,36 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
          f.fs.add_file(path("DSZ.LOG"), log);
        },
        {K::kLogLinesFail},
-       "(16384 lines: error 9)"},
+       "problem (error 9): a line longer than 32,766 bytes, or more than 16,383 lines (16384 "
+       "lines)"},
       {"a count of none",
        table(table_with(kNetworks, "none")),
        {K::kCountZero},
-       "line 3 is \"none\""},
+       "line 3 reads as zero, so calls stop there (\"none\")"},
       {"a count past 16 bits",
        table(table_with(kNetworks, "40000")),
        {K::kCountFails},
-       "\"40000\": error 6"},
-      {"a negative count", table(table_with(kNetworks, "-1")), {K::kCountFails}, "error 9"},
+       "problem (error 6): a count of networks on line 3 that a call refuses (\"40000\")"},
+      {"a negative count",
+       table(table_with(kNetworks, "-1")),
+       {K::kCountFails},
+       "problem (error 9): a count of networks on line 3 that a call refuses (\"-1\")"},
       {"a count with a bad type letter",
        table(table_with(kNetworks, "1.5%")),
        {K::kCountFails},
-       "error 13"},
+       "(error 13): a count of networks on line 3 that a call refuses (\"1.5%\")"},
       {"a count below the rows",
        table(table_with(kNetworks, "1")),
        {K::kCountBelowRows},
-       "the count reads 1, 2 networks follow"},
+       "problem: a count below the networks that follow: calls skip the rest (1 for 2 networks)"},
       {"a count beyond the rows",
        table(table_with(kNetworks, "3")),
        {K::kCountBeyondRows},
-       "the count reads 3, 2 networks follow"},
+       "problem (error 62): a count above the networks that follow (3 for 2 networks)"},
       {"two networks of one name",
        table(table_with(same_name)),
        {K::kSameName},
-       "rows 1 and 2, \"HARBOUR\": row 2 is never used"},
+       "a call takes the first (rows 1 and 2, \"HARBOUR\")"},
       {"a leading blank",
        table(table_with(leading_blank)),
        {K::kUnreachableName},
@@ -206,7 +223,7 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"a long via name",
        table(table_with(long_via)),
        {K::kViaNameTooLong},
-       "43 characters; LASTCALL cuts \"SEA\", OUTBOUND.HIS cuts \"H SEA\""},
+       "43 characters; LASTCALL drops \"SEA\", OUTBOUND.HIS \"H SEA\""},
       {"an empty packet id",
        table(table_with(empty_id)),
        {K::kEmptyPacketId, K::kPacketRepeated},
@@ -214,16 +231,17 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"a packet id inside another",
        table(table_with(inside)),
        {K::kPacketIdInside},
-       "\"HARB.QWK\" stands in \"XHARB.QWK\", the packet of row 3, \"XHARBOUR\""},
+       "(row 1's HARB.QWK is in row 3's XHARB.QWK)"},
       {"no such network",
        [](Folder&) {},
        {K::kNoSuchNetwork},
-       "\"HAVEN\"; TELVIX.DAT holds \"HARBOUR\", \"FIDOQWK\"",
+       "no such network (\"HAVEN\"; it holds \"HARBOUR\", \"FIDOQWK\")",
        Text("haven")},
       {"DSZLOG unset",
        [](Folder& f) { f.environment = FakeEnvironment(); },
        {K::kDszlogUnset},
-       "DSZLOG: problem: DSZLOG is not set"},
+       "DSZLOG: problem (error 52): not set, or empty; export DSZLOG='C:\\FD\\DSZ.LOG' in the "
+       "script that runs TELVIX, and SET it under DOS for the transfer program"},
       {"DSZLOG empty",
        [](Folder& f) { f.environment = FakeEnvironment({"DSZLOG="}); },
        {K::kDszlogUnset},
@@ -231,7 +249,7 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"the log missing",
        [](Folder& f) { f.fs.remove_file(path("DSZ.LOG")); },
        {K::kLogMissing},
-       "C:\\MAIL\\DSZ.LOG: problem: the transfer log is missing"},
+       "DSZ.LOG: problem (error 53): the transfer log is missing"},
       {"the log unreadable",
        [](Folder& f) { f.fs.set_unreadable(path("DSZ.LOG"), true); },
        {K::kLogUnusable},
@@ -254,12 +272,11 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"a newest line the cuts fail on",
        [](Folder& f) { f.append_to_log("Z  1234"); },
        {K::kLineCutsFail},
-       "(line 5: error 5)"},
+       "problem (error 5): a line the search reads cannot be taken apart (line 5)"},
       {"a packet without its drive",
        [](Folder& f) { f.append_to_log(z_line("Z", "HARB.QWK", "1177")); },
        {K::kPacketCutAway},
-       "line 5: no drive before HARB.QWK, so its first two characters are cut; write it as "
-       "C:\\PKT\\HARB.QWK"},
+       "(line 5: HARB.QWK, without the drive TELVIX skips)"},
       {"a packet in the speed field",
        [](Folder& f) {
          f.append_to_log(
@@ -267,7 +284,7 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
              "C:\\PKT\\OTHER.ZIP 1");
        },
        {K::kPacketCutAway},
-       "line 5: HARB.REP stands in a field the cuts drop"},
+       "(line 5: HARB.REP stands in a field TELVIX skips)"},
       {"an earlier call's line",
        [](Folder& f) {
          f.fs.add_file(path("DSZ.LOG"), crlf_lines({z_line("Z", "C:\\PKT\\HARB.REP", "1231")}) +
@@ -289,50 +306,50 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"a mailer log name the rule refuses",
        table(table_with(kNetworks, "", "1", "FD|.LOG")),
        {K::kBadName},
-       "FD|.LOG: problem: a name that TELVIX refuses: every call fails (error 64)"},
+       "\"FD|.LOG\": problem (error 64): a name that TELVIX refuses (a file name that DOS "
+       "refuses)"},
       {"a mailer log in a missing folder",
        table(table_with(kNetworks, "", "1", "C:\\NOWHERE\\FD.LOG")),
        {K::kFolderMissing},
-       "C:\\NOWHERE\\FD.LOG: problem: a folder on its path is missing"},
+       "/NOWHERE/FD.LOG: problem (error 76): a folder on its path is missing"},
       {"a mailer log name of nine characters",
        [](Folder& f) {
          f.fs.add_file(path("TELVIX.DAT"), table_with(kNetworks, "", "1", "MAILERLOGS"));
          f.fs.add_file(path("MAILERLO.GS"), example_file("FD.LOG"));
        },
        {K::kNinthCharacter},
-       "C:\\MAIL\\MAILERLO.GS: problem: a name of nine or more"},
+       "MAILERLO.GS: problem: nine characters or more without a dot"},
       {"a stray copy with a trailing blank",
        [](Folder& f) { f.fs.add_file(path("LASTCALL.1 "), example_file("LASTCALL.1")); },
        {K::kStrayCopy},
-       "C:\\MAIL\\LASTCALL.1: problem: a stray copy that an earlier TELVIX"},
+       "LASTCALL.1: problem: a stray copy, named with blanks by an older TELVIX"},
       {"the suffix of another LASTCALL",
        table(table_with(kNetworks, "", "2")),
        {K::kMissingInUse},
-       "(found: LASTCALL.1, C:\\MAIL\\OUTBOUND.HIS, C:\\MAIL\\FD.LOG)"},
+       "(found: LASTCALL.1, OUTBOUND.HIS, FD.LOG)"},
       {"a mailer log of another name",
        table(table_with(kNetworks, "", "1", "MAILER.LOG")),
        {K::kMissingInUse},
-       "C:\\MAIL\\MAILER.LOG: problem: missing, although the folder shows "
-       "the mailer in use"},
+       "MAILER.LOG: problem: missing, though the mailer is in use here"},
       {"a folder as the mailer log",
        [](Folder& f) {
          f.fs.remove_file(path("FD.LOG"));
          f.fs.add_folder(path("FD.LOG"));
        },
        {K::kNotRegular},
-       "C:\\MAIL\\FD.LOG: problem: not a plain file"},
+       "FD.LOG: problem (error 75): not a plain file"},
       {"LASTCALL unreadable",
        [](Folder& f) { f.fs.set_unreadable(path("LASTCALL.1"), true); },
        {K::kNotReadable},
-       "C:\\MAIL\\LASTCALL.1: problem: this user may not read it"},
+       "LASTCALL.1: problem (error 75): this user may not read it"},
       {"OUTBOUND.HIS read-only",
        [](Folder& f) { f.fs.set_read_only(path("OUTBOUND.HIS"), true); },
        {K::kNotWritable},
-       "C:\\MAIL\\OUTBOUND.HIS: problem: this user may not write it"},
+       "OUTBOUND.HIS: problem (error 75): this user may not write it"},
       {"FD.LOG locked",
        [](Folder& f) { f.fs.set_locked(path("FD.LOG"), true); },
        {K::kLocked},
-       "C:\\MAIL\\FD.LOG: problem: another program holds a lock on it now"},
+       "FD.LOG: problem (error 70): another program holds a lock on it now"},
       {"a short LASTCALL",
        [](Folder& f) {
          f.fs.add_file(path("LASTCALL.1"), example_file("LASTCALL.1").substr(0, 100));
@@ -342,13 +359,13 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       {"a history with stray bytes",
        [](Folder& f) { f.fs.add_file(path("OUTBOUND.HIS"), example_file("OUTBOUND.HIS") + "xyz"); },
        {K::kHistoryPartial},
-       "(207 bytes: 2 records and 3 bytes; the next record goes at byte 204)"},
+       "(207 bytes; the next record goes to byte 204)"},
       {"a history past half a record",
        [](Folder& f) {
          f.fs.add_file(path("OUTBOUND.HIS"), example_file("OUTBOUND.HIS") + std::string(60, 'x'));
        },
        {K::kHistoryPartial},
-       "the next record goes at byte 306"},
+       "the next record goes to byte 306"},
       {"bytes behind the mailer log's mark",
        [](Folder& f) {
          f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") +
@@ -356,7 +373,7 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
                                            "tail");
        },
        {K::kLogBytesBehindMark},
-       "(4 bytes behind the mark at byte 167)"},
+       "(4 bytes, after the mark at byte 167)"},
       {"a mark far before the mailer log's end",
        [](Folder& f) {
          f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") + "\x1A" + std::string(200, 'x'));
@@ -375,6 +392,7 @@ TEST(FolderCheckTest, EachMistakeIsFoundAndNamed) {
       EXPECT_NE(report.find("(\"LASTCALL.1 \")"), std::string::npos) << report;
     }
     EXPECT_GT(problem_count(check.findings), 0u) << c.mistake;
+    expect_findings_fit_two_rows(check);
   }
 }
 
@@ -383,13 +401,43 @@ TEST(FolderCheckTest, EveryFindingIsOneLineWithWhatIsWrongAndWhatToDo) {
     const FindingText& text = finding_text(static_cast<FindingKind>(kind));
     const std::string line = finding_line(Finding{static_cast<FindingKind>(kind), "F", "", ""});
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-    EXPECT_GT(std::string(text.what).size(), 10u) << kind;
+    EXPECT_GT(std::string(text.what).size(), 6u) << kind;
     EXPECT_GT(std::string(text.remedy).size(), 5u) << kind;
   }
   EXPECT_EQ(finding_line(Finding{FindingKind::kLocked, "C:\\FD\\FD.LOG", "/srv/c/FD/FD.LOG", "x"}),
-            "C:\\FD\\FD.LOG (/srv/c/FD/FD.LOG): problem: another program holds a lock on it "
-            "now: a call would wait, then fail with error 70 (x); run TELVIX when the mailer has "
-            "let the file go");
+            "C:\\FD\\FD.LOG (/srv/c/FD/FD.LOG): problem (error 70): another program holds a "
+            "lock on it now (x); run TELVIX once the mailer lets it go");
+  // The error a rule of the call returned stands in place of the kind's own.
+  EXPECT_EQ(finding_line(Finding{FindingKind::kCountFails, "TELVIX.DAT", "", "\"1D999\"", 6}),
+            "TELVIX.DAT: problem (error 6): a count of networks on line 3 that a call refuses "
+            "(\"1D999\"); write the number of networks, 1 to 5,461");
+}
+
+// A name that holds a tab or a terminal's escape is shown escaped, so that
+// each finding stays one line and sends no control sequence; on a terminal
+// the report is broken at blanks, redirected it is not.
+TEST(FolderCheckTest, TheReportIsEscapedAndWrappedWhereAPersonReadsIt) {
+  Folder folder;
+  std::vector<std::string> networks = kNetworks;
+  networks[0] = " \x1b[31mHARBOUR\tX";
+  folder.fs.add_file(path("TELVIX.DAT"), table_with(networks, "", "1", "FD\x1b.LOG"));
+  const FolderCheck check = checked(folder);
+  EXPECT_EQ(kinds_of(check),
+            (std::set<FindingKind>{FindingKind::kUnreachableName, FindingKind::kBadName}))
+      << check_report(check);
+  const std::string report = check_report(check);
+  EXPECT_EQ(report,
+            "TELVIX.DAT: problem: a network name that no command line reaches (row 1, \" "
+            "\\x1b[31mHARBOUR\\tX\"); write it without leading blanks, and not empty\n"
+            "\"FD\\x1b.LOG\": problem (error 64): a name that TELVIX refuses (a file name that "
+            "DOS refuses); correct it in TELVIX.DAT or DSZLOG\n"
+            "2 problems, no notes in 4 files\n");
+  EXPECT_EQ(check_report(check, 80),
+            "TELVIX.DAT: problem: a network name that no command line reaches (row 1, \"\n"
+            "  \\x1b[31mHARBOUR\\tX\"); write it without leading blanks, and not empty\n"
+            "\"FD\\x1b.LOG\": problem (error 64): a name that TELVIX refuses (a file name that\n"
+            "  DOS refuses); correct it in TELVIX.DAT or DSZLOG\n"
+            "2 problems, no notes in 4 files\n");
 }
 
 }  // namespace

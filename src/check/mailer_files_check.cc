@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check/check_steps.h"
+#include "common/error_texts.h"
 #include "common/file_channel.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
@@ -56,11 +57,9 @@ void check_history_length(const FileLook& look, std::vector<Finding>& findings) 
       place_history_record(static_cast<std::uint32_t>(length), &failure);
   if (!placement) return;
   const auto at = static_cast<std::uint64_t>(placement->number - 1) * kRecord;
-  findings.push_back(
-      finding_about(look, FindingKind::kHistoryPartial,
-                    std::to_string(length) + " bytes: " + std::to_string(length / kRecord) +
-                        " records and " + std::to_string(length % kRecord) +
-                        " bytes; the next record goes at byte " + std::to_string(at)));
+  findings.push_back(finding_about(
+      look, FindingKind::kHistoryPartial,
+      std::to_string(length) + " bytes; the next record goes to byte " + std::to_string(at)));
 }
 
 void check_log_marks(FileSystem& file_system, const FileLook& look,
@@ -80,7 +79,7 @@ void check_log_marks(FileSystem& file_system, const FileLook& look,
   if (append_mark != std::string::npos && append_mark + 1 < bytes->size()) {
     findings.push_back(finding_about(look, FindingKind::kLogBytesBehindMark,
                                      std::to_string(bytes->size() - append_mark - 1) +
-                                         " bytes behind the mark at byte " +
+                                         " bytes, after the mark at byte " +
                                          std::to_string(append_mark)));
   }
 }
@@ -89,8 +88,8 @@ void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& f
                        MailerFile kind, std::vector<Finding>& findings) {
   const FileLook& look = files[kind];
   if (!look.name) {
-    findings.push_back(
-        finding_about(look, FindingKind::kBadName, "error " + std::to_string(look.refusal)));
+    findings.push_back(finding_about(look, FindingKind::kBadName, error_text(look.refusal)->meaning,
+                                     look.refusal));
     return;
   }
   add_name_findings(look, kind == kLastCall, findings);
@@ -106,7 +105,7 @@ void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& f
     for (const FileLook& other : files) {
       if (&other != &look && other.name && other.facts.found == HostError::kNone &&
           other.facts.length > 0) {
-        in_use.push_back(other.name->text);
+        in_use.push_back(other.words.name);
       }
     }
     if (in_use.empty()) {
@@ -114,7 +113,9 @@ void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& f
     } else {
       std::string shown;
       for (const std::string& name : in_use) shown += (shown.empty() ? "" : ", ") + name;
-      findings.push_back(finding_about(look, FindingKind::kMissingInUse, "found: " + shown));
+      findings.push_back(finding_about(
+          look, kind == kHistory ? FindingKind::kHistoryMissingInUse : FindingKind::kMissingInUse,
+          "found: " + shown));
     }
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check/check_steps.h"
+#include "common/error_texts.h"
 #include "common/run_error.h"
 #include "mailerstats/records.h"
 
@@ -21,14 +22,13 @@ std::optional<std::size_t> rows_read(const FileLook& file, const Text& count_tex
                                      std::vector<Finding>& findings) {
   RunError failure;
   const std::optional<NetworkCount> count = read_network_count(count_text, &failure);
-  const std::string shown = "line 3 is " + quoted(count_text);
   if (count && count->value == 0) {
-    findings.push_back(finding_about(file, FindingKind::kCountZero, shown));
+    findings.push_back(finding_about(file, FindingKind::kCountZero, quoted(count_text)));
     return std::nullopt;
   }
   if (!count) {
-    findings.push_back(finding_about(file, FindingKind::kCountFails,
-                                     shown + ": error " + std::to_string(failure.number)));
+    findings.push_back(
+        finding_about(file, FindingKind::kCountFails, quoted(count_text), failure.number));
     return std::nullopt;
   }
   return count->rows_read;
@@ -42,7 +42,8 @@ std::string cut_part(const Text& name, std::size_t capacity) {
 void check_row(const FileLook& file, const CheckedTable& table, std::size_t index,
                std::vector<Finding>& findings) {
   const NetworkEntry& row = table.rows[index];
-  const std::string where = "row " + std::to_string(index + 1) + ", " + quoted(row.name);
+  const std::string row_number = "row " + std::to_string(index + 1);
+  const std::string where = row_number + ", " + quoted(row.name);
   if (row.name.empty() || row.name.front() == ' ') {
     findings.push_back(finding_about(file, FindingKind::kUnreachableName, where));
   }
@@ -51,26 +52,24 @@ void check_row(const FileLook& file, const CheckedTable& table, std::size_t inde
       findings.push_back(finding_about(file, FindingKind::kSameName,
                                        "rows " + std::to_string(earlier + 1) + " and " +
                                            std::to_string(index + 1) + ", " +
-                                           quoted(upper_case(row.name)) + ": row " +
-                                           std::to_string(index + 1) + " is never used"));
+                                           quoted(upper_case(row.name))));
       break;
     }
   }
   constexpr std::size_t kNameKept = history_layout::kNetworkNameCapacity;
   if (row.name.size() > kNameKept) {
     findings.push_back(finding_about(file, FindingKind::kNameTooLong,
-                                     where + ": " + std::to_string(row.name.size()) +
+                                     row_number + ": " + std::to_string(row.name.size()) +
                                          " characters, " + cut_part(row.name, kNameKept) +
                                          " is cut"));
   }
   constexpr std::size_t kViaKept = history_layout::kViaNameCapacity;
   if (row.via_name.size() > kViaKept) {
-    findings.push_back(
-        finding_about(file, FindingKind::kViaNameTooLong,
-                      where + ", via " + quoted(row.via_name) + ": " +
-                          std::to_string(row.via_name.size()) + " characters; LASTCALL cuts " +
-                          cut_part(row.via_name, last_call_layout::kViaNameCapacity) +
-                          ", OUTBOUND.HIS cuts " + cut_part(row.via_name, kViaKept)));
+    findings.push_back(finding_about(
+        file, FindingKind::kViaNameTooLong,
+        row_number + ": " + std::to_string(row.via_name.size()) + " characters; LASTCALL drops " +
+            cut_part(row.via_name, last_call_layout::kViaNameCapacity) + ", OUTBOUND.HIS " +
+            cut_part(row.via_name, kViaKept)));
   }
   if (row.packet_id.empty()) {
     findings.push_back(finding_about(file, FindingKind::kEmptyPacketId, where));
@@ -83,9 +82,8 @@ void check_row(const FileLook& file, const CheckedTable& table, std::size_t inde
     const Text their_packet = upper_case(them.packet_id) + ".QWK";
     if (their_packet.find(packet) != Text::npos) {
       findings.push_back(finding_about(file, FindingKind::kPacketIdInside,
-                                       where + ": " + quoted(packet) + " stands in " +
-                                           quoted(their_packet) + ", the packet of row " +
-                                           std::to_string(other + 1) + ", " + quoted(them.name)));
+                                       row_number + "'s " + packet + " is in row " +
+                                           std::to_string(other + 1) + "'s " + their_packet));
     }
   }
 }
@@ -112,7 +110,7 @@ void choose_networks(const FileLook& file, const std::optional<Text>& network_na
     }
     findings.push_back(finding_about(
         file, FindingKind::kNoSuchNetwork,
-        quoted(wanted) + "; TELVIX.DAT holds " + (held.empty() ? std::string("none") : held)));
+        quoted(wanted) + "; it holds " + (held.empty() ? std::string("none") : held)));
     return;
   }
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -132,8 +130,8 @@ CheckedTable check_network_table(FileSystem& file_system, const std::optional<Te
   table.file = look_at(file_system, kNetworkTableFileName);
   const FileLook& file = *table.file;
   if (!file.name) {
-    findings.push_back(
-        finding_about(file, FindingKind::kBadName, "error " + std::to_string(file.refusal)));
+    findings.push_back(finding_about(file, FindingKind::kBadName, error_text(file.refusal)->meaning,
+                                     file.refusal));
     return table;
   }
   if (file.facts.found == HostError::kFileNotFound) {
@@ -161,8 +159,8 @@ CheckedTable check_network_table(FileSystem& file_system, const std::optional<Te
   // it where the lines before do not make it stop first.
   const auto report_line_failure = [&] {
     findings.push_back(finding_about(file, FindingKind::kTableLineFails,
-                                     "line " + std::to_string(line_failure->line) + ": error " +
-                                         std::to_string(line_failure->number)));
+                                     "line " + std::to_string(line_failure->line),
+                                     line_failure->number));
   };
   if (odd_end != 0) {
     findings.push_back(finding_about(file, FindingKind::kTableLineEnds,
@@ -190,8 +188,8 @@ CheckedTable check_network_table(FileSystem& file_system, const std::optional<Te
     return table;
   }
   const std::size_t following = (lines.size() - kHeaderLines) / kLinesPerRow;
-  const std::string counted = "the count reads " + std::to_string(*rows) + ", " +
-                              std::to_string(following) + " networks follow";
+  const std::string counted =
+      std::to_string(*rows) + " for " + std::to_string(following) + " networks";
   if (*rows > following) {
     findings.push_back(finding_about(file, FindingKind::kCountBeyondRows, counted));
     return table;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/check_steps.h"
+#include "common/error_texts.h"
 #include "transferlog/dissect_line.h"
 #include "transferlog/transfer_log.h"
 
@@ -25,7 +26,7 @@ CutLine cut(const std::string& line) {
   CutLine cut_line;
   cut_line.upper = upper_case(line);
   if (line.size() < 2) {
-    cut_line.failure = 5;
+    cut_line.failure = error::kIllegalFunctionCall;
     return cut_line;
   }
   cut_line.letter = line[0];
@@ -64,10 +65,8 @@ std::size_t check_packet(const FileLook& log, const std::vector<CutLine>& lines,
     const bool drive_lost = at + 2 >= line.remainder_at && at < line.remainder_at;
     findings.push_back(finding_about(
         log, FindingKind::kPacketCutAway,
-        "line " + std::to_string(n) + ": " +
-            (drive_lost ? "no drive before " + packet + ", so its first two characters are cut"
-                        : packet + " stands in a field the cuts drop") +
-            "; write it as C:\\PKT\\" + packet));
+        "line " + std::to_string(n) + ": " + packet +
+            (drive_lost ? ", without the drive TELVIX skips" : " stands in a field TELVIX skips")));
   }
   if (z_lines.size() > 1) {
     findings.push_back(finding_about(log, FindingKind::kPacketRepeated,
@@ -95,8 +94,9 @@ std::string check_transfer_log(FileSystem& file_system, const Text& dszlog,
   }
   const FileLook log = look_at(file_system, dszlog);
   if (!log.name) {
-    findings.push_back(
-        finding_about(log, FindingKind::kBadName, "DSZLOG, error " + std::to_string(log.refusal)));
+    findings.push_back(finding_about(log, FindingKind::kBadName,
+                                     std::string("DSZLOG: ") + error_text(log.refusal)->meaning,
+                                     log.refusal));
     return "";
   }
   add_name_findings(log, false, findings);
@@ -140,14 +140,13 @@ std::string check_transfer_log(FileSystem& file_system, const Text& dszlog,
   // take, or one line too many, fails every call.
   if (line_failure) {
     findings.push_back(finding_about(log, FindingKind::kLogLinesFail,
-                                     "line " + std::to_string(line_failure->line) + ": error " +
-                                         std::to_string(line_failure->number)));
+                                     "line " + std::to_string(line_failure->line),
+                                     line_failure->number));
     return log.name->text;
   }
   if (const std::optional<RunError> too_many = log_lines_failure(texts.size())) {
-    findings.push_back(finding_about(
-        log, FindingKind::kLogLinesFail,
-        std::to_string(texts.size()) + " lines: error " + std::to_string(too_many->number)));
+    findings.push_back(finding_about(log, FindingKind::kLogLinesFail,
+                                     std::to_string(texts.size()) + " lines", too_many->number));
     return log.name->text;
   }
   std::vector<CutLine> lines;
@@ -172,8 +171,8 @@ std::string check_transfer_log(FileSystem& file_system, const Text& dszlog,
   }
   if (failing_line != 0) {
     findings.push_back(finding_about(log, FindingKind::kLineCutsFail,
-                                     "line " + std::to_string(failing_line) + ": error " +
-                                         std::to_string(lines[failing_line - 1].failure)));
+                                     "line " + std::to_string(failing_line),
+                                     lines[failing_line - 1].failure));
   }
   return log.name->text;
 }
