@@ -20,13 +20,25 @@
 #include "platform/signal_hold.h"
 #include "run/command_line.h"
 #include "run/dry_run.h"
-#include "run/message_rows.h"
 #include "run/options.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
 #include "run/usage.h"
 
 namespace {
+
+// How wide standard error's terminal is: 0 when it is none, so that every
+// message stays one line for a script.
+std::size_t error_width() {
+  return telvix::terminal_width(telvix::StandardStream::kError, telvix::kDefaultTerminalWidth);
+}
+
+// One message of telvix's own on standard error, escaped and, on a terminal,
+// broken into rows at blanks.
+void tell(const std::string& line) {
+  const std::string rows = telvix::standard_error_rows(line, error_width());
+  std::fwrite(rows.data(), 1, rows.size(), stderr);
+}
 
 // --help and --version: the text whole on standard output, or status 1 with
 // the reason on standard error.
@@ -36,8 +48,8 @@ int print(const std::string& text) {
     return telvix::kExitDone;
   }
   const int cause = errno;
-  std::fprintf(stderr, "telvix: cannot write to standard output%s%s\n", cause != 0 ? ": " : "",
-               cause != 0 ? std::strerror(cause) : "");
+  tell(std::string("cannot write to standard output") +
+       (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()));
   return telvix::kExitFailed;
 }
 
@@ -56,8 +68,8 @@ int main(int argc, char** argv) {
     case Action::kVersion:
       return print(telvix::version_text());
     case Action::kBadOption:
-      std::fprintf(stderr, "telvix: %s\nTry 'telvix --help' for more information.\n",
-                   invocation.problem.c_str());
+      tell(invocation.problem);
+      std::fputs("Try 'telvix --help' for more information.\n", stderr);
       return telvix::kExitUsage;
     case Action::kCall:
     case Action::kDryRun:
@@ -69,10 +81,15 @@ int main(int argc, char** argv) {
   std::string problem, identity;
   if (!telvix::open_closed_standard_streams(&problem) ||
       !telvix::act_as_folder_owner(&identity, &problem)) {
-    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
+    tell(problem);
     return telvix::kExitFailed;
   }
-  if (!identity.empty()) std::fprintf(stderr, "telvix: %s\n", identity.c_str());
+  // What is told beside the screen waits until the screen is done: a drawn
+  // screen begins by clearing the terminal, and the failure report clears it
+  // again. First the ids a root run took.
+  const std::size_t width = error_width();
+  std::string messages;
+  if (!identity.empty()) messages += telvix::standard_error_rows(identity, width);
 
   const telvix::HostSettings settings = telvix::read_host_settings();
   const std::optional<std::string> working_directory =
@@ -81,16 +98,16 @@ int main(int argc, char** argv) {
   if (working_directory) {
     file_system = telvix::HostFileSystem::create(settings.drives, *working_directory, &problem);
   }
-  if (!file_system) {
-    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
+  // A stop before the run: what waited, then why.
+  const auto stop = [&messages](const std::string& reason) {
+    std::fwrite(messages.data(), 1, messages.size(), stderr);
+    tell(reason);
     return telvix::kExitFailed;
-  }
+  };
+  if (!file_system) return stop(problem);
   const std::optional<std::chrono::milliseconds> lock_wait =
       telvix::lock_wait_of(settings.lock_wait, &problem);
-  if (!lock_wait) {
-    std::fprintf(stderr, "telvix: %s\n", problem.c_str());
-    return telvix::kExitFailed;
-  }
+  if (!lock_wait) return stop(problem);
   // The check looks once at what another program holds, and never waits:
   // its calls meet a lock as a call meets it once its wait is over.
   file_system->set_lock_wait(invocation.action == Action::kCheck ? std::chrono::milliseconds(0)
@@ -98,9 +115,9 @@ int main(int argc, char** argv) {
 
   // Name clashes are told on standard error once the run has ended, so that
   // the failure report's clearing of the screen does not wipe them.
-  std::string messages;
-  file_system->set_message_sink(
-      [&messages](const std::string& line) { messages += "telvix: " + line + "\n"; });
+  file_system->set_message_sink([&messages, width](const std::string& line) {
+    messages += telvix::standard_error_rows(line, width);
+  });
 
   if (invocation.action == Action::kCheck) {
     // What each call would do, and the advice, on standard output; status 1
@@ -111,9 +128,9 @@ int main(int argc, char** argv) {
     if (!invocation.call.empty()) network_name = telvix::command_tail_of(invocation.call);
     const telvix::FolderCheck check =
         telvix::check_folder(*file_system, environment, clock, network_name);
-    const std::size_t width =
-        telvix::terminal_width(telvix::StandardStream::kOutput, telvix::kDefaultTerminalWidth);
-    int status = print(telvix::check_report(check, width));
+    int status =
+        print(telvix::check_report(check, telvix::terminal_width(telvix::StandardStream::kOutput,
+                                                                 telvix::kDefaultTerminalWidth)));
     if (status == telvix::kExitDone && telvix::problem_count(check) > 0) {
       status = telvix::kExitFailed;
     }
@@ -143,7 +160,7 @@ int main(int argc, char** argv) {
       status = telvix::run_sequence(host);
     }
   }
-  messages += remarks.text();
+  messages += remarks.text(width);
   std::fwrite(messages.data(), 1, messages.size(), stderr);
   std::fwrite(changes.data(), 1, changes.size(), stderr);
   return status;

@@ -3,7 +3,9 @@
 # and checks what each terminal shows, where the cursor ends and the exit
 # status: one case for every status. On a terminal whose TERM is unset, empty
 # or "dumb" telvix must send exactly the bytes it writes to a file, without a
-# single escape sequence.
+# single escape sequence. With standard error on the terminal too, what it
+# tells (the cause of a failure, notes on a call, the ids a root run took)
+# stands after the screen, each message broken at blanks into rows of 80.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
@@ -24,21 +26,26 @@ unset TMUX
 # its output is being recorded), runs the command there with TERM as given
 # ("-" for unset), notes its exit status and stays open to be read. What it
 # tells on standard error goes to the file stderr, so that the terminal shows
-# the screen alone.
+# the screen alone; unless `told` is 1, when it goes to the terminal too, as
+# the terminal's own output processing has it. `prepare`, when set, is run in
+# the case's folder first.
 cases=()
+told=0
+prepare=
 start_case() {
   local name=$1 term=$2
   shift 2
   local work="$scratch/$name"
   fresh_mailer "$work"
+  [[ -z $prepare ]] || (cd "$work" && eval "$prepare")
   {
     echo '#!/bin/sh'
     echo 'while [ ! -e go ]; do sleep 0.05; done'
     # No output processing: the terminal gets the program's bytes unchanged.
-    echo 'stty -opost'
+    [[ $told == 1 ]] || echo 'stty -opost'
     if [[ $term == - ]]; then echo 'unset TERM'; else printf 'export TERM=%q\n' "$term"; fi
     printf '%q ' "$@"
-    echo '2> stderr'
+    if [[ $told == 1 ]]; then echo; else echo '2> stderr'; fi
     echo 'echo $? > status'
     echo 'exec sleep 60'
   } > "$work/run.sh"
@@ -92,6 +99,26 @@ start_case no-stats tmux env DSZLOG=DSZ.LOG "$telvix" FIDOQWK U
 start_case term-dumb dumb env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 start_case term-empty "" env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 start_case term-unset - env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+# What is told, on the terminal: a failure's cause, notes on a first call,
+# and the ids a root run took in a folder of another user's.
+told=1
+start_case failure-told tmux env -u DSZLOG "$telvix" HARBOUR B
+prepare='rm LASTCALL.1 OUTBOUND.HIS FD.LOG'
+start_case notes-told tmux env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+prepare=
+root_run=0
+owner=tvt$$
+if [[ $(id -u) == 0 ]] && command -v useradd > /dev/null && ! getent passwd "$owner" > /dev/null \
+  && ! getent group "$owner" > /dev/null; then
+  at_exit "userdel $owner 2> /dev/null; groupdel $owner 2> /dev/null"
+  useradd -M -U -d /nonexistent -s /usr/sbin/nologin "$owner"
+  chmod 755 "$scratch"
+  prepare="chown -R $owner:$owner ."
+  start_case root-told tmux env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+  prepare=
+  root_run=1
+fi
+told=0
 
 for name in "${cases[@]}"; do
   for _ in $(seq 200); do
@@ -124,6 +151,65 @@ told no-network 'no network "ELSEWHERE" in TELVIX.DAT'
 told no-stats "the transfer log .* names no HUB42.REP"
 [[ ! -s $scratch/recorded/stderr ]] || fail "recorded: standard error \"$(cat "$scratch/recorded/stderr")\""
 
+# told_rows NAME FIRST-ROW: the messages the terminal of NAME shows from row
+# FIRST-ROW on must be those of the same call redirected (in the file
+# NAME.redirected), each broken only at blanks: every row begins "telvix: ",
+# a message's later rows "telvix:   ", and joined with single blanks they give
+# its one line back.
+told_rows() {
+  local name=$1 first=$2 rows row joined=() before=$failed
+  mapfile -t rows < <(tmux -L "$socket" capture-pane -p -t "$name")
+  for row in "${rows[@]:first-1}"; do
+    [[ -n $row ]] || continue
+    if [[ $row == "telvix:   "* && ${#joined[@]} -gt 0 ]]; then
+      joined[-1]+=" ${row#telvix:   }"
+    elif [[ $row == "telvix: "* ]]; then
+      joined+=("$row")
+    else
+      fail "$name: a row of what is told without its lead: \"$row\""
+    fi
+  done
+  [[ ${#joined[@]} -gt 0 ]] || fail "$name: nothing told on the terminal"
+  [[ "$(printf '%s\n' "${joined[@]}")" == "$(cat "$scratch/$name.redirected")" ]] \
+    || fail "$name: the rows do not give back the lines told redirected"
+  if [[ $failed != "$before" ]]; then
+    echo "--- the terminal of $name showed:"
+    printf '%s\n' "${rows[@]}"
+    echo "--- redirected, it told:"
+    cat "$scratch/$name.redirected"
+  fi
+}
+# The same call with standard error redirected: redirected NAME PREPARE
+# COMMAND...
+redirected() {
+  local name=$1 preparation=$2
+  shift 2
+  fresh_mailer "$scratch/$name.folder"
+  [[ -z $preparation ]] || (cd "$scratch/$name.folder" && eval "$preparation")
+  (cd "$scratch/$name.folder" && "$@" > /dev/null 2> "$scratch/$name.redirected") || true
+}
+
+check_screen failure-told 1 6,0 "Other ERROR % 52  at  0" \
+  "telvix: error 52 at 0 (TELVIX.DAT and the transfer log): DSZLOG is not set, or" \
+  "telvix:   empty; export it, naming the transfer log, in the script that runs" \
+  "telvix:   TELVIX: export DSZLOG='C:\\FD\\DSZ.LOG'" \
+  "telvix: the transfer program under DOS needs its own setting, in the batch file" \
+  "telvix:   that runs it: SET DSZLOG=C:\\FD\\DSZ.LOG"
+redirected failure-told "" env -u DSZLOG "$telvix" HARBOUR B
+told_rows failure-told 2
+redirected notes-told 'rm LASTCALL.1 OUTBOUND.HIS FD.LOG' env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+told_rows notes-told 14
+[[ $(tmux -L "$socket" capture-pane -p -t notes-told | sed -n 13p) == "         Log" ]] \
+  || fail "notes-told: the screen's last line is not above the notes"
+if [[ $root_run == 1 ]]; then
+  redirected root-told "chown -R $owner:$owner ." env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
+  grep -q '^telvix: running as the owner of the mailer folder: user ' "$scratch/root-told.redirected" \
+    || fail "root-told: no identity line: $(cat "$scratch/root-told.redirected")"
+  told_rows root-told 14
+else
+  echo "SKIP: a root run on a terminal needs root and useradd"
+fi
+
 # The same call redirected to a file, for the plain terminals' bytes.
 fresh_mailer "$scratch/file"
 (cd "$scratch/file" && DSZLOG=DSZ.LOG "$telvix" HARBOUR B > "$scratch/redirected") || true
@@ -145,4 +231,4 @@ for name in term-dumb term-empty term-unset; do
   if grep -q $'\e' "$scratch/$name/bytes"; then fail "$name: an escape sequence was sent"; fi
 done
 
-finish "PASS: every exit status on an 80x25 terminal; plain terminals get the redirected form"
+finish "PASS: every exit status on an 80x25 terminal; plain terminals get the redirected form; what is told stands after the screen, broken at blanks"

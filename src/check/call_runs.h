@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_rows.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "run/folder_loading.h"
@@ -17,9 +18,9 @@ namespace telvix {
 struct CheckedCall {
   char direction = 'B';  // the command line's letter: D, U or B
   CallReport report;
-  // What the call told: its causes, then its notes (each "note: ...").
-  std::vector<std::string> causes;
-  std::vector<std::string> notes;
+  // What the call told, escaped: its causes, and its notes (each "note: ...").
+  std::vector<MessageLine> causes;
+  std::vector<MessageLine> notes;
   // For a call that stopped: the last words of its screen, as the call shows
   // them (the failure report, the no-stats line, "Network not found").
   std::string screen_words;

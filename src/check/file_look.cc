@@ -42,12 +42,13 @@ FileLook look_at(FileSystem& file_system, const Text& given) {
   look.given = given;
   look.name = form_file_name(given, file_system, &look.refusal);
   if (look.name) look.facts = file_system.inspect(*look.name);
+  look.words = look.name ? file_words(file_system, *look.name) : file_words(file_system, given);
   return look;
 }
 
-Finding finding_about(const FileLook& look, FindingKind kind, std::string detail) {
-  return Finding{kind, look.name ? look.name->text : look.given, look.facts.host_path,
-                 std::move(detail)};
+Finding finding_about(const FileLook& look, FindingKind kind, std::string detail,
+                      std::int16_t error) {
+  return Finding{kind, look.words.name, look.words.host_path, std::move(detail), error};
 }
 
 std::optional<std::string> read_bytes(FileSystem& file_system, const DosName& name) {

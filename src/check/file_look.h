@@ -9,6 +9,7 @@
 
 #include "check/findings.h"
 #include "common/data_lines.h"
+#include "common/file_words.h"
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -19,14 +20,17 @@ struct FileLook {
   std::optional<DosName> name;  // nullopt for a name the rule refuses
   std::int16_t refusal = 0;     // then: the RunError number
   EntryFacts facts;
+  FileWords words;  // how the findings name it
 };
 
 // Forms the name and inspects the file.
 FileLook look_at(FileSystem& file_system, const Text& given);
 
-// A finding about the file: named by its DOS name (the given name where the
-// rule refuses it) and its host path.
-Finding finding_about(const FileLook& look, FindingKind kind, std::string detail = "");
+// A finding about the file, named as the sysop knows it (the given name,
+// quoted, where the rule refuses it); `error` where a rule of the call
+// returned the error it fails with.
+Finding finding_about(const FileLook& look, FindingKind kind, std::string detail = "",
+                      std::int16_t error = 0);
 
 // The file's bytes up to its first 1Ah (its data), read whole from a handle
 // opened for reading only; nullopt when it cannot be read.

@@ -14,102 +14,76 @@ struct CatalogueEntry {
 
 constexpr Severity P = Severity::kProblem;
 constexpr Severity N = Severity::kNote;
+constexpr std::int16_t kNoError = 0;
 
-// One line each; the entries stand in the order of FindingKind.
+// One line each; the entries stand in the order of FindingKind. Each finding
+// fits two rows of 80 columns with the example folder's names.
+// clang-format off
 constexpr std::array kCatalogue = {
     CatalogueEntry{FindingKind::kCountBelowRows,
-                   {P,
-                    "the count is smaller than the networks that follow: rows past it are "
-                    "never read",
-                    "set the count on line 3 to the number of networks"}},
+                   {P, "a count below the networks that follow: calls skip the rest", kNoError,
+                    "set it to the number of networks"}},
     CatalogueEntry{FindingKind::kSameName,
-                   {P, "two networks have the same name to the command line: the first wins",
+                   {P, "two networks of one name: a call takes the first", kNoError,
                     "give each network its own name"}},
     CatalogueEntry{FindingKind::kUnreachableName,
-                   {P, "a network name that no command line can reach",
-                    "write the name without leading blanks, and not empty"}},
+                   {P, "a network name that no command line reaches", kNoError,
+                    "write it without leading blanks, and not empty"}},
     CatalogueEntry{FindingKind::kNameTooLong,
-                   {P,
-                    "a network name longer than the records keep (30 characters): the "
-                    "mailer shows it cut",
-                    "shorten the name to 30 characters"}},
+                   {P, "a network name longer than the 30 characters the records keep",
+                    kNoError, "shorten it to 30 characters"}},
     CatalogueEntry{FindingKind::kViaNameTooLong,
-                   {P,
-                    "a via name longer than the records keep (40 in LASTCALL, 38 in "
-                    "OUTBOUND.HIS): the mailer shows it cut",
-                    "shorten the via name to 38 characters"}},
+                   {P, "a via name too long for the records", kNoError, "keep it to 38 characters"}},
     CatalogueEntry{FindingKind::kEmptyPacketId,
-                   {P,
-                    "an empty packet id: any .QWK or .REP in the transfer log counts as "
-                    "this network's",
-                    "write the packet id (the base name of the network's packets)"}},
+                   {P, "an empty packet id: any .QWK or .REP counts as this network's",
+                    kNoError, "write the packet id"}},
     CatalogueEntry{FindingKind::kPacketIdInside,
-                   {P,
-                    "a packet id that stands inside another network's packet name: a call "
-                    "may take that network's transfer",
-                    "give the networks packet ids that do not stand inside one another"}},
+                   {P, "a packet id inside another network's packet", kNoError,
+                    "give each an id that no other packet holds"}},
     CatalogueEntry{FindingKind::kNameFlaw,
-                   {P,
-                    "a name that ends in blanks or holds a control character: a command line "
-                    "does not reach it, or a packet id names no file",
-                    "write the name without them, each line of TELVIX.DAT ended by CR LF"}},
+                   {P, "a name with blanks at its end or a control character", kNoError,
+                    "write it without them"}},
     CatalogueEntry{FindingKind::kLogLineEnds,
-                   {P, "lines not ended by CR LF: TELVIX takes lines of LF line ends as one",
-                    "have the transfer program write its log under DOS, with CR LF line ends"}},
-    CatalogueEntry{
-        FindingKind::kNinthCharacter,
-        {N,
-         "a name of nine or more characters without a dot: TELVIX makes the "
-         "ninth an extension, DOS programs drop it",
-         "write the name in 8.3 form (TELVIX finds the file; the mailer's programs may not)"}},
+                   {P, "lines ended by LF alone, which TELVIX reads as one line", kNoError,
+                    "let the transfer program write it under DOS"}},
+    CatalogueEntry{FindingKind::kNinthCharacter,
+                   {N, "nine characters or more without a dot: DOS programs drop the ninth",
+                    kNoError, "write it in 8.3 form for the mailer"}},
     CatalogueEntry{FindingKind::kCaseTwin,
-                   {P,
-                    "its folder holds host names that differ only in letter case: the "
-                    "emulator may take either, and a call refuses both",
-                    "keep one of them"}},
+                   {P, "host names that differ only in case: the emulator may take either",
+                    error::kPathFileAccessError, "keep one of them"}},
     CatalogueEntry{FindingKind::kLongHostName,
-                   {P,
-                    "its folder holds it under a long host name, which the emulator shows "
-                    "under a made-up ~ name: a call does not use it",
-                    "rename the host file to its 8.3 name"}},
+                   {P, "held under a long host name, which the emulator shows as a ~ name",
+                    kNoError, "rename the host file to its 8.3 name"}},
     CatalogueEntry{FindingKind::kStrayCopy,
-                   {P,
-                    "a stray copy that an earlier TELVIX made under the name with trailing "
-                    "blanks: calls recorded there are missing from the mailer's file",
-                    "merge its records into the mailer's file by hand, then delete it"}},
+                   {P, "a stray copy, named with blanks by an older TELVIX", kNoError,
+                    "merge its records into this file, then delete it"}},
     CatalogueEntry{FindingKind::kMissingInUse,
-                   {P,
-                    "missing, although the folder shows the mailer in use: a call would "
-                    "create a file the mailer does not read",
-                    "check the name in TELVIX.DAT (line 1: the suffix, line 2: the mailer log)"}},
+                   {P, "missing, though the mailer is in use here", kNoError,
+                    "check lines 1 and 2 of TELVIX.DAT"}},
+    CatalogueEntry{FindingKind::kHistoryMissingInUse,
+                   {P, "missing, though the mailer is in use here", kNoError,
+                    "run TELVIX in the mailer's folder"}},
     CatalogueEntry{FindingKind::kNotWritable,
-                   {P, "this user may not write it: a call stops there",
-                    "run TELVIX as the mailer's user, or clear the read-only setting",
-                    error::kPathFileAccessError}},
+                   {P, "this user may not write it", error::kPathFileAccessError,
+                    "run TELVIX as the mailer's user, or clear the read-only setting"}},
     CatalogueEntry{FindingKind::kLocked,
-                   {P, "another program holds a lock on it now: a call would wait, then stop",
-                    "run TELVIX when the mailer has let the file go", error::kPermissionDenied}},
+                   {P, "another program holds a lock on it now, which a call waits for", error::kPermissionDenied,
+                    "run TELVIX once the mailer lets it go"}},
     CatalogueEntry{FindingKind::kLastCallShort,
-                   {P,
-                    "shorter than one 224-byte record: the mailer's bytes past its end read "
-                    "as zeros",
-                    "check that this is the mailer's last-call file (line 1 of TELVIX.DAT)"}},
+                   {P, "shorter than its 224-byte record: the rest reads as zeros", kNoError,
+                    "is it the mailer's? line 1 of TELVIX.DAT gives its suffix"}},
     CatalogueEntry{FindingKind::kHistoryPartial,
-                   {P,
-                    "not a whole number of 102-byte records: the next record does not go "
-                    "right behind the last one",
-                    "cut the file back to its whole records, from a backup or by hand"}},
+                   {P, "not a whole number of 102-byte records", kNoError,
+                    "cut it back to its whole records"}},
     CatalogueEntry{FindingKind::kLogBytesBehindMark,
-                   {P,
-                    "bytes behind a 1Ah end mark: the next call writes from the mark on "
-                    "and drops them",
-                    "remove the mark, or keep a copy of the bytes behind it"}},
+                   {P, "bytes behind a 1Ah end mark, which the next call drops", kNoError,
+                    "remove the mark, or keep a copy of them"}},
     CatalogueEntry{FindingKind::kLogMarkHidesEnd,
-                   {P,
-                    "a 1Ah end mark far before the end: a call appends behind it, where no "
-                    "DOS program reads",
-                    "remove the mark"}},
+                   {P, "a 1Ah end mark far before the end: DOS programs read no line after it",
+                    kNoError, "remove the mark"}},
 };
+// clang-format on
 
 // Each entry stands at its kind's place, so that a kind finds its words at once.
 constexpr bool catalogue_in_order() {
@@ -130,11 +104,11 @@ std::string finding_line(const Finding& finding) {
   const FindingText& text = finding_text(finding.kind);
   std::string line = finding.file;
   if (!finding.host_path.empty()) line += " (" + finding.host_path + ")";
-  line += text.severity == Severity::kProblem ? ": problem: " : ": note: ";
+  line += text.severity == Severity::kProblem ? ": problem" : ": note";
+  const std::int16_t error = finding.error != 0 ? finding.error : text.error;
+  if (error != 0) line += " (error " + std::to_string(error) + ")";
+  line += ": ";
   line += text.what;
-  if (text.stops_with != 0) {
-    line += " with error " + std::to_string(text.stops_with);
-  }
   if (!finding.detail.empty()) line += " (" + finding.detail + ")";
   line += "; ";
   line += text.remedy;

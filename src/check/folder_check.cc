@@ -6,9 +6,9 @@
 #include "check/check_steps.h"
 #include "check/log_names.h"
 #include "common/environment_value.h"
+#include "common/message_rows.h"
 #include "common/shown_text.h"
 #include "run/command_line.h"
-#include "run/message_rows.h"
 
 namespace telvix {
 namespace {
@@ -138,17 +138,20 @@ class Report {
  public:
   explicit Report(std::size_t width) : width_(width) {}
 
-  void line(const std::string& text, bool indented = false) {
-    text_ += message_rows(indented ? "  " : "", MessageLine{text, ""}, width_);
+  // A line of the report, escaped.
+  void line(const MessageLine& message, bool indented = false) {
+    text_ += message_rows(indented ? "  " : "",
+                          MessageLine{shown(message.text), shown(message.unbroken)}, width_);
   }
+  void line(const std::string& text) { line(MessageLine{text, ""}); }
   // The causes and the notes a call told: a note told already is not told
   // again, nor a cause told already for the same network.
   void told(const CheckedCall& call) {
-    for (const std::string& cause : call.causes) {
-      if (causes_.insert(cause).second) line(cause, true);
+    for (const MessageLine& cause : call.causes) {
+      if (causes_.insert(cause.text + " " + cause.unbroken).second) line(cause, true);
     }
-    for (const std::string& note : call.notes) {
-      if (notes_.insert(note).second) line(note, true);
+    for (const MessageLine& note : call.notes) {
+      if (notes_.insert(note.text).second) line(note, true);
     }
   }
   void next_network() { causes_.clear(); }

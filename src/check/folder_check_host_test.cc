@@ -80,8 +80,8 @@ TEST_F(FolderCheckHostTest, HostNamesOfOneDosNameDifferingInCaseAreAProblem) {
       << check_report(result, 0);
   EXPECT_EQ(result.findings[0].host_path, at("drive_c/MAIL/FD.LOG"));
   EXPECT_NE(check_report(result, 0).find("C:\\MAIL\\FD.LOG (" + at("drive_c/MAIL/FD.LOG") +
-                                         "): problem: its folder holds host names that differ only "
-                                         "in letter case"),
+                                         "): problem (error 75): host names that differ only in "
+                                         "case"),
             std::string::npos)
       << check_report(result, 0);
   EXPECT_NE(check_report(result, 0).find("(\"FD.LOG\" and \"fd.log\")"), std::string::npos);
@@ -91,7 +91,7 @@ TEST_F(FolderCheckHostTest, ALongHostNameIsNotTheFileTheMailerSees) {
   std::filesystem::rename(at("drive_c/MAIL/OUTBOUND.HIS"), at("drive_c/MAIL/Outbound.History"));
   const FolderCheck result = check();
   EXPECT_EQ(kinds_of(result),
-            (std::set<FindingKind>{FindingKind::kLongHostName, FindingKind::kMissingInUse}))
+            (std::set<FindingKind>{FindingKind::kLongHostName, FindingKind::kHistoryMissingInUse}))
       << check_report(result, 0);
   EXPECT_NE(check_report(result, 0).find("(\"Outbound.History\")"), std::string::npos)
       << check_report(result, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_rows.h"
 #include "common/run_error.h"
 #include "mailerstats/records.h"
 #include "run/run_sequence.h"
@@ -102,8 +104,8 @@ TEST(FolderCheckTest, TheExampleFolderTellsEachCall) {
             "line 3)\n"
             "FIDOQWK D: would record HUB42.QWK (39424 bytes, line 1)\n"
             "FIDOQWK U: would find no stats\n"
-            "  the transfer log C:\\MAIL\\DSZ.LOG names no HUB42.REP in the name part of a Z "
-            "line; HUB42.QWK is on line 1, so D would record it\n"
+            "  the transfer log DSZ.LOG names no HUB42.REP in the file name of a Z line; "
+            "HUB42.QWK is on line 1, so D would record it\n"
             "FIDOQWK B: would find no stats\n"
             "no problems, no notes: 6 calls of 2 networks, 4 would record and 2 would find no "
             "stats\n");
@@ -392,11 +394,11 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
       {"a count below the rows",
        table(table_with(kNetworks, "1")),
        {K::kCountBelowRows},
-       "the count reads 1, 2 networks follow"},
+       "(1 for 2 networks)"},
       {"two networks of one name",
        table(table_with(same_name)),
        {K::kSameName},
-       "rows 1 and 2, \"HARBOUR\": row 2 is never used"},
+       "(rows 1 and 2, \"HARBOUR\")"},
       {"a leading blank",
        table(table_with(leading_blank)),
        {K::kUnreachableName},
@@ -408,7 +410,7 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
       {"a long via name",
        table(table_with(long_via)),
        {K::kViaNameTooLong},
-       "43 characters; LASTCALL cuts \"SEA\", OUTBOUND.HIS cuts \"H SEA\""},
+       "(row 1: 43 characters; LASTCALL drops \"SEA\", OUTBOUND.HIS \"H SEA\")"},
       {"an empty packet id",
        table(table_with(empty_id)),
        {K::kEmptyPacketId},
@@ -416,11 +418,11 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
       {"a packet id inside another",
        table(table_with(inside)),
        {K::kPacketIdInside},
-       "\"HARB.QWK\" stands in \"XHARB.QWK\", the packet of row 3, \"XHARBOUR\""},
+       "(row 1's HARB.QWK is in row 3's XHARB.QWK)"},
       {"a packet id ending in a blank, which no call finds",
        table(table_with(flawed)),
        {K::kNameFlaw},
-       "line 6, the packet id \"harb \", ends in blanks"},
+       "(line 6, the packet id \"harb \")"},
       {"the log of LF line ends",
        [](Folder& f) {
          f.fs.add_file(path("DSZ.LOG"), z_line("Z", "C:\\PKT\\HARB.QWK", "1") + "\n" +
@@ -435,31 +437,30 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
          f.fs.add_file(path("LOGFOLDE.R\\FD.LOG"), example_file("FD.LOG"));
        },
        {K::kNinthCharacter},
-       "C:\\MAIL\\LOGFOLDE.R\\FD.LOG: note: a name of nine or more"},
+       "LOGFOLDE.R/FD.LOG: note: nine characters or more without a dot"},
       {"a stray copy with a trailing blank",
        [](Folder& f) { f.fs.add_file(path("LASTCALL.1 "), example_file("LASTCALL.1")); },
        {K::kStrayCopy},
-       "C:\\MAIL\\LASTCALL.1: problem: a stray copy that an earlier TELVIX"},
+       "LASTCALL.1: problem: a stray copy, named with blanks by an older TELVIX (\"LASTCALL.1 \")"},
       {"the suffix of another LASTCALL",
        table(table_with(kNetworks, "", "2")),
        {K::kMissingInUse},
-       "(found: LASTCALL.1, C:\\MAIL\\OUTBOUND.HIS, C:\\MAIL\\FD.LOG)"},
+       "LASTCALL.2: problem: missing, though the mailer is in use here (found: LASTCALL.1, "
+       "OUTBOUND.HIS, FD.LOG)"},
       {"OUTBOUND.HIS read-only, and no call gets there",
        [&](Folder& f) {
          no_calls_reach(f);
          f.fs.set_read_only(path("OUTBOUND.HIS"), true);
        },
        {K::kNotWritable},
-       "C:\\MAIL\\OUTBOUND.HIS: problem: this user may not write it: a call stops there with "
-       "error 75"},
+       "OUTBOUND.HIS: problem (error 75): this user may not write it"},
       {"FD.LOG locked, and no call gets there",
        [&](Folder& f) {
          no_calls_reach(f);
          f.fs.set_locked(path("FD.LOG"), true);
        },
        {K::kLocked},
-       "C:\\MAIL\\FD.LOG: problem: another program holds a lock on it now: a call would wait, "
-       "then stop with error 70"},
+       "FD.LOG: problem (error 70): another program holds a lock on it now"},
       {"a short LASTCALL, and no call gets there",
        [&](Folder& f) {
          no_calls_reach(f);
@@ -473,14 +474,14 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
          f.fs.add_file(path("OUTBOUND.HIS"), example_file("OUTBOUND.HIS") + "xyz");
        },
        {K::kHistoryPartial},
-       "(207 bytes: 2 records and 3 bytes; the next record goes at byte 204)"},
+       "(207 bytes; the next record goes to byte 204)"},
       {"bytes behind the mailer log's mark, and no call gets there",
        [&](Folder& f) {
          no_calls_reach(f);
          f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") + "\x1A" + "tail");
        },
        {K::kLogBytesBehindMark},
-       "(4 bytes behind the mark at byte 167)"},
+       "(4 bytes, after the mark at byte 167)"},
       {"a mark far before the mailer log's end",
        [](Folder& f) {
          f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") + "\x1A" + std::string(200, 'x'));
@@ -496,6 +497,11 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
     const std::string report = check_report(check, 0);
     EXPECT_EQ(kinds_of(check), c.found) << report;
     EXPECT_NE(report.find(c.detail), std::string::npos) << report;
+    // With the example folder's names, each fits two rows of 80 columns.
+    for (const Finding& finding : check.findings) {
+      const std::string rows = message_rows("", MessageLine{finding_line(finding), ""}, 80);
+      EXPECT_LE(std::count(rows.begin(), rows.end(), '\n'), 2) << rows;
+    }
   }
 }
 

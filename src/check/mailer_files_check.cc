@@ -57,11 +57,9 @@ void check_history_length(const FileLook& look, std::vector<Finding>& findings) 
       place_history_record(static_cast<std::uint32_t>(length), &failure);
   if (!placement) return;
   const auto at = static_cast<std::uint64_t>(placement->number - 1) * kRecord;
-  findings.push_back(
-      finding_about(look, FindingKind::kHistoryPartial,
-                    std::to_string(length) + " bytes: " + std::to_string(length / kRecord) +
-                        " records and " + std::to_string(length % kRecord) +
-                        " bytes; the next record goes at byte " + std::to_string(at)));
+  findings.push_back(finding_about(
+      look, FindingKind::kHistoryPartial,
+      std::to_string(length) + " bytes; the next record goes to byte " + std::to_string(at)));
 }
 
 // A mark far before the end, which hides what a call appends behind it;
@@ -83,7 +81,7 @@ void check_log_marks(FileSystem& file_system, const FileLook& look, bool calls_r
   if (!calls_reached_them && append_mark != std::string::npos && append_mark + 1 < bytes->size()) {
     findings.push_back(finding_about(look, FindingKind::kLogBytesBehindMark,
                                      std::to_string(bytes->size() - append_mark - 1) +
-                                         " bytes behind the mark at byte " +
+                                         " bytes, after the mark at byte " +
                                          std::to_string(append_mark)));
   }
 }
@@ -105,13 +103,15 @@ void advise_on_mailer_file(FileSystem& file_system, const std::array<FileLook, 3
     for (const FileLook& other : files) {
       if (&other != &look && other.name && other.facts.found == HostError::kNone &&
           other.facts.length > 0) {
-        in_use.push_back(other.name->text);
+        in_use.push_back(other.words.name);
       }
     }
     if (!in_use.empty()) {
       std::string found;
-      for (const std::string& name : in_use) found += (found.empty() ? "" : ", ") + shown(name);
-      findings.push_back(finding_about(look, FindingKind::kMissingInUse, "found: " + found));
+      for (const std::string& name : in_use) found += (found.empty() ? "" : ", ") + name;
+      findings.push_back(finding_about(
+          look, kind == kHistory ? FindingKind::kHistoryMissingInUse : FindingKind::kMissingInUse,
+          "found: " + found));
     }
     return;
   }

@@ -39,7 +39,8 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
                    const std::vector<std::pair<std::size_t, std::size_t>>& packet_ids_inside,
                    bool calls_told, std::vector<Finding>& findings) {
   const NetworkEntry& row = table.entries[index];
-  const std::string where = "row " + std::to_string(index + 1) + ", " + quoted(row.name);
+  const std::string row_number = "row " + std::to_string(index + 1);
+  const std::string where = row_number + ", " + quoted(row.name);
   if (row.name.empty() || row.name.front() == ' ') {
     findings.push_back(finding_about(file, FindingKind::kUnreachableName, where));
   }
@@ -49,33 +50,29 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
     findings.push_back(finding_about(file, FindingKind::kSameName,
                                      "rows " + std::to_string(found->row) + " and " +
                                          std::to_string(index + 1) + ", " +
-                                         quoted(upper_case(row.name)) + ": row " +
-                                         std::to_string(index + 1) + " is never used"));
+                                         quoted(upper_case(row.name))));
   }
   for (const FlawedName& flawed :
        calls_told ? std::vector<FlawedName>() : flawed_names(table, index + 1)) {
-    findings.push_back(finding_about(
-        file, FindingKind::kNameFlaw,
-        "line " + std::to_string(flawed.line) + ", the " + field_words(flawed.field) + " " +
-            quoted(row_text(table, index + 1, flawed.field)) +
-            (flawed.flaw == NameFlaw::kTrailingBlanks ? ", ends in blanks"
-                                                      : ", holds a control character")));
+    findings.push_back(finding_about(file, FindingKind::kNameFlaw,
+                                     "line " + std::to_string(flawed.line) + ", the " +
+                                         field_words(flawed.field) + " " +
+                                         quoted(row_text(table, index + 1, flawed.field))));
   }
   constexpr std::size_t kNameKept = history_layout::kNetworkNameCapacity;
   if (row.name.size() > kNameKept) {
     findings.push_back(finding_about(file, FindingKind::kNameTooLong,
-                                     where + ": " + std::to_string(row.name.size()) +
+                                     row_number + ": " + std::to_string(row.name.size()) +
                                          " characters, " + cut_part(row.name, kNameKept) +
                                          " is cut"));
   }
   constexpr std::size_t kViaKept = history_layout::kViaNameCapacity;
   if (row.via_name.size() > kViaKept) {
-    findings.push_back(
-        finding_about(file, FindingKind::kViaNameTooLong,
-                      where + ", via " + quoted(row.via_name) + ": " +
-                          std::to_string(row.via_name.size()) + " characters; LASTCALL cuts " +
-                          cut_part(row.via_name, last_call_layout::kViaNameCapacity) +
-                          ", OUTBOUND.HIS cuts " + cut_part(row.via_name, kViaKept)));
+    findings.push_back(finding_about(
+        file, FindingKind::kViaNameTooLong,
+        row_number + ": " + std::to_string(row.via_name.size()) + " characters; LASTCALL drops " +
+            cut_part(row.via_name, last_call_layout::kViaNameCapacity) + ", OUTBOUND.HIS " +
+            cut_part(row.via_name, kViaKept)));
   }
   if (row.packet_id.empty()) {
     findings.push_back(finding_about(file, FindingKind::kEmptyPacketId, where));
@@ -86,11 +83,10 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
       [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto pair = inside.first; pair != inside.second; ++pair) {
     const NetworkEntry& them = table.entries[pair->second];
-    findings.push_back(
-        finding_about(file, FindingKind::kPacketIdInside,
-                      where + ": " + quoted(upper_case(row.packet_id) + ".QWK") + " stands in " +
-                          quoted(upper_case(them.packet_id) + ".QWK") + ", the packet of row " +
-                          std::to_string(pair->second + 1) + ", " + quoted(them.name)));
+    findings.push_back(finding_about(file, FindingKind::kPacketIdInside,
+                                     row_number + "'s " + upper_case(row.packet_id) +
+                                         ".QWK is in row " + std::to_string(pair->second + 1) +
+                                         "'s " + upper_case(them.packet_id) + ".QWK"));
   }
 }
 
@@ -144,9 +140,9 @@ void advise_on_count(FileSystem& file_system, const FileLook& file, const Networ
   const std::size_t rows = rows_in_use(table);
   const std::size_t following = (lines.size() - kHeaderLines) / kLinesPerRow;
   if (following > rows) {
-    findings.push_back(finding_about(file, FindingKind::kCountBelowRows,
-                                     "the count reads " + std::to_string(rows) + ", " +
-                                         std::to_string(following) + " networks follow"));
+    findings.push_back(
+        finding_about(file, FindingKind::kCountBelowRows,
+                      std::to_string(rows) + " for " + std::to_string(following) + " networks"));
   }
 }
 

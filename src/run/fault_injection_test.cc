@@ -490,7 +490,9 @@ TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheRepor
       outcome.console.ends_with("Other ERROR % 75  at  200 \r\n"
                                 "Fatal ERROR % 61 while ending the run\r\n"))
       << outcome.console;
-  EXPECT_EQ(outcome.calls.back().kind, Kind::kClose);
+  // The last operation is the close that released the file (the names looked
+  // up for the causes after it are no operations).
+  EXPECT_EQ(operations(outcome.calls).back().kind, Kind::kClose);
   EXPECT_EQ(outcome.open_handles, 0U);
   // The one file that may hold part of its update.
   EXPECT_EQ(outcome.files.contents("C:\\OUTBOUND.HIS"), clean.files.contents("C:\\OUTBOUND.HIS"));

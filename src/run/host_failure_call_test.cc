@@ -2,8 +2,9 @@
 // a link to nothing, a FIFO or a folder at a mailer file's name, a drive
 // folder that cannot be listed, a folder this user may not write into,
 // another program's read lock, a full disk. The RunError the trap catches
-// names the file, what the host said and the call that met it; the dry run,
-// where it foretells the failure, ends as the call does.
+// names the file, what the host said and the call that met it, and the cause
+// told on standard error says what really happened; the dry run, where it
+// foretells the failure, ends and tells as the call does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host_file_system.h"
 #include "run/dry_run.h"
@@ -75,6 +77,8 @@ struct HostCase {
   const char* file;
   HostError host;
   FileCall call;
+  // The first line told; "{fd}" stands for the mailer folder's host path.
+  const char* cause;
   bool dry_run_foretells = true;
 };
 
@@ -104,7 +108,9 @@ class HostFailureCallTest : public HostFolderFixture {
     Remarks remarks;
     Host host{output, *files, environment, clock, "HARBOUR B", &remarks};
     const int status = dry ? dry_run(host).status : run_sequence(host);
-    return summary(status, output.bytes(), remarks.failure);
+    const std::vector<std::string> told = remarks.lines();
+    return summary(status, output.bytes(), remarks.failure) + "\n" +
+           (told.empty() ? std::string("nothing told") : told[0]);
   }
 
   // The same, in a child that has given up root's ids when the case says so.
@@ -128,25 +134,34 @@ TEST_F(HostFailureCallTest, TheFailureNamesWhatTheHostRefused) {
          fs::create_symlink("FD.LOG", fd / "FD.LOG");
        },
        false, false, kExitPartly, "Other ERROR % 76  at  300 ", "FD.LOG",
-       HostError(HostError::kPathNotFound, ELOOP, HostDetail::kLinkLoop), FileCall::kOpen},
+       HostError(HostError::kPathNotFound, ELOOP, HostDetail::kLinkLoop), FileCall::kOpen,
+       "error 76 at 300 (the mailer log): the symbolic links at FD.LOG lead round in a circle; "
+       "point the link at the real file (ls -l shows where each leads)"},
       {"a link to nothing at the mailer log",
        [](const fs::path& fd) {
          fs::remove(fd / "FD.LOG");
          fs::create_symlink("gone.log", fd / "FD.LOG");
        },
        false, false, kExitPartly, "FD.LOG not found", "FD.LOG",
-       HostError(HostError::kFileNotFound, ENOENT, HostDetail::kDanglingLink), FileCall::kOpen},
+       HostError(HostError::kFileNotFound, ENOENT, HostDetail::kDanglingLink), FileCall::kOpen,
+       "error 53 at 300 (the mailer log): FD.LOG is a symbolic link to a file that does not exist; "
+       "point the link at the real file, or remove it"},
       {"a FIFO at the mailer log",
        [](const fs::path& fd) {
          fs::remove(fd / "FD.LOG");
          make_fifo(fd / "FD.LOG");
        },
        false, false, kExitPartly, "Other ERROR % 75  at  300 ", "FD.LOG",
-       HostError(HostError::kAccessDenied, 0, HostDetail::kNotRegularFile), FileCall::kOpen},
+       HostError(HostError::kAccessDenied, 0, HostDetail::kNotRegularFile), FileCall::kOpen,
+       "error 75 at 300 (the mailer log): FD.LOG is a FIFO, a socket or a device, not a plain "
+       "file; remove it, or correct line 2 of TELVIX.DAT"},
       {"a drive folder that cannot be listed",
        [](const fs::path& fd) { fs::permissions(fd, fs::perms(0311), fs::perm_options::replace); },
        true, true, kExitFailed, "Other ERROR % 75  at  0 ", "TELVIX.DAT",
-       HostError(HostError::kAccessDenied, EACCES, HostDetail::kUnlistableFolder), FileCall::kOpen},
+       HostError(HostError::kAccessDenied, EACCES, HostDetail::kUnlistableFolder), FileCall::kOpen,
+       "error 75 at 0 (TELVIX.DAT and the transfer log): this user may not list a folder on the "
+       "path to C:\\TELVIX.DAT ({fd}/TELVIX.DAT), which TELVIX reads to find the name's spelling "
+       "on disk; let this user read that folder (chmod a+r), or run TELVIX as its owner"},
       {"a missing mailer log in a folder this user may not write into",
        [](const fs::path& fd) {
          fs::remove(fd / "FD.LOG");
@@ -156,7 +171,9 @@ TEST_F(HostFailureCallTest, TheFailureNamesWhatTheHostRefused) {
          fs::permissions(fd, fs::perms(0555), fs::perm_options::replace);
        },
        false, true, kExitPartly, "Other ERROR % 75  at  300 ", "FD.LOG",
-       HostError(HostError::kAccessDenied, EACCES, HostDetail::kNoPermission), FileCall::kCreate},
+       HostError(HostError::kAccessDenied, EACCES, HostDetail::kNoPermission), FileCall::kCreate,
+       "error 75 at 300 (the mailer log): this user may not create FD.LOG in its folder; run "
+       "TELVIX as the mailer's user, or let this user write into the folder"},
       {"another program's read lock on LASTCALL",
        [](const fs::path& fd) {
          // An open file description of its own, as another program's is:
@@ -169,7 +186,10 @@ TEST_F(HostFailureCallTest, TheFailureNamesWhatTheHostRefused) {
          ASSERT_EQ(::fcntl(peer, F_OFD_SETLK, &lock), 0);
        },
        false, false, kExitFailed, "Other ERROR % 70  at  100 ", "LASTCALL.1",
-       HostError(HostError::kLockViolation, 0, HostDetail::kLockHeld), FileCall::kOpen},
+       HostError(HostError::kLockViolation, 0, HostDetail::kLockHeld), FileCall::kOpen,
+       "error 70 at 100 (the last-call record): another program held a lock on LASTCALL.1 for "
+       "longer than TELVIX waits; let the mailer or the transfer program finish, then run the call "
+       "again; TELVIX_LOCK_WAIT sets how long TELVIX waits"},
       {"a full disk under the mailer log",
        [](const fs::path& fd) {
          // The log fills its last page, and the disk has no page left for
@@ -185,7 +205,10 @@ TEST_F(HostFailureCallTest, TheFailureNamesWhatTheHostRefused) {
          ::close(filler);
        },
        false, false, kExitPartly, "Other ERROR % 61  at  300 ", "FD.LOG",
-       HostError(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull), FileCall::kReserve, false},
+       HostError(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull), FileCall::kReserve,
+       "error 61 at 300 (the mailer log): the disk is full while TELVIX wrote FD.LOG; make room on "
+       "the disk",
+       false},
   };
   int number = 0;
   for (const HostCase& c : cases) {
@@ -209,8 +232,13 @@ TEST_F(HostFailureCallTest, TheFailureNamesWhatTheHostRefused) {
       fs::permissions(root_, fs::perms(0755), fs::perm_options::replace);
       fs::permissions(at(case_folder), fs::perms(0755), fs::perm_options::replace);
     }
-    const std::string expected =
-        (c.as_nobody ? "@" : "") + expected_summary(c.status, c.report, c.file, c.host, c.call);
+    std::string cause = c.cause;
+    if (const std::size_t at = cause.find("{fd}"); at != std::string::npos) {
+      cause.replace(at, 4, fd.string());
+    }
+    const std::string expected = (c.as_nobody ? "@" : "") +
+                                 expected_summary(c.status, c.report, c.file, c.host, c.call) +
+                                 "\n" + cause;
     // The dry run first: it leaves the folder as the call then finds it.
     if (c.dry_run_foretells) {
       EXPECT_EQ(call_as(c, fd, true), expected) << "the dry run";

@@ -1,84 +1,49 @@
 #include "run/remark_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "common/error_texts.h"
+#include "common/file_name.h"
 #include "common/run_error.h"
 #include "common/shown_text.h"
 #include "dryrun/section.h"
+#include "mailerstats/last_call.h"
 #include "mailerstats/local_time.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
 namespace {
 
-// Each error number in words, and what to do about it.
-struct ErrorText {
-  std::int16_t number;
-  const char* meaning;
-  const char* remedy;
-};
-
-// clang-format off
-constexpr ErrorText kErrorTexts[] = {
-    {error::kIllegalFunctionCall, "a text TELVIX cannot take apart or store",
-     "see the line below, or telvix(1) under FAILURE REPORTS"},
-    {error::kOverflow, "a number too large for its field",
-     "a byte count, a total of LASTCALL (telvix-dump shows them) or OUTBOUND.HIS (3342183 bytes or more) has grown past what the records hold"},
-    {error::kOutOfMemory, "out of memory", "free memory, or make the transfer log smaller"},
-    {error::kSubscriptOutOfRange, "a table too large",
-     "TELVIX holds at most 5461 networks and 16383 transfer-log lines: empty the transfer log before each call"},
-    {error::kTypeMismatch, "a number followed by a type letter (% or &) that its value does not fit",
-     "correct the byte count in the transfer log"},
-    {error::kOutOfStringSpace, "the texts do not fit in memory",
-     "the transfer log is too large: empty it before each call"},
-    {error::kDeviceTimeout, "a device did not answer", "check the device the file name names"},
-    {error::kDeviceFault, "a device reported a fault", "check the device the file name names"},
-    {error::kOutOfPaper, "a printer is out of paper", "check the device the file name names"},
-    {error::kBadFileNameOrNumber, "an empty file name", "correct the name in TELVIX.DAT"},
-    {error::kFileNotFound, "the file does not exist", "check its name and folder"},
-    {error::kBadFileMode, "a file used in a way its open does not allow",
-     "this is a fault of TELVIX: please report it"},
-    {error::kDeviceIoError, "a device failed", "check the disk and its cable"},
-    {error::kBadRecordLength, "a record longer than its file's records",
-     "this is a fault of TELVIX: please report it"},
-    {error::kDiskFull, "the disk is full", "make room on the disk, then see what the files hold"},
-    {error::kInputPastEnd, "a file ended before TELVIX read what it needs", "check the file"},
-    {error::kBadRecordNumber, "a record number out of range",
-     "this is a fault of TELVIX: please report it"},
-    {error::kBadFileName, "a file name that DOS refuses",
-     "no * ? + , ; = [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters in all"},
-    {error::kTooManyFiles, "the folder has no room for another file", "make room in the folder"},
-    {error::kDeviceUnavailable, "a device name, or a drive that does not exist",
-     "name a file on a drive that exists (TELVIX_DRIVES maps the drives)"},
-    {error::kPermissionDenied, "another program holds the file (a lock or a sharing mode), or the disk is write-protected",
-     "let the mailer or the transfer program finish, then run the call again; TELVIX_LOCK_WAIT sets how long TELVIX waits"},
-    {error::kDiskNotReady, "the drive is not ready", "check the drive"},
-    {error::kDiskMediaError, "the disk cannot be read", "check the disk"},
-    {error::kFeatureUnavailable, "the file system lacks a service TELVIX needs",
-     "keep the mailer's files on a local disk"},
-    {error::kPathFileAccessError, "the file cannot be used as TELVIX needs",
-     "it must be a regular file that this user may read (and, for a mailer file, write): check what it is and its permissions"},
-    {error::kPathNotFound, "a folder on the file's path does not exist",
-     "create the folder or correct the name"},
-};
-// clang-format on
-
-const ErrorText* error_text(std::int16_t number) {
-  const auto found =
-      std::find_if(std::begin(kErrorTexts), std::end(kErrorTexts),
-                   [number](const ErrorText& text) { return text.number == number; });
-  return found == std::end(kErrorTexts) ? nullptr : found;
-}
+// The example name of the transfer log, the same in every text.
+constexpr const char* kExampleLogName = "C:\\FD\\DSZ.LOG";
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string file_text(const NamedFile& file) {
-  std::string text = file.dos_name;
-  if (file.host_path) text += " (" + *file.host_path + ")";
+// A whole number as digits ("2147480000"), any other with every digit a
+// real holds.
+std::string number_words(double value) {
+  if (std::isinf(value)) return value > 0 ? "infinity" : "-infinity";
+  if (value == std::nearbyint(value) && std::fabs(value) < 9.0e18) {
+    return std::to_string(static_cast<std::int64_t>(value));
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
   return text;
+}
+
+// "3,342,234": a count of bytes or records, in groups of three digits.
+std::string grouped(double value) {
+  std::string digits = number_words(value);
+  const std::size_t first = digits.find_first_of("0123456789");
+  if (digits.find_first_not_of("-0123456789") != std::string::npos) return digits;
+  for (std::size_t at = digits.size(); at > first + 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 // The section as the report shows it, with what it covers.
@@ -90,65 +55,400 @@ std::string section_step(std::int16_t section) {
   return "at " + std::to_string(section) + " (" + what + ")";
 }
 
-// The meaning and the remedy, where the situation says more than the number.
-void describe(const FailureFacts& failure, std::string* meaning, std::string* remedy) {
+// Where the sysop changes the name of a file of this role.
+std::string name_remedy(std::optional<FileRole> role) {
+  if (!role) return "correct the name";
+  switch (*role) {
+    case FileRole::kNetworkTable:
+      return "run TELVIX in the folder that holds TELVIX.DAT";
+    case FileRole::kTransferLog:
+      return "correct DSZLOG";
+    case FileRole::kLastCall:
+      return "correct the suffix on line 1 of TELVIX.DAT";
+    case FileRole::kHistory:
+      return "run TELVIX in the mailer's folder (OUTBOUND.HIS has a fixed name)";
+    case FileRole::kMailerLog:
+      return "correct line 2 of TELVIX.DAT";
+  }
+  return "correct the name";
+}
+
+// What the call that met the host's error was doing with the file `file`.
+std::string call_words(FileCall call, const std::string& file) {
+  switch (call) {
+    case FileCall::kOpen:
+      return "as TELVIX opened " + file;
+    case FileCall::kCreate:
+      return "as TELVIX created " + file;
+    case FileCall::kRead:
+    case FileCall::kLength:
+      return "while TELVIX read " + file;
+    case FileCall::kWrite:
+    case FileCall::kReserve:
+      return "while TELVIX wrote " + file;
+    case FileCall::kTruncate:
+      return "while TELVIX cut " + file + " back";
+    case FileCall::kSync:
+      return "while TELVIX synced " + file + " to the disk";
+    case FileCall::kSyncFolder:
+      return "while TELVIX synced the folder of " + file + " to the disk";
+    case FileCall::kClose:
+      return "as TELVIX closed " + file;
+    case FileCall::kLock:
+      return "as TELVIX locked " + file;
+    case FileCall::kNone:
+      break;
+  }
+  return "as TELVIX used " + file;
+}
+
+// What the host said, where the kind and the detail leave it out.
+std::string host_said(const HostError& host) {
+  if (host.errno_value == 0) return "";
+  return " (the host said: " + std::string(std::strerror(host.errno_value)) + ")";
+}
+
+// A cause: what happened, with the file as the sysop knows it, and what to
+// do about it, maybe ending in a command to paste.
+struct Cause {
+  std::string what;
+  std::string remedy;
+  std::string command = "";
+};
+
+const char* const kLockRemedy =
+    "let the mailer or the transfer program finish, then run the call again; "
+    "TELVIX_LOCK_WAIT sets how long TELVIX waits";
+
+// The cause told by what the host said about the file `f`.
+Cause host_cause(const RunError& failure, std::optional<FileRole> role, const std::string& f) {
+  const HostError& host = failure.host;
+  switch (host.detail) {
+    case HostDetail::kLinkLoop:
+      return {"the symbolic links at " + f + " lead round in a circle",
+              "point the link at the real file (ls -l shows where each leads)"};
+    case HostDetail::kDanglingLink:
+      return {f + " is a symbolic link to a file that does not exist",
+              "point the link at the real file, or remove it"};
+    case HostDetail::kUnlistableFolder:
+      return {"this user may not list a folder on the path to " + f +
+                  ", which TELVIX reads to find the name's spelling on disk",
+              "let this user read that folder (chmod a+r), or run TELVIX as its owner"};
+    case HostDetail::kNotAFolder:
+      return {"a file stands where the path to " + f + " needs a folder", name_remedy(role)};
+    case HostDetail::kNameTooLong:
+      return {"a name on the path to " + f + " is longer than the host takes", name_remedy(role)};
+    case HostDetail::kNoSuchDrive:
+      return {"no host folder stands for the drive of " + f, "map the drive in TELVIX_DRIVES"};
+    case HostDetail::kFolder:
+      return {"a folder stands at " + f, "move the folder away, or " + name_remedy(role)};
+    case HostDetail::kNotRegularFile:
+      return {f + " is a FIFO, a socket or a device, not a plain file",
+              "remove it, or " + name_remedy(role)};
+    case HostDetail::kReadOnlyFile:
+      return {f + " is read-only (it has no write permission)",
+              "give it write permission (chmod u+w) if it is the mailer's own"};
+    case HostDetail::kNoPermission:
+      if (failure.call == FileCall::kCreate) {
+        return {"this user may not create " + f + " in its folder",
+                "run TELVIX as the mailer's user, or let this user write into the folder"};
+      }
+      return {"the permissions of " + f + " refuse this user",
+              "run TELVIX as the mailer's user, or mend the permissions"};
+    case HostDetail::kReadOnlyDisk:
+      return {"the file system of " + f + " is mounted read-only", "mount it for writing"};
+    case HostDetail::kBusy:
+      return {f + " is a program being run", name_remedy(role)};
+    case HostDetail::kLockHeld:
+      return {"another program held a lock on " + f + " for longer than TELVIX waits", kLockRemedy};
+    case HostDetail::kLeaseHeld:
+      return {"another program held a lease on " + f + " for longer than TELVIX waits",
+              kLockRemedy};
+    case HostDetail::kDeviceError:
+      return {"the disk failed " + call_words(failure.call, f) + " (a device error)",
+              "check the disk and the kernel's log (dmesg)"};
+    case HostDetail::kDiskFull:
+      return {"the disk is full " + call_words(failure.call, f), "make room on the disk"};
+    case HostDetail::kQuotaFull:
+      return {"this user's disk quota is used up " + call_words(failure.call, f),
+              "make room, or raise the quota"};
+    case HostDetail::kNoFreeEntry:
+      return {"the disk has no free entry (inode) for " + f,
+              "delete files that are no longer needed on that disk"};
+    case HostDetail::kFileTooLarge:
+      return {f + " would pass the largest file its file system holds",
+              "move it aside, so that a new one is begun"};
+    case HostDetail::kUnknownHandle:
+    case HostDetail::kPositionTooLarge:
+      return {"TELVIX used " + f + " in a way the host refuses",
+              "this is a fault of TELVIX: please report it"};
+    case HostDetail::kNone:
+      break;
+  }
+  const std::string said = host_said(host);
+  switch (host.kind) {
+    case HostError::kFileNotFound:
+      if (role == FileRole::kTransferLog) {
+        return {f + " does not exist",
+                "DSZLOG must name the log the transfer program writes: did it write one?"};
+      }
+      if (failure.call == FileCall::kOpen && role && role != FileRole::kNetworkTable) {
+        return {f + " vanished just after TELVIX created it",
+                "another program removed it: run the call when it has finished"};
+      }
+      return {f + " does not exist", name_remedy(role)};
+    case HostError::kPathNotFound:
+      return {"a folder on the path to " + f + " does not exist",
+              "create the folder, or " + name_remedy(role)};
+    case HostError::kAccessDenied:
+      return {"the host refused access " + call_words(failure.call, f) + said,
+              "run TELVIX as the mailer's user, or mend the permissions"};
+    case HostError::kLockViolation:
+      return {"another program held a lock on " + f + " for longer than TELVIX waits", kLockRemedy};
+    case HostError::kDirectoryFull:
+      return {"the folder of " + f + " has no room for another file" + said,
+              "make room in the folder"};
+    case HostError::kNoSpace:
+      return {"the disk is full " + call_words(failure.call, f) + said, "make room on the disk"};
+    case HostError::kNameClash:
+      return {"several host entries stand for " + f + " (the line above names them)",
+              "keep the one the mailer writes; remove or rename the others"};
+    case HostError::kIoError:
+      return {"the host failed " + call_words(failure.call, f) + said,
+              "check the disk and the kernel's log (dmesg)"};
+    case HostError::kNone:
+      break;
+  }
+  return {"the host failed " + call_words(failure.call, f) + said,
+          "see telvix(1) under Error numbers"};
+}
+
+// "passes 2147483647", or "falls below -2147483648" for a negative bound.
+std::string passes(double limit) {
+  return (limit < 0 ? "falls below " : "passes ") + number_words(limit);
+}
+
+// "line 5 of DSZ.LOG"; "line 5" where the failure names no file.
+std::string line_of(const RunError& failure, const std::string& f) {
+  return "line " + std::to_string(failure.line) + (f.empty() ? "" : " of " + f);
+}
+
+// The cause told by the value a rule refused.
+Cause value_cause(const RunError& failure, std::optional<FileRole> role, const std::string& f) {
+  const RefusedValue& value = failure.value;
+  switch (value.field) {
+    case ValueField::kNetworkCount: {
+      const std::string count =
+          "the count of networks on line 3 of " + f + ", " + quoted(value.text) + ", ";
+      const char* remedy = "write the number of networks that follow (1 to 5,461) there";
+      if (failure.number == error::kTypeMismatch) {
+        return {count + "has a type letter (% or &) that its value does not fit", remedy};
+      }
+      if (std::isinf(value.value)) return {count + "is past what a number holds", remedy};
+      if (failure.number == error::kSubscriptOutOfRange) {
+        return {count + "makes " + grouped(value.value) + " rows, " +
+                    (value.value < value.limit ? "fewer than " : "past ") + grouped(value.limit),
+                remedy};
+      }
+      return {count + passes(value.limit), remedy};
+    }
+    case ValueField::kReceivedTotal:
+    case ValueField::kSentTotal:
+      return {std::string(value.field == ValueField::kReceivedTotal ? "the received" : "the sent") +
+                  " total of " + f + ", " + number_words(value.base) + " + " +
+                  number_words(value.added) + ", " + passes(value.limit),
+              "let the mailer begin a new day's totals, or set the total back by hand "
+              "(telvix-dump shows it)"};
+    case ValueField::kReceivedBytes:
+    case ValueField::kSentBytes:
+      return {std::string(value.field == ValueField::kReceivedBytes ? "the .QWK's" : "the .REP's") +
+                  " byte count in the transfer log, " + number_words(value.value) + ", " +
+                  passes(value.limit) + ", the most a history record holds",
+              "correct the byte count in the transfer log"};
+    case ValueField::kHistoryRecord:
+      return {f + " is " + grouped(value.base) + " bytes: the next record would be number " +
+                  grouped(value.value) + ", past " + grouped(value.limit),
+              "move it aside, so that the mailer and TELVIX begin a new history (telvix-dump "
+              "still reads the old one)"};
+    case ValueField::kLineLength:
+      return {line_of(failure, f) + " is longer than " + grouped(value.limit) +
+                  " bytes, the most a line holds",
+              role == FileRole::kTransferLog ? "empty the transfer log before each call"
+                                             : "shorten the line"};
+    case ValueField::kLogLines:
+      return {f + " has " + grouped(value.value) + " lines, more than the " + grouped(value.limit) +
+                  " TELVIX holds",
+              "empty the transfer log before each call"};
+    case ValueField::kFileLength:
+      return {f + " is " + grouped(value.value) + " bytes, past the " + grouped(value.limit) +
+                  " its records reach",
+              "move it aside, so that a new one is begun"};
+    case ValueField::kTextSpace:
+      return {"the lines of TELVIX.DAT and the transfer log need " + grouped(value.value) +
+                  " bytes of memory, more than the " + grouped(value.limit) +
+                  " TELVIX keeps for them",
+              "empty the transfer log before each call"};
+    case ValueField::kNameLength:
+      return {"the network name or the via name has " + grouped(value.value) +
+                  " characters, more than the " + grouped(value.limit) + " a record holds",
+              "shorten the via name in TELVIX.DAT (the records keep 38 characters)"};
+    case ValueField::kByteCount:
+      return {"the byte count on " + line_of(failure, f) +
+                  (failure.number == error::kTypeMismatch
+                       ? " has a type letter (% or &) that its value does not fit"
+                       : " is past what a number holds"),
+              "correct the line, or empty the transfer log before each call"};
+    case ValueField::kNone:
+      break;
+  }
+  return {(f.empty() ? "" : f + ": ") + "a value too large", "see telvix(1) under Error numbers"};
+}
+
+// The cause told by the error number, and by the line or the name it carries.
+Cause number_cause(const FailureFacts& facts, std::optional<FileRole> role, const std::string& f) {
+  const RunError& failure = facts.failure;
   const ErrorText* text = error_text(failure.number);
-  *meaning = text != nullptr ? text->meaning : "an error TELVIX does not know";
-  *remedy = text != nullptr ? text->remedy : "see telvix(1) under FAILURE REPORTS";
   switch (failure.number) {
     case error::kIllegalFunctionCall:
-      if (failure.transfer_log) {
-        *meaning = "a line of the transfer log that the cuts cannot take apart";
-        *remedy =
-            "an empty line or one of one character, or a Z line that ends before its fields do: "
-            "remove such lines (or empty the log before each call)";
-      } else if (failure.section != section::kSearch) {
-        *meaning = "a name too long for its record";
-        *remedy = "shorten the via name in TELVIX.DAT (at most 255 characters; 38 are kept)";
-      } else {
-        *remedy = "a packet id in TELVIX.DAT too long to make a file name of";
+      if (role == FileRole::kTransferLog && failure.line != 0) {
+        return {line_of(failure, f) +
+                    " cannot be taken apart: it is empty or of one character, or a Z line "
+                    "that ends before its fields do",
+                "remove such lines, or empty the log before each call"};
+      }
+      if (facts.section == section::kSearch && !failure.file) {
+        return {"the packet id is too long to make a file name of",
+                "shorten the packet id in TELVIX.DAT"};
       }
       break;
     case error::kBadFileNameOrNumber:
-      if (failure.transfer_log) {
-        *meaning = "DSZLOG is not set, or empty";
-        *remedy =
-            "set it to the transfer log's name, the one the transfer program writes (in DOS: "
-            "SET DSZLOG=C:\\DSZ.LOG)";
-      } else if (failure.section == section::kMailerLog) {
-        *remedy = "the mailer log's name, the second line of TELVIX.DAT, is empty: put it there";
+      if (failure.file) {
+        return {"TELVIX used " + f + " after closing it",
+                "this is a fault of TELVIX: please report it"};
       }
-      break;
-    case error::kFileNotFound:
-      if (failure.transfer_log) {
-        *remedy = "DSZLOG must name the log the transfer program writes; did it write one?";
-      } else if (failure.network_table) {
-        *remedy = "run TELVIX in the folder that holds TELVIX.DAT";
-      } else if (failure.section != section::kSearch) {
-        *meaning = "the file vanished just after TELVIX created it";
-        *remedy = "another program removed it: run the call when it has finished";
+      if (role == FileRole::kTransferLog) {
+        return {"DSZLOG is not set, or empty",
+                "export it, naming the transfer log, in the script that runs TELVIX:",
+                "export DSZLOG=" + shell_word(kExampleLogName)};
+      }
+      if (role == FileRole::kMailerLog) {
+        return {"the mailer log's name, line 2 of TELVIX.DAT, is empty",
+                "write the mailer log's name there"};
       }
       break;
     case error::kInputPastEnd:
-      if (failure.network_table) {
-        *meaning = "TELVIX.DAT ended before the lines its count of networks needs";
-        *remedy =
-            "it needs three lines, then three per network, each ended by CR LF; a file saved "
-            "with LF line ends is one line to TELVIX";
-      } else if (failure.transfer_log) {
-        *meaning = "the transfer log is empty";
-        *remedy = "it holds no transfer: did the transfer program write it for this call?";
+      if (role == FileRole::kNetworkTable) {
+        return {f + " ends after line " + std::to_string(failure.line - 1) +
+                    ", before the lines its count of networks needs",
+                "it needs three lines, then three per network, each ended by CR LF (a file "
+                "saved with LF line ends is one line to TELVIX)"};
+      }
+      if (role == FileRole::kTransferLog) {
+        return {f + " is empty",
+                "it holds no transfer: did the transfer program write it for this call?"};
       }
       break;
-    case error::kDiskFull:
-      if (failure.section == section::kSearch) *remedy = "make room on the disk";
-      break;
+    case error::kBadFileName:
+      return {f + " breaks the DOS rules for a name (" + std::string(text->remedy) + ")",
+              name_remedy(role)};
+    case error::kDeviceUnavailable:
+      return {f + " is a DOS device, or on a drive that TELVIX_DRIVES does not map",
+              "name a file on a mapped drive: " + name_remedy(role)};
     default:
       break;
   }
+  return {(f.empty() ? "" : f + ": ") +
+              (text != nullptr ? text->meaning : "an error TELVIX does not know"),
+          text != nullptr ? text->remedy : "see telvix(1) under Error numbers"};
+}
+
+// Which of the call's files the failure concerns.
+std::optional<FileRole> role_of(const FailureFacts& facts, const CallFiles& files) {
+  const RunError& failure = facts.failure;
+  const bool names_file = failure.file || !failure.given_name.empty();
+  switch (facts.section) {
+    case section::kLastCall:
+      return names_file ? std::optional<FileRole>(FileRole::kLastCall) : std::nullopt;
+    case section::kHistory:
+      return FileRole::kHistory;
+    case section::kMailerLog:
+      return names_file || failure.number == error::kBadFileNameOrNumber
+                 ? std::optional<FileRole>(FileRole::kMailerLog)
+                 : std::nullopt;
+    default:
+      break;
+  }
+  if (failure.value.field == ValueField::kNetworkCount) return FileRole::kNetworkTable;
+  if (!failure.file) {
+    // A name the rule refused, or none at all (DSZLOG unset): TELVIX.DAT's
+    // own name is never refused.
+    if (failure.number == error::kBadFileNameOrNumber || !failure.given_name.empty()) {
+      return FileRole::kTransferLog;
+    }
+    return std::nullopt;
+  }
+  const CallFile* table = files.of(FileRole::kNetworkTable);
+  if (table != nullptr && table->name && table->name->text == failure.file->text) {
+    return FileRole::kNetworkTable;
+  }
+  return FileRole::kTransferLog;
+}
+
+// How a failure names its file: as the sysop knows it, or as it was given
+// where the file-name rule refused it; "" for none.
+std::string failure_file(const RunError& failure, const FileSystem& file_system) {
+  if (failure.file) return first_mention(file_words(file_system, *failure.file));
+  if (!failure.given_name.empty()) return quoted(failure.given_name);
+  return "";
+}
+
+Cause failure_cause(const FailureFacts& facts, std::optional<FileRole> role,
+                    const FileSystem& file_system) {
+  const RunError& failure = facts.failure;
+  const std::string f = failure_file(failure, file_system);
+  if (failure.host.kind != HostError::kNone || failure.host.detail != HostDetail::kNone) {
+    return host_cause(failure, role, f);
+  }
+  if (failure.value.field != ValueField::kNone) return value_cause(failure, role, f);
+  return number_cause(facts, role, f);
 }
 
 }  // namespace
+
+const CallFile* CallFiles::of(FileRole role) const {
+  for (const CallFile& file : files) {
+    if (file.role == role) return &file;
+  }
+  return nullptr;
+}
+
+const CallFile* CallFiles::mailer_file(const std::string& dos_name) const {
+  for (const CallFile& file : files) {
+    if (file.role != FileRole::kNetworkTable && file.role != FileRole::kTransferLog && file.name &&
+        file.name->text == dos_name) {
+      return &file;
+    }
+  }
+  return nullptr;
+}
+
+CallFiles call_files(const FileSystem& file_system, const Text& transfer_log_name,
+                     const std::vector<Text>& mailer_files) {
+  CallFiles call;
+  const auto add = [&](FileRole role, const Text& given) {
+    std::int16_t refusal = 0;
+    std::optional<DosName> name = form_file_name(given, file_system, &refusal);
+    FileWords words = name ? file_words(file_system, *name) : file_words(file_system, given);
+    call.files.push_back(CallFile{role, std::move(name), std::move(words)});
+  };
+  add(FileRole::kNetworkTable, kNetworkTableFileName);
+  if (!transfer_log_name.empty()) add(FileRole::kTransferLog, transfer_log_name);
+  const FileRole mailer_roles[] = {FileRole::kLastCall, FileRole::kHistory, FileRole::kMailerLog};
+  for (std::size_t i = 0; i < mailer_files.size() && i < std::size(mailer_roles); ++i) {
+    add(mailer_roles[i], mailer_files[i]);
+  }
+  return call;
+}
 
 void tell_usage(Remarks& remarks) {
   remarks.tell(
@@ -174,16 +474,16 @@ void tell_network_missing(Remarks& remarks, const Text& network_name, const Netw
 }
 
 void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
-                   const NamedFile& transfer_log, const SearchFacts& facts) {
-  const std::string received = shown(packet_name(packet_id, true));
-  const std::string sent = shown(packet_name(packet_id, false));
+                   const FileWords& transfer_log, const SearchFacts& facts) {
+  const std::string received = packet_name(packet_id, true);
+  const std::string sent = packet_name(packet_id, false);
   std::vector<std::string> missing;
   if (recorded.received && facts.received_line == 0) missing.push_back(received);
   if (recorded.sent && facts.sent_line == 0) missing.push_back(sent);
-  std::string line = "the transfer log " + file_text(transfer_log) + " names ";
+  std::string line = "the transfer log " + first_mention(transfer_log) + " names ";
   line += missing.size() == 2 ? "neither " + received + " nor " + sent
                               : "no " + (missing.empty() ? std::string() : missing[0]);
-  line += " in the name part of a Z line";
+  line += " in the file name of a Z line";
   // The other packet, found: the other Direction would record it.
   if (missing.size() == 1 && recorded.received && recorded.sent) {
     const bool found_received = facts.received_line != 0;
@@ -201,12 +501,12 @@ void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packe
 
   std::vector<std::string> seen;
   for (const SearchFacts::NamingLine& naming : facts.lines) {
-    const std::string name = shown(packet_name(packet_id, naming.received));
+    const std::string name = packet_name(packet_id, naming.received);
     const std::string at = "line " + std::to_string(naming.line) + " names " + name;
     if (naming.kind == SearchFacts::NamingLine::Kind::kLostByCuts) {
       seen.push_back(at +
-                     " where the cuts drop it (they drop the two characters before the "
-                     "name: give it with its drive, as C:\\PKT\\" +
+                     " where TELVIX does not look (it skips a file name's first two characters, "
+                     "its drive: write it as C:\\PKT\\" +
                      name + ")");
     } else {
       seen.push_back(at + " with the code letter " + quoted(std::string(1, naming.code)) +
@@ -243,7 +543,7 @@ std::string flaw_words(const Text& name, NameFlaw flaw) {
     return "ends in " + (blanks == 1 ? std::string("a blank") : std::to_string(blanks) + " blanks");
   }
   const char control = name[control_character_at(name)];
-  std::string words = "holds a control character (" + shown(std::string(1, control));
+  std::string words = "holds a control character (" + std::string(1, control);
   if (control == '\n') {
     words += ", left by a line that ends with LF alone: TELVIX.DAT needs CR LF line ends";
   }
@@ -257,7 +557,7 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
   for (const FlawedName& flawed : flawed_names(table, row)) {
     const Text& name = row_text(table, row, flawed.field);
     std::string line = "line " + std::to_string(flawed.line) + " of TELVIX.DAT, " +
-                       field_name(flawed.field) + " \"" + shown(name) + "\", " +
+                       field_name(flawed.field) + " " + quoted(name) + ", " +
                        flaw_words(name, flawed.flaw) + ": ";
     switch (flawed.field) {
       case RowField::kName:
@@ -269,7 +569,7 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
         line += "the mailer's files record the via name so";
         break;
       case RowField::kPacketId:
-        line += "the packet names looked for hold it too (" + shown(packet_name(name, true)) +
+        line += "the packet names looked for hold it too (" + packet_name(name, true) +
                 (no_stats ? "), and no transfer in the log names them" : ")");
         break;
     }
@@ -282,40 +582,55 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
   }
 }
 
-void tell_failure(Remarks& remarks, const FailureFacts& failure) {
-  std::string meaning, remedy;
-  describe(failure, &meaning, &remedy);
-  std::string line =
-      "error " + std::to_string(failure.number) + " " + section_step(failure.section);
-  if (failure.file) {
-    line += ", " + file_text(*failure.file);
-  } else if (!failure.given_name.empty()) {
-    line += ", " + quoted(failure.given_name);
+void tell_failure(Remarks& remarks, const FailureFacts& facts, const FileSystem& file_system,
+                  const CallFiles& files) {
+  const std::optional<FileRole> role = role_of(facts, files);
+  const Cause cause = failure_cause(facts, role, file_system);
+  remarks.tell(MessageLine{"error " + std::to_string(facts.failure.number) + " " +
+                               section_step(facts.section) + ": " + cause.what + "; " +
+                               cause.remedy,
+                           cause.command});
+  // DSZLOG is the transfer program's setting too, and the one made under DOS
+  // does not reach TELVIX's environment, nor the other way round.
+  if (facts.failure.number == error::kBadFileNameOrNumber && role == FileRole::kTransferLog &&
+      !facts.failure.file) {
+    remarks.tell(MessageLine{
+        "the transfer program under DOS needs its own setting, in the batch file that runs it:",
+        std::string("SET DSZLOG=") + kExampleLogName});
   }
-  remarks.tell(line + ": " + meaning + "; " + remedy);
 }
 
-void tell_fatal_notice(Remarks& remarks, const RunError& failure) {
-  const std::int16_t number = failure.number;
-  const ErrorText* text = error_text(number);
-  remarks.tell("error " + std::to_string(number) + " while ending the run (" +
-               (text != nullptr ? text->meaning : "an error TELVIX does not know") +
-               "): a file TELVIX was updating could not be put back as it was");
+void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSystem& file_system) {
+  const std::string file = failure_file(failure, file_system);
+  const Cause cause = failure_cause(FailureFacts{failure, 0}, std::nullopt, file_system);
+  remarks.tell("error " + std::to_string(failure.number) + " while ending the run: " + cause.what +
+               ", so " + (file.empty() ? std::string("a file TELVIX was updating") : file) +
+               " could not be put back as it was");
 }
 
 void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                   const std::vector<Text>& mailer_files) {
+                   const CallFiles& files) {
   if (outcomes.empty()) return;
+  const auto name_of = [&](const std::string& dos_name) {
+    const CallFile* file = files.mailer_file(dos_name);
+    return file != nullptr ? file->words.name : dos_name;
+  };
+  std::vector<const CallFile*> mailer;
+  for (const CallFile& file : files.files) {
+    if (file.role != FileRole::kNetworkTable && file.role != FileRole::kTransferLog) {
+      mailer.push_back(&file);
+    }
+  }
   std::vector<std::string> hold, part, not_hold;
   std::string last;
   std::size_t index = 0;
   for (const FileChannel::Outcome& outcome : outcomes) {
     if (outcome.name == last) continue;  // the same file told twice
     last = outcome.name;
-    (outcome.kept ? hold : part).push_back(outcome.name);
+    (outcome.kept ? hold : part).push_back(name_of(outcome.name));
     ++index;
   }
-  for (; index < mailer_files.size(); ++index) not_hold.push_back(mailer_files[index]);
+  for (; index < mailer.size(); ++index) not_hold.push_back(mailer[index]->words.name);
   const bool dry = remarks.dry_run;
   std::string line;
   if (!hold.empty()) {
@@ -338,12 +653,23 @@ void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals
                "first, and the run ends here");
 }
 
-void note_created(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes) {
+void note_created(Remarks& remarks, const FileSystem& file_system,
+                  const std::vector<FileChannel::Outcome>& outcomes,
+                  const std::vector<UpdatedFile>& updated) {
   for (const FileChannel::Outcome& outcome : outcomes) {
     if (!outcome.kept || !outcome.created) continue;
-    remarks.note(outcome.name +
-                 " did not exist: the call creates it (is this the name the mailer reads? "
-                 "TELVIX.DAT names it)");
+    const auto file = std::find_if(updated.begin(), updated.end(), [&](const UpdatedFile& each) {
+      return each.name.text == outcome.name;
+    });
+    if (file == updated.end()) continue;  // every update is one of the call's files
+    std::string where = "is this the mailer's log? line 2 of TELVIX.DAT names it";
+    if (file->role == FileRole::kLastCall) {
+      where = "is this the mailer's last-call file? line 1 of TELVIX.DAT gives its suffix";
+    } else if (file->role == FileRole::kHistory) {
+      where = "is this the mailer's folder? the mailer keeps OUTBOUND.HIS in its own";
+    }
+    remarks.note(first_mention(file_words(file_system, file->name)) +
+                 " did not exist: the call creates it (" + where + ")");
   }
 }
 
@@ -356,12 +682,12 @@ std::string duration(std::int64_t seconds) {
   return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
 }
 
-void note_same_call(Remarks& remarks, const SameCall& same) {
+void note_same_call(Remarks& remarks, const SameCall& same, const FileWords& history) {
   const std::string when =
       same.seconds == 0  ? std::string("the same second as this call's")
       : same.seconds > 0 ? duration(same.seconds) + " before this call's"
                          : duration(-same.seconds) + " after this call's, by a clock set back";
-  remarks.note("OUTBOUND.HIS's last record, of " + time_text(same.time) + ", " + when +
+  remarks.note(history.name + "'s last record, of " + time_text(same.time) + ", " + when +
                ", holds the same network, via name and byte counts: if TELVIX ran twice for "
                "one call, the call may be recorded twice (telvix-dump shows the records); run "
                "TELVIX once for each call");
@@ -369,14 +695,17 @@ void note_same_call(Remarks& remarks, const SameCall& same) {
 
 }  // namespace
 
-void note_history_placement(Remarks& remarks, const HistoryPlacement& placement) {
-  if (placement.same_call_before) note_same_call(remarks, *placement.same_call_before);
+void note_history_placement(Remarks& remarks, const FileSystem& file_system,
+                            const DosName& history_name, const HistoryPlacement& placement) {
   const std::uint32_t stray_bytes = placement.stray_bytes_covered();
   const std::uint32_t gap_bytes = placement.gap_bytes();
+  if (!placement.same_call_before && stray_bytes == 0 && gap_bytes == 0) return;
+  const FileWords history = file_words(file_system, history_name);
+  if (placement.same_call_before) note_same_call(remarks, *placement.same_call_before, history);
   if (stray_bytes == 0 && gap_bytes == 0) return;
   constexpr std::uint64_t kRecord = history_layout::kRecordLength;
   const std::uint64_t start = static_cast<std::uint64_t>(placement.number - 1) * kRecord;
-  std::string line = "OUTBOUND.HIS was " + std::to_string(placement.old_length) +
+  std::string line = history.name + " was " + std::to_string(placement.old_length) +
                      " bytes, not a whole number of " + std::to_string(kRecord) +
                      "-byte records: record " + std::to_string(placement.number) +
                      " goes to bytes " + std::to_string(start) + "-" +
@@ -389,10 +718,11 @@ void note_history_placement(Remarks& remarks, const HistoryPlacement& placement)
   remarks.note(line);
 }
 
-void note_dropped_behind_mark(Remarks& remarks, const std::string& log_name,
-                              std::uint64_t dropped) {
+void note_dropped_behind_mark(Remarks& remarks, const FileSystem& file_system,
+                              const DosName& mailer_log, std::uint64_t dropped) {
   if (dropped == 0) return;
-  remarks.note(log_name + " had " + std::to_string(dropped) +
+  remarks.note(first_mention(file_words(file_system, mailer_log)) + " had " +
+               std::to_string(dropped) +
                " bytes behind its end-of-file mark (1Ah); the call's lines replace them");
 }
 
@@ -417,11 +747,11 @@ std::string line_numbers(const SearchFacts::Repeats& repeats) {
 void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_id,
                  const SearchFacts& facts) {
   for (const SearchFacts::NamingLine& naming : facts.lines) {
-    const std::string name = shown(packet_name(packet_id, naming.received));
+    const std::string name = packet_name(packet_id, naming.received);
     const std::size_t found = naming.received ? facts.received_line : facts.sent_line;
     remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
                  std::to_string(found) + " whose " + name + " is recorded, names " + name +
-                 " with the code letter " + quoted(shown(std::string(1, naming.code))) +
+                 " with the code letter " + quoted(std::string(1, naming.code)) +
                  ": if that transfer failed or was lost, the call recorded the older one");
   }
   if (facts.more > 0) {
@@ -436,15 +766,15 @@ void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_
     const SearchFacts::Repeats& again;
   };
   const Packet packets[] = {
-      {recorded.received, shown(packet_name(packet_id, true)), facts.received_line,
+      {recorded.received, packet_name(packet_id, true), facts.received_line,
        facts.received_longer_file, facts.received_again},
-      {recorded.sent, shown(packet_name(packet_id, false)), facts.sent_line, facts.sent_longer_file,
+      {recorded.sent, packet_name(packet_id, false), facts.sent_line, facts.sent_longer_file,
        facts.sent_again},
   };
   for (const Packet& packet : packets) {
     if (!packet.recorded || packet.longer_file.empty()) continue;
     remarks.note("transfer-log line " + std::to_string(packet.line) + " names " +
-                 shown(packet.longer_file) + ", recorded as " + packet.name +
+                 packet.longer_file + ", recorded as " + packet.name +
                  ", whose name it holds: if that is another network's packet, give each "
                  "network a packet id that no other packet's name holds");
   }
@@ -464,23 +794,24 @@ void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_
   }
 }
 
-void note_short_last_call(Remarks& remarks, const std::string& name, std::size_t held,
-                          const std::vector<FileChannel::Outcome>& outcomes) {
+void note_short_last_call(Remarks& remarks, const FileSystem& file_system, const DosName& last_call,
+                          std::size_t held, const std::vector<FileChannel::Outcome>& outcomes) {
   using namespace last_call_layout;
   if (held >= kRecordLength) return;
   for (const FileChannel::Outcome& outcome : outcomes) {
-    if (outcome.name == name && outcome.created) return;
+    if (outcome.name == last_call.text && outcome.created) return;
   }
   // The fields that lie wholly or partly past the file's end.
   std::vector<std::string> restarted;
   if (held < kSecondCallCounter + 2) restarted.push_back("call counters");
   if (held < kSentCounter + 2) restarted.push_back("packet counters");
   restarted.push_back("byte totals");
-  remarks.note(name + " was " + std::to_string(held) + " bytes, shorter than its " +
-               std::to_string(kRecordLength) + "-byte record: bytes " + std::to_string(held) + "-" +
+  remarks.note(first_mention(file_words(file_system, last_call)) + " was " + std::to_string(held) +
+               " bytes, shorter than its " + std::to_string(kRecordLength) +
+               "-byte record: bytes " + std::to_string(held) + "-" +
                std::to_string(kRecordLength - 1) + " read as zeros, so its " + listed(restarted) +
-               " start again from zero (is it the mailer's last-call file? line 1 of "
-               "TELVIX.DAT names it)");
+               " start again from zero (is it the mailer's last-call file? line 1 of TELVIX.DAT "
+               "gives its suffix)");
 }
 
 }  // namespace telvix

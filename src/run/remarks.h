@@ -3,13 +3,19 @@
 // notes on a call that may have recorded what was not meant, which --quiet
 // silences. Collected during the run and written once the screen is done,
 // since the failure report clears the screen.
+//
+// Every line is kept escaped (common/shown_text.h): a name, a path or a
+// quoted line in it can neither break its one line nor send a terminal's
+// control sequences.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
+#include "common/message_rows.h"
 #include "common/run_error.h"
 
 namespace telvix {
@@ -24,23 +30,31 @@ class Remarks {
   // none when it did not fail.
   std::optional<RunError> failure;
 
-  void tell(std::string line) { causes_.push_back(std::move(line)); }
-  void note(std::string line) {
-    if (!quiet_) notes_.push_back("note: " + std::move(line));
-  }
+  // A line, or one that ends in a command to paste (`line.unbroken`).
+  void tell(std::string_view line) { tell(MessageLine{std::string(line), ""}); }
+  void tell(const MessageLine& line);
+  void note(std::string_view line);
 
-  // The causes, then the notes; without the lead.
+  // The causes, then the notes, escaped, each with its command after a
+  // blank; without the lead.
   std::vector<std::string> lines() const;
-  const std::vector<std::string>& causes() const { return causes_; }
-  const std::vector<std::string>& notes() const { return notes_; }
-  // Each line with "telvix: " before it and a line feed after it; empty when
+  // The causes and the notes apart, escaped (a note begins "note: ").
+  const std::vector<MessageLine>& causes() const { return causes_; }
+  const std::vector<MessageLine>& notes() const { return notes_; }
+  // Every line as standard error shows it (standard_error_rows); empty when
   // there is nothing to tell.
-  std::string text() const;
+  std::string text(std::size_t width = 0) const;
 
  private:
   bool quiet_;
-  std::vector<std::string> causes_;
-  std::vector<std::string> notes_;
+  std::vector<MessageLine> causes_;
+  std::vector<MessageLine> notes_;
 };
+
+// One message of telvix's own on standard error: escaped, after "telvix: ",
+// on one line when `width` is 0 (no terminal), else broken at blanks into
+// rows of that width, a command to paste kept whole.
+std::string standard_error_rows(const MessageLine& line, std::size_t width);
+std::string standard_error_rows(std::string_view line, std::size_t width);
 
 }  // namespace telvix

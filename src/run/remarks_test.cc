@@ -83,6 +83,35 @@ std::string changed(const std::string& name, const std::function<void(std::strin
   return bytes;
 }
 
+// What is told stays one line a message, escaped, whatever its names hold;
+// on a terminal it is broken at blanks, a command to paste kept whole.
+TEST(RemarksLinesTest, EachLineIsEscapedAndOnATerminalBrokenAtBlanks) {
+  Remarks remarks;
+  remarks.note("FD\x1b[31m.LOG\n had bytes behind its mark");
+  remarks.tell(MessageLine{"set it in the script that runs TELVIX:", "export DSZLOG='a b'"});
+  remarks.tell("a\tb\r");
+  EXPECT_EQ(remarks.lines(),
+            (Lines{"set it in the script that runs TELVIX: export DSZLOG='a b'", "a\\tb\\r",
+                   "note: FD\\x1b[31m.LOG\\n had bytes behind its mark"}));
+  EXPECT_EQ(remarks.text(),
+            "telvix: set it in the script that runs TELVIX: export DSZLOG='a b'\n"
+            "telvix: a\\tb\\r\n"
+            "telvix: note: FD\\x1b[31m.LOG\\n had bytes behind its mark\n");
+  EXPECT_EQ(remarks.text(30),
+            "telvix: set it in the script\n"
+            "telvix:   that runs TELVIX:\n"
+            "telvix:   export DSZLOG='a b'\n"
+            "telvix: a\\tb\\r\n"
+            "telvix: note: FD\\x1b[31m.LOG\\n\n"
+            "telvix:   had bytes behind its\n"
+            "telvix:   mark\n");
+  Remarks quiet(true);
+  quiet.note("a note");
+  EXPECT_EQ(quiet.text(), "");
+  EXPECT_EQ(standard_error_rows("cannot take the ids (\x7f)", 0),
+            "telvix: cannot take the ids (\\x7f)\n");
+}
+
 TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
   struct Case {
     const char* label;
@@ -97,14 +126,14 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
        [](FakeFileSystem&) {},
        "AB",
        kExitUsage,
-       {"usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the "
-        ".REP was sent, B: both)"}},
+       {"usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the .REP "
+        "was sent, B: both)"}},
       {"a count of 0",
        [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n0\r\n"); },
        "HARBOUR B",
        kExitNoNetwork,
-       {"the third line of TELVIX.DAT, \"0\", is the count of networks that follow it: it must "
-        "be 1 or more"}},
+       {"the third line of TELVIX.DAT, \"0\", is the count of networks that follow it: it must be "
+        "1 or more"}},
       {"no such network",
        [](FakeFileSystem&) {},
        "HARBOR B",
@@ -127,14 +156,14 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
        [](FakeFileSystem&) {},
        "FIDOQWK U",
        kExitNoStats,
-       {"the transfer log C:\\DSZ.LOG names no HUB42.REP in the name part of a Z line; "
-        "HUB42.QWK is on line 1, so D would record it"}},
+       {"the transfer log DSZ.LOG names no HUB42.REP in the file name of a Z line; HUB42.QWK is on "
+        "line 1, so D would record it"}},
       {"no stats: B, with the .QWK only",
        [&qwk](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", qwk); },
        "HARBOUR B",
        kExitNoStats,
-       {"the transfer log C:\\DSZ.LOG names no HARB.REP in the name part of a Z line; HARB.QWK "
-        "is on line 1, so D would record it"}},
+       {"the transfer log DSZ.LOG names no HARB.REP in the file name of a Z line; HARB.QWK is on "
+        "line 1, so D would record it"}},
       {"no stats: names the cuts lose, and another code letter",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG",
@@ -143,29 +172,40 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
        },
        "HARBOUR D",
        kExitNoStats,
-       {"the transfer log C:\\DSZ.LOG names no HARB.QWK in the name part of a Z line; HARB.REP "
-        "is on line 3, so U would record it",
+       {"the transfer log DSZ.LOG names no HARB.QWK in the file name of a Z line; HARB.REP is on "
+        "line 3, so U would record it",
         "line 2 names HARB.QWK with the code letter \"E\", not Z (a transfer that did not end "
-        "well); line 1 names HARB.QWK where the cuts drop it (they drop the two characters "
-        "before the name: give it with its drive, as C:\\PKT\\HARB.QWK)"}},
+        "well); line 1 names HARB.QWK where TELVIX does not look (it skips a file name's first two "
+        "characters, its drive: write it as C:\\PKT\\HARB.QWK)"}},
       {"no stats: a packet id ending in a line feed",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\n");
        },
        "HARBOUR B",
        kExitNoStats,
-       {"the transfer log C:\\DSZ.LOG names neither HARB\\n.QWK nor HARB\\n.REP in the name "
-        "part of a Z line",
-        "line 6 of TELVIX.DAT, the packet id \"harb\\n\", holds a control character (\\n, left "
-        "by a line that ends with LF alone: TELVIX.DAT needs CR LF line ends): the packet names "
-        "looked for hold it too (HARB\\n.QWK), and no transfer in the log names them; correct "
-        "the line"}},
+       {"the transfer log DSZ.LOG names neither HARB\\n.QWK nor HARB\\n.REP in the file name of a "
+        "Z line",
+        "line 6 of TELVIX.DAT, the packet id \"harb\\n\", holds a control character (\\n, left by "
+        "a line that ends with LF alone: TELVIX.DAT needs CR LF line ends): the packet names "
+        "looked for hold it too (HARB\\n.QWK), and no transfer in the log names them; correct the "
+        "line"}},
+      {"no stats: a packet id with a terminal's escape, its line ended by LF alone",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nha\x1b[2Jrb\n");
+       },
+       "HARBOUR B",
+       kExitNoStats,
+       {"the transfer log DSZ.LOG names neither HA\\x1b[2JRB\\n.QWK nor HA\\x1b[2JRB\\n.REP in the "
+        "file name of a Z line",
+        "line 6 of TELVIX.DAT, the packet id \"ha\\x1b[2Jrb\\n\", holds a control character "
+        "(\\x1b): the packet names looked for hold it too (HA\\x1b[2JRB\\n.QWK), and no transfer "
+        "in the log names them; correct the line"}},
       {"no stats: neither packet",
        [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\OTHER.QWK")); },
        "HARBOUR B",
        kExitNoStats,
-       {"the transfer log C:\\DSZ.LOG names neither HARB.QWK nor HARB.REP in the name part of a "
-        "Z line"}},
+       {"the transfer log DSZ.LOG names neither HARB.QWK nor HARB.REP in the file name of a Z "
+        "line"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -197,16 +237,17 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
        {},
        "HARBOUR B",
        kExitFailed,
-       {"error 52 at 0 (TELVIX.DAT and the transfer log): DSZLOG is not set, or empty; set it "
-        "to the transfer log's name, the one the transfer program writes (in DOS: SET "
-        "DSZLOG=C:\\DSZ.LOG)"}},
+       {"error 52 at 0 (TELVIX.DAT and the transfer log): DSZLOG is not set, or empty; export it, "
+        "naming the transfer log, in the script that runs TELVIX: export DSZLOG='C:\\FD\\DSZ.LOG'",
+        "the transfer program under DOS needs its own setting, in the batch file that runs it: SET "
+        "DSZLOG=C:\\FD\\DSZ.LOG"}},
       {"TELVIX.DAT missing",
        [](FakeFileSystem& fs) { fs.remove_file("C:\\TELVIX.DAT"); },
        dszlog,
        "HARBOUR B",
        kExitFailed,
-       {"error 53 at 0 (TELVIX.DAT and the transfer log), C:\\TELVIX.DAT: the file does not "
-        "exist; run TELVIX in the folder that holds TELVIX.DAT"}},
+       {"error 53 at 0 (TELVIX.DAT and the transfer log): TELVIX.DAT does not exist; run TELVIX in "
+        "the folder that holds TELVIX.DAT"}},
       {"TELVIX.DAT with LF line ends",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT", "1\nFD.LOG\n1\nHARBOUR\nRelayNode\nharb\n");
@@ -214,32 +255,31 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
        dszlog,
        "HARBOUR B",
        kExitFailed,
-       {"error 62 at 0 (TELVIX.DAT and the transfer log), C:\\TELVIX.DAT: TELVIX.DAT ended "
-        "before the lines its count of networks needs; it needs three lines, then three per "
-        "network, each ended by CR LF; a file saved with LF line ends is one line to TELVIX"}},
+       {"error 62 at 0 (TELVIX.DAT and the transfer log): TELVIX.DAT ends after line 1, before the "
+        "lines its count of networks needs; it needs three lines, then three per network, each "
+        "ended by CR LF (a file saved with LF line ends is one line to TELVIX)"}},
       {"an empty transfer log",
        [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", ""); },
        dszlog,
        "HARBOUR B",
        kExitFailed,
-       {"error 62 at 0 (TELVIX.DAT and the transfer log), C:\\DSZ.LOG: the transfer log is "
-        "empty; it holds no transfer: did the transfer program write it for this call?"}},
+       {"error 62 at 0 (TELVIX.DAT and the transfer log): DSZ.LOG is empty; it holds no transfer: "
+        "did the transfer program write it for this call?"}},
       {"an empty newest line",
        [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + "\r\n"); },
        dszlog,
        "HARBOUR B",
        kExitFailed,
-       {"error 5 at 0 (TELVIX.DAT and the transfer log), C:\\DSZ.LOG: a line of the transfer "
-        "log that the cuts cannot take apart; an empty line or one of one character, or a Z "
-        "line that ends before its fields do: remove such lines (or empty the log before each "
-        "call)"}},
+       {"error 5 at 0 (TELVIX.DAT and the transfer log): line 5 of DSZ.LOG cannot be taken apart: "
+        "it is empty or of one character, or a Z line that ends before its fields do; remove such "
+        "lines, or empty the log before each call"}},
       {"a folder of the transfer log missing",
        [](FakeFileSystem&) {},
        {"DSZLOG=LOGS\\DSZ.LOG"},
        "HARBOUR B",
        kExitFailed,
-       {"error 76 at 0 (TELVIX.DAT and the transfer log), C:\\LOGS\\DSZ.LOG: a folder on the "
-        "file's path does not exist; create the folder or correct the name"}},
+       {"error 76 at 0 (TELVIX.DAT and the transfer log): a folder on the path to LOGS/DSZ.LOG "
+        "does not exist; create the folder, or correct DSZLOG"}},
       {"a bad name for LASTCALL",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT", "+\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
@@ -247,27 +287,40 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
        dszlog,
        "HARBOUR B",
        kExitFailed,
-       {"error 64 at 100 (the last-call record), \"LASTCALL+\": a file name that DOS refuses; no "
-        "* ? + , ; = [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters "
-        "in all"}},
+       {"error 64 at 100 (the last-call record): \"LASTCALL+\" breaks the DOS rules for a name (no "
+        "* ? + , ; = [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters); "
+        "correct the suffix on line 1 of TELVIX.DAT"}},
       {"a read-only LASTCALL",
        [](FakeFileSystem& fs) { fs.set_read_only("C:\\LASTCALL.1", true); },
        dszlog,
        "HARBOUR B",
        kExitFailed,
-       {"error 75 at 100 (the last-call record), C:\\LASTCALL.1: the file cannot be used as "
-        "TELVIX needs; it must be a regular file that this user may read (and, for a mailer "
-        "file, write): check what it is and its permissions"}},
+       {"error 75 at 100 (the last-call record): LASTCALL.1 is read-only (it has no write "
+        "permission); give it write permission (chmod u+w) if it is the mailer's own"}},
       {"a history too long",
        [](FakeFileSystem& fs) { fs.add_file("C:\\OUTBOUND.HIS", std::string(3342183, 'H')); },
        dszlog,
        "HARBOUR B",
        kExitPartly,
-       {"error 6 at 200 (the history), C:\\OUTBOUND.HIS: a number too large for its field; a "
-        "byte count, a total of LASTCALL (telvix-dump shows them) or OUTBOUND.HIS (3342183 "
-        "bytes or more) has grown past what the records hold",
-        "C:\\LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call "
-        "again would count it twice there"}},
+       {"error 6 at 200 (the history): OUTBOUND.HIS is 3,342,183 bytes: the next record would be "
+        "number 32,768, past 32,767; move it aside, so that the mailer and TELVIX begin a new "
+        "history (telvix-dump still reads the old one)",
+        "LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call again would "
+        "count it twice there"}},
+      // A name of blanks: quoted, in the same line as the files by their
+      // host paths.
+      {"a mailer log named by blanks",
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\TELVIX.DAT", "1\r\n   \r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
+       },
+       dszlog,
+       "HARBOUR B",
+       kExitPartly,
+       {"error 64 at 300 (the mailer log): \"   \" breaks the DOS rules for a name (no * ? + , ; "
+        "= [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters); correct "
+        "line 2 of TELVIX.DAT",
+        "LASTCALL.1 and OUTBOUND.HIS hold this call; \"   \" does not: running the call again "
+        "would count it twice there"}},
       {"a mailer log in no folder",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT",
@@ -276,10 +329,10 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
        dszlog,
        "HARBOUR B",
        kExitPartly,
-       {"error 76 at 300 (the mailer log), C:\\LOGS\\FD.LOG: a folder on the file's path does "
-        "not exist; create the folder or correct the name",
-        "C:\\LASTCALL.1 and C:\\OUTBOUND.HIS hold this call; LOGS\\FD.LOG does not: running "
-        "the call again would count it twice there"}},
+       {"error 76 at 300 (the mailer log): a folder on the path to LOGS/FD.LOG does not exist; "
+        "create the folder, or correct line 2 of TELVIX.DAT",
+        "LASTCALL.1 and OUTBOUND.HIS hold this call; LOGS/FD.LOG does not: running the call again "
+        "would count it twice there"}},
       // Not by the section: the last-call record is kept when the history
       // record, still in section 100, cannot take the byte count.
       {"a byte count the history cannot hold",
@@ -292,11 +345,11 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
        dszlog,
        "HARBOUR D",
        kExitPartly,
-       {"error 6 at 100 (the last-call record), C:\\LASTCALL.1: a number too large for its "
-        "field; a byte count, a total of LASTCALL (telvix-dump shows them) or OUTBOUND.HIS "
-        "(3342183 bytes or more) has grown past what the records hold",
-        "C:\\LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call "
-        "again would count it twice there"}},
+       {"error 6 at 100 (the last-call record): the .QWK's byte count in the transfer log, "
+        "3000000000, passes 2147483647, the most a history record holds; correct the byte count in "
+        "the transfer log",
+        "LASTCALL.1 holds this call; OUTBOUND.HIS and FD.LOG do not: running the call again would "
+        "count it twice there"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -320,10 +373,10 @@ TEST_F(RemarksTest, AFullDiskAndAFailedPuttingBackTellWhatMayHoldPartOfTheCall) 
   Told told = run("HARBOUR B");
   EXPECT_EQ(told.status, kExitPartly);
   EXPECT_EQ(told.lines,
-            (Lines{"error 61 at 300 (the mailer log), C:\\FD.LOG: the disk is full; make room on "
-                   "the disk, then see what the files hold",
-                   "C:\\LASTCALL.1 and C:\\OUTBOUND.HIS hold this call; FD.LOG does not: "
-                   "running the call again would count it twice there"}));
+            (Lines{"error 61 at 300 (the mailer log): the disk is full while TELVIX wrote FD.LOG; "
+                   "make room on the disk",
+                   "LASTCALL.1 and OUTBOUND.HIS hold this call; FD.LOG does not: running the "
+                   "call again would count it twice there"}));
 
   // OUTBOUND.HIS's sync fails, then the cut that would put it back.
   SetUp();
@@ -348,14 +401,13 @@ TEST_F(RemarksTest, AFullDiskAndAFailedPuttingBackTellWhatMayHoldPartOfTheCall) 
   told = run("HARBOUR B");
   EXPECT_EQ(told.status, kExitPartly);
   EXPECT_EQ(told.lines,
-            (Lines{"error 75 at 200 (the history), C:\\OUTBOUND.HIS: the file cannot be used as "
-                   "TELVIX needs; it must be a regular file that this user may read (and, for a "
-                   "mailer file, write): check what it is and its permissions",
-                   "error 61 while ending the run (the disk is full): a file TELVIX was "
-                   "updating could not be put back as it was",
-                   "C:\\LASTCALL.1 holds this call; C:\\OUTBOUND.HIS may hold part of it "
-                   "(putting it back failed: telvix-dump shows what it holds); FD.LOG does not: "
-                   "running the call again would count it twice there"}));
+            (Lines{"error 75 at 200 (the history): the host failed while TELVIX synced "
+                   "OUTBOUND.HIS to the disk; check the disk and the kernel's log (dmesg)",
+                   "error 61 while ending the run: the disk is full while TELVIX cut "
+                   "OUTBOUND.HIS back, so OUTBOUND.HIS could not be put back as it was",
+                   "LASTCALL.1 holds this call; OUTBOUND.HIS may hold part of it (putting it "
+                   "back failed: telvix-dump shows what it holds); FD.LOG does not: running the "
+                   "call again would count it twice there"}));
 }
 
 TEST_F(RemarksTest, APlainCallTellsNothing) {
@@ -396,41 +448,41 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
          }
        },
        "HARBOUR B",
-       {"note: C:\\LASTCALL.1 did not exist: the call creates it (is this the name the mailer "
-        "reads? TELVIX.DAT names it)",
-        "note: C:\\OUTBOUND.HIS did not exist: the call creates it (is this the name the mailer "
-        "reads? TELVIX.DAT names it)",
-        "note: C:\\FD.LOG did not exist: the call creates it (is this the name the mailer reads? "
+       {"note: LASTCALL.1 did not exist: the call creates it (is this the mailer's last-call file? "
+        "line 1 of TELVIX.DAT gives its suffix)",
+        "note: OUTBOUND.HIS did not exist: the call creates it (is this the mailer's folder? the "
+        "mailer keeps OUTBOUND.HIS in its own)",
+        "note: FD.LOG did not exist: the call creates it (is this the mailer's log? line 2 of "
         "TELVIX.DAT names it)"}},
       {"bytes behind the log's end-of-file mark",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\FD.LOG", example_file("FD.LOG") + "\x1A" + "junk");
        },
        "HARBOUR B",
-       {"note: C:\\FD.LOG had 4 bytes behind its end-of-file mark (1Ah); the call's lines "
-        "replace them"}},
+       {"note: FD.LOG had 4 bytes behind its end-of-file mark (1Ah); the call's lines replace "
+        "them"}},
       {"a history with stray bytes",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\OUTBOUND.HIS", example_file("OUTBOUND.HIS").substr(0, 120));
        },
        "HARBOUR B",
-       {"note: OUTBOUND.HIS was 120 bytes, not a whole number of 102-byte records: record 2 "
-        "goes to bytes 102-203, over the last 18 bytes"}},
+       {"note: OUTBOUND.HIS was 120 bytes, not a whole number of 102-byte records: record 2 goes "
+        "to bytes 102-203, over the last 18 bytes"}},
       {"a history with a gap",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\OUTBOUND.HIS", example_file("OUTBOUND.HIS").substr(0, 160));
        },
        "HARBOUR B",
-       {"note: OUTBOUND.HIS was 160 bytes, not a whole number of 102-byte records: record 3 "
-        "goes to bytes 204-305, behind a gap of 44 bytes never written"}},
+       {"note: OUTBOUND.HIS was 160 bytes, not a whole number of 102-byte records: record 3 goes "
+        "to bytes 204-305, behind a gap of 44 bytes never written"}},
       {"a newer line of another code letter",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line('E', "C:\\PKT\\HARB.QWK"));
        },
        "HARBOUR D",
-       {"note: transfer-log line 5, newer than line 4 whose HARB.QWK is recorded, names "
-        "HARB.QWK with the code letter \"E\": if that transfer failed or was lost, the call "
-        "recorded the older one"}},
+       {"note: transfer-log line 5, newer than line 4 whose HARB.QWK is recorded, names HARB.QWK "
+        "with the code letter \"E\": if that transfer failed or was lost, the call recorded the "
+        "older one"}},
       {"a log not emptied: yesterday's packets, and today's .QWK alone",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK", "100") +
@@ -438,9 +490,9 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
                                         log_line('Z', "C:\\PKT\\HARB.QWK", "300"));
        },
        "HARBOUR B",
-       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 1: the "
-        "transfer log holds earlier calls, and HARB.REP, from line 2, may be one of theirs; "
-        "empty the log before each call"}},
+       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 1: the transfer "
+        "log holds earlier calls, and HARB.REP, from line 2, may be one of theirs; empty the log "
+        "before each call"}},
       {"a log of many calls, some lines of which would fail a call",
        [](FakeFileSystem& fs) {
          std::string log;
@@ -451,8 +503,8 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
          fs.add_file("C:\\DSZ.LOG", log + log_line('Z', "C:\\PKT\\HARB.QWK"));
        },
        "HARBOUR D",
-       {"note: HARB.QWK, recorded from line 16, is named again on the older Z lines 15, 13, 12 "
-        "and 7 more: the transfer log holds earlier calls; empty the log before each call"}},
+       {"note: HARB.QWK, recorded from line 16, is named again on the older Z lines 15, 13, 12 and "
+        "7 more: the transfer log holds earlier calls; empty the log before each call"}},
       {"a longer file taken for the packet",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT",
@@ -461,31 +513,31 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
          fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\XHARB.QWK", "31000"));
        },
        "HARBOUR D",
-       {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK, whose name it holds: "
-        "if that is another network's packet, give each network a packet id that no other "
-        "packet's name holds"}},
+       {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK, whose name it holds: if "
+        "that is another network's packet, give each network a packet id that no other packet's "
+        "name holds"}},
       {"a short LASTCALL",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\LASTCALL.1", example_file("LASTCALL.1").substr(0, 100));
        },
        "HARBOUR B",
-       {"note: C:\\LASTCALL.1 was 100 bytes, shorter than its 224-byte record: bytes 100-223 "
-        "read as zeros, so its call counters, packet counters and byte totals start again from "
-        "zero (is it the mailer's last-call file? line 1 of TELVIX.DAT names it)"}},
+       {"note: LASTCALL.1 was 100 bytes, shorter than its 224-byte record: bytes 100-223 read as "
+        "zeros, so its call counters, packet counters and byte totals start again from zero (is it "
+        "the mailer's last-call file? line 1 of TELVIX.DAT gives its suffix)"}},
       {"an empty LASTCALL",
        [](FakeFileSystem& fs) { fs.add_file("C:\\LASTCALL.1", ""); },
        "HARBOUR D",
-       {"note: C:\\LASTCALL.1 was 0 bytes, shorter than its 224-byte record: bytes 0-223 read "
-        "as zeros, so its call counters, packet counters and byte totals start again from zero "
-        "(is it the mailer's last-call file? line 1 of TELVIX.DAT names it)"}},
+       {"note: LASTCALL.1 was 0 bytes, shorter than its 224-byte record: bytes 0-223 read as "
+        "zeros, so its call counters, packet counters and byte totals start again from zero (is it "
+        "the mailer's last-call file? line 1 of TELVIX.DAT gives its suffix)"}},
       {"a LASTCALL that lacks only its totals' bytes",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\LASTCALL.1", example_file("LASTCALL.1").substr(0, 210));
        },
        "HARBOUR D",
-       {"note: C:\\LASTCALL.1 was 210 bytes, shorter than its 224-byte record: bytes 210-223 "
-        "read as zeros, so its byte totals start again from zero (is it the mailer's last-call "
-        "file? line 1 of TELVIX.DAT names it)"}},
+       {"note: LASTCALL.1 was 210 bytes, shorter than its 224-byte record: bytes 210-223 read as "
+        "zeros, so its byte totals start again from zero (is it the mailer's last-call file? line "
+        "1 of TELVIX.DAT gives its suffix)"}},
       {"a call run twice",
        [](FakeFileSystem& fs) {
          const Text earlier = pack_history_record(
@@ -494,8 +546,8 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
        },
        "HARBOUR B",
        {"note: OUTBOUND.HIS's last record, of 21:01:37, 3 minutes before this call's, holds the "
-        "same network, via name and byte counts: if TELVIX ran twice for one call, the call may "
-        "be recorded twice (telvix-dump shows the records); run TELVIX once for each call"}},
+        "same network, via name and byte counts: if TELVIX ran twice for one call, the call may be "
+        "recorded twice (telvix-dump shows the records); run TELVIX once for each call"}},
       {"a call run twice in the same second",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\OUTBOUND.HIS",
@@ -503,9 +555,9 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
                                                        "RELAYNODE", 48213, 0}));
        },
        "HARBOUR D",
-       {"note: OUTBOUND.HIS's last record, of 21:04:37, the same second as this call's, holds "
-        "the same network, via name and byte counts: if TELVIX ran twice for one call, the call "
-        "may be recorded twice (telvix-dump shows the records); run TELVIX once for each call"}},
+       {"note: OUTBOUND.HIS's last record, of 21:04:37, the same second as this call's, holds the "
+        "same network, via name and byte counts: if TELVIX ran twice for one call, the call may be "
+        "recorded twice (telvix-dump shows the records); run TELVIX once for each call"}},
       {"a call run twice, the clock set back between",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\OUTBOUND.HIS",
@@ -513,10 +565,10 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
                                                        "RELAYNODE", 0, 1843}));
        },
        "HARBOUR U",
-       {"note: OUTBOUND.HIS's last record, of 21:05:38, 1 minute after this call's, by a clock "
-        "set back, holds the same network, via name and byte counts: if TELVIX ran twice for one "
-        "call, the call may be recorded twice (telvix-dump shows the records); run TELVIX once "
-        "for each call"}},
+       {"note: OUTBOUND.HIS's last record, of 21:05:38, 1 minute after this call's, by a clock set "
+        "back, holds the same network, via name and byte counts: if TELVIX ran twice for one call, "
+        "the call may be recorded twice (telvix-dump shows the records); run TELVIX once for each "
+        "call"}},
       {"a via name and a network name with blanks at their end",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR \r\nRelayNode  \r\nharb\r\n");
@@ -525,8 +577,8 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
        {"note: line 4 of TELVIX.DAT, the network name \"HARBOUR \", ends in a blank: only a "
         "command line with the same bytes reaches the network, and the mailer's files record its "
         "name so; correct the line",
-        "note: line 5 of TELVIX.DAT, the via name \"RelayNode  \", ends in 2 blanks: the "
-        "mailer's files record the via name so; correct the line"}},
+        "note: line 5 of TELVIX.DAT, the via name \"RelayNode  \", ends in 2 blanks: the mailer's "
+        "files record the via name so; correct the line"}},
       {"a via name with a tab",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHARBOUR\r\nRelay\tNode\r\nharb\r\n");
@@ -541,9 +593,9 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
                                         log_line('Z', "C:\\PKT\\HARB.QWK"));
        },
        "HARBOUR B",
-       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 2: the "
-        "transfer log holds earlier calls, and HARB.REP, from line 1, may be one of theirs; "
-        "empty the log before each call"}},
+       {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 2: the transfer "
+        "log holds earlier calls, and HARB.REP, from line 1, may be one of theirs; empty the log "
+        "before each call"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

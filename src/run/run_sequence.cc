@@ -11,6 +11,7 @@
 
 #include "common/direction.h"
 #include "common/environment_value.h"
+#include "common/file_words.h"
 #include "common/run_error.h"
 #include "config/network_table.h"
 #include "console/console.h"
@@ -26,9 +27,6 @@
 namespace telvix {
 namespace {
 
-// Which file the run is at, for what it tells of a failure.
-enum class Concern { kNetworkTable, kTransferLog, kMailerFile };
-
 // What the run keeps from step to step.
 struct RunState {
   Text network_name;
@@ -36,10 +34,6 @@ struct RunState {
   Text transfer_log_name;
   // The name the failure report shows for RunError 53: the file being opened.
   Text failure_file_name;
-  Concern concern = Concern::kNetworkTable;
-  // How many names the channel had taken when the run came to that file: a
-  // name taken since is the file's own.
-  std::size_t named_before = 0;
   std::int16_t current_section = section::kSearch;
   // The mailer files as TELVIX.DAT names them, in the order of their updates.
   std::vector<Text> mailer_files;
@@ -48,30 +42,6 @@ struct RunState {
 void enter_section(SectionWatcher* watcher, RunState& state, std::int16_t section) {
   state.current_section = section;
   if (watcher != nullptr) watcher->entering(section);
-}
-
-// The run comes to the file `name`.
-void come_to(RunState& state, const FileChannel& channel, Text name, Concern concern) {
-  state.failure_file_name = std::move(name);
-  state.concern = concern;
-  state.named_before = channel.named();
-}
-
-NamedFile named_file(const FileChannel& channel, const DosName& name) {
-  NamedFile named{name.text, std::nullopt};
-  const FileSystem& file_system = channel.file_system();
-  if (file_system.maps_drives()) {
-    const std::optional<HostLocation> location = file_system.locate(name);
-    if (location && location->folder_found) named.host_path = location->path;
-  }
-  return named;
-}
-
-// The file the run came to last, once its name passed the file-name rule.
-std::optional<NamedFile> file_come_to(const FileChannel& channel, const RunState& state) {
-  // A file named since then is the newest.
-  if (channel.named() == state.named_before) return std::nullopt;
-  return named_file(channel, *channel.newest_name());
 }
 
 // What a run's steps are handed.
@@ -92,7 +62,7 @@ const NetworkTable* table_steps(const Steps& steps) {
   RunState& state = steps.state;
   state.transfer_log_name = environment_value(steps.host.environment, "DSZLOG");
 
-  come_to(state, steps.channel, kNetworkTableFileName, Concern::kNetworkTable);
+  state.failure_file_name = kNetworkTableFileName;
   const std::variant<NetworkTable, ZeroNetworkCount>& loaded =
       steps.loading.network_table(steps.channel);
   if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
@@ -110,7 +80,7 @@ const NetworkTable* table_steps(const Steps& steps) {
 // the transfer log, read as a call reads them.
 int loading_steps(const Steps& steps) {
   if (table_steps(steps) == nullptr) return kExitNoNetwork;
-  come_to(steps.state, steps.channel, steps.state.transfer_log_name, Concern::kTransferLog);
+  steps.state.failure_file_name = steps.state.transfer_log_name;
   steps.loading.transfer_log(steps.channel, steps.state.transfer_log_name);
   return kExitDone;
 }
@@ -153,65 +123,63 @@ int call_steps(const Steps& steps) {
 
   show_search_line(console, state.network_name, network->via_name);
 
-  come_to(state, channel, state.transfer_log_name, Concern::kTransferLog);
+  state.failure_file_name = state.transfer_log_name;
   SearchFacts& facts = report.search;
   const TransferLog& log = loading.transfer_log(channel, state.transfer_log_name);
+  const std::optional<DosName> log_name = log.file;
   const std::optional<PacketCaptures> captures =
       search_packets(log, recorded, network->packet_id, &facts);
-  const NamedFile log_file = named_file(channel, *log.file);
-  // The log's lines are needed only for the search.
+  // The log's lines are needed only for the search: a call of its own frees
+  // them before the mailer files are touched.
   loading.done_with_log();
   report.captures = captures;
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
-    tell_no_stats(remarks, recorded, network->packet_id, log_file, facts);
+    tell_no_stats(remarks, recorded, network->packet_id,
+                  log_name ? file_words(channel.file_system(), *log_name)
+                           : FileWords{state.transfer_log_name, ""},
+                  facts);
     remark_flawed_names(remarks, table, network->row, true);
     return kExitNoStats;
   }
   remark_flawed_names(remarks, table, network->row, false);
   note_search(remarks, recorded, network->packet_id, facts);
 
+  // The mailer files the call updates, each as its step opened it, for the
+  // notes.
+  const FileSystem& file_system = channel.file_system();
+  std::vector<UpdatedFile> updated;
+  const auto updated_file = [&updated, &channel](FileRole role) -> const DosName& {
+    updated.push_back(UpdatedFile{role, *channel.newest_name()});
+    return updated.back().name;
+  };
+
   enter_section(watcher, state, section::kLastCall);
-  come_to(state, channel, last_call_file_name(table.last_call_suffix), Concern::kMailerFile);
+  state.failure_file_name = state.mailer_files[0];
   LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
                                               table.last_call_suffix, recorded, *captures);
-  note_short_last_call(remarks, channel.newest_name()->text, last_call.held, channel.outcomes());
+  note_short_last_call(remarks, file_system, updated_file(FileRole::kLastCall), last_call.held,
+                       channel.outcomes());
   HistoryRecord history =
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
   show_updating_lines(console);
 
   enter_section(watcher, state, section::kHistory);
-  come_to(state, channel, kHistoryFileName, Concern::kMailerFile);
+  state.failure_file_name = state.mailer_files[1];
   const HistoryPlacement placement = append_history_record(channel, history);
-  note_history_placement(remarks, placement);
+  note_history_placement(remarks, file_system, updated_file(FileRole::kHistory), placement);
 
   enter_section(watcher, state, section::kMailerLog);
   show_log_step_line(console);
-  come_to(state, channel, table.mailer_log_name, Concern::kMailerFile);
+  state.failure_file_name = state.mailer_files[2];
   const std::uint64_t dropped = append_log_entries(channel, host.clock, table.mailer_log_name,
                                                    last_call, *network, recorded, *captures);
-  note_dropped_behind_mark(remarks, channel.newest_name()->text, dropped);
-  note_created(remarks, channel.outcomes());
+  note_dropped_behind_mark(remarks, file_system, updated_file(FileRole::kMailerLog), dropped);
+  note_created(remarks, file_system, channel.outcomes(), updated);
   return kExitDone;
 }
 
-// What the run tells of the failure it caught.
-FailureFacts failure_facts(const FileChannel& channel, const RunState& state,
-                           const RunError& failure, std::int16_t section) {
-  FailureFacts facts;
-  facts.number = failure.number;
-  facts.section = section;
-  facts.failure = failure;
-  // The file the failure names, or else the one the run came to last.
-  facts.file = failure.file ? std::optional<NamedFile>(named_file(channel, *failure.file))
-                            : file_come_to(channel, state);
-  facts.given_name = state.failure_file_name;
-  facts.transfer_log = state.concern == Concern::kTransferLog;
-  facts.network_table = state.concern == Concern::kNetworkTable;
-  return facts;
-}
-
-// A run of `steps` inside the one error trap, and its exit path.
+// A run of `steps_of_run` inside the one error trap, and its exit path.
 int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
                 SectionWatcher* watcher, CallReport* report, int (*steps_of_run)(const Steps&)) {
   Remarks dropped_remarks;
@@ -252,12 +220,13 @@ int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
   // The exit path. A failure here is not caught again: it ends the run with
   // the fatal notice.
   if (caught) {
+    // A failure while a file every call reads was loaded is that loading's
+    // for every later call.
     loading.failed(caught->failure);
+    remarks.failure = caught->failure;
     told.failure = caught->failure;
     told.section = caught->section;
     told.failure_file_name = state.failure_file_name;
-    remarks.failure = caught->failure;
-    tell_failure(remarks, failure_facts(channel, state, caught->failure, caught->section));
   }
   std::optional<RunError> fatal;
   try {
@@ -271,17 +240,31 @@ int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
     show_fatal_notice(console, failure.number);
     fatal = failure;
   }
+  // The call's files as the causes name them, once every file is closed:
+  // naming them as the sysop knows them looks their names up again, which
+  // the run's own steps never do.
+  std::optional<CallFiles> files;
+  if ((caught || fatal) && host.remarks != nullptr) {
+    files = call_files(channel.file_system(), state.transfer_log_name, state.mailer_files);
+  }
   // Every file is closed: the updates are over, and a signal held meanwhile
   // ends the run now, with the call's own status.
   const std::vector<std::string> held_signals =
       host.signal_hold != nullptr ? host.signal_hold->release() : std::vector<std::string>{};
   console.finish();
   if (caught || fatal) {
-    if (fatal) tell_fatal_notice(remarks, *fatal);
     // What reached the disk decides: an update synced and kept, or one whose
     // putting back failed, means part of the call is recorded.
-    tell_holdings(remarks, channel.outcomes(), state.mailer_files);
     status = channel.outcomes().empty() ? kExitFailed : kExitPartly;
+    // The causes, from the facts the failures carry.
+    if (files) {
+      const FileSystem& file_system = channel.file_system();
+      if (caught) {
+        tell_failure(remarks, FailureFacts{caught->failure, caught->section}, file_system, *files);
+      }
+      if (fatal) tell_fatal_notice(remarks, *fatal, file_system);
+      tell_holdings(remarks, channel.outcomes(), *files);
+    }
   }
   if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
   told.status = status;

@@ -1,4 +1,4 @@
-#include "run/message_rows.h"
+#include "common/message_rows.h"
 
 #include <vector>
 
