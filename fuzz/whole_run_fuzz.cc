@@ -3,6 +3,9 @@
 // command line and DSZLOG value, and optionally one failing file operation
 // or a nearly full disk. The run is traced, and these properties are checked:
 //   - it ends with status 0 or 1, with no file left open and never two open;
+//   - without a fault, the dry run shows the same screen and status, and the
+//     check of the network named foretells the same status; neither changes
+//     a file;
 //   - a failure report names a number of the error table and the section of
 //     the step that failed (told from the file names the run looked up);
 //   - the network table and the transfer log are only read, and each mailer
@@ -36,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/folder_check.h"
 #include "common/direction.h"
 #include "common/file_channel.h"
 #include "common/file_name.h"
@@ -416,6 +420,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_REQUIRE(dry_disk.contents(path) == contents, "the dry run changed " + quoted(path));
     }
     FUZZ_REQUIRE(dry_disk.open_handle_count() == 0, "the dry run left a file open; " + story);
+
+    // The check of the network the command line names foretells the call:
+    // its call in this Direction ends with the call's status.
+    const std::optional<CommandLine> line =
+        split_command_line(command_line_text(input.parts[kCommandTail]));
+    if (line && input.flags < 64U) {
+      const FolderCheck check = check_folder(dry_disk, environment, clock, line->network_name);
+      const char letter = command_line_text(input.parts[kCommandTail]).back();
+      const std::size_t index = letter == 'D' ? 0 : letter == 'U' ? 1 : 2;
+      const CheckedCall& foretold =
+          check.networks.empty() ? *check.loading_stop : check.networks.at(0).calls.at(index);
+      FUZZ_REQUIRE(foretold.report.status == status,
+                   "the check foretells status " + std::to_string(foretold.report.status) +
+                       "; " + story);
+      for (const auto& [path, contents] : initial) {
+        FUZZ_REQUIRE(dry_disk.contents(path) == contents, "the check changed " + quoted(path));
+      }
+      FUZZ_REQUIRE(dry_disk.open_handle_count() == 0, "the check left a file open; " + story);
+    }
   }
 
   // Which step each operation belongs to: the one whose name was looked up last.

@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
   const std::optional<std::chrono::milliseconds> lock_wait =
       telvix::lock_wait_of(settings.lock_wait, &problem);
   if (!lock_wait) return stop(problem);
-  file_system->set_lock_wait(*lock_wait);
+  // The check looks once at what another program holds, and never waits:
+  // its calls meet a lock as a call meets it once its wait is over.
+  file_system->set_lock_wait(invocation.action == Action::kCheck ? std::chrono::milliseconds(0)
+                                                                 : *lock_wait);
 
   // Name clashes are told on standard error once the run has ended, so that
   // the failure report's clearing of the screen does not wipe them.
@@ -117,15 +120,18 @@ int main(int argc, char** argv) {
   });
 
   if (invocation.action == Action::kCheck) {
-    // The findings on standard output; status 1 when any is a problem.
+    // What each call would do, and the advice, on standard output; status 1
+    // when any is a problem.
     telvix::ProcessEnvironment environment;
+    telvix::SystemClock clock;
     std::optional<telvix::Text> network_name;
     if (!invocation.call.empty()) network_name = telvix::command_tail_of(invocation.call);
-    const telvix::FolderCheck check = telvix::check_folder(*file_system, environment, network_name);
+    const telvix::FolderCheck check =
+        telvix::check_folder(*file_system, environment, clock, network_name);
     int status =
         print(telvix::check_report(check, telvix::terminal_width(telvix::StandardStream::kOutput,
                                                                  telvix::kDefaultTerminalWidth)));
-    if (status == telvix::kExitDone && telvix::problem_count(check.findings) > 0) {
+    if (status == telvix::kExitDone && telvix::problem_count(check) > 0) {
       status = telvix::kExitFailed;
     }
     std::fwrite(messages.data(), 1, messages.size(), stderr);

@@ -87,13 +87,15 @@ grep -q '^"0" is an incorrect Number of .QWK nets' "$scratch/out" || fail "a cou
 check 1 unchanged "" DSZLOG=DSZ.LOG TELVIX_DRIVES=nonsense -- HARBOUR B
 grep -q '^telvix: TELVIX_DRIVES' "$scratch/err" || fail "TELVIX_DRIVES: $(cat "$scratch/err")"
 
-# --check: 0 without a problem, 1 with one; it never changes a file. The last
-# line counts the findings and the files a call would use.
-check 0 unchanged "no problems, no notes in 5 files" DSZLOG=DSZ.LOG -- --check
-check 0 unchanged "no problems, no notes in 5 files" DSZLOG=DSZ.LOG -- --check harbour
-check 1 unchanged "1 problem, no notes in 5 files" DSZLOG=DSZ.LOG -- --check HAVEN
-check 1 unchanged "1 problem, no notes in 4 files" -u DSZLOG -- --check
-grep -q '^DSZLOG: problem (error 52): not set, or empty; export DSZLOG=' "$scratch/out" || fail "--check: $(cat "$scratch/out")"
+# --check: 0 without a problem, 1 with one; it never changes a file.
+check 0 unchanged "no problems, no notes: 6 calls of 2 networks, 4 would record and 2 would find no stats" \
+  DSZLOG=DSZ.LOG -- --check
+check 0 unchanged "no problems, no notes: 3 calls of 1 network, 3 would record" \
+  DSZLOG=DSZ.LOG -- --check harbour
+check 1 unchanged "3 problems, no notes: 3 calls of 1 network, 3 would stop" DSZLOG=DSZ.LOG -- --check HAVEN
+check 1 unchanged "1 problem, no notes" -u DSZLOG -- --check
+grep -qx 'every call would stop with "Other ERROR % 52  at  0 "' "$scratch/out" \
+  || fail "--check: $(cat "$scratch/out")"
 
 # Options: a bad one is status 2 with a message on standard error, and nothing
 # else happens.

@@ -1,8 +1,9 @@
-// The steps of the folder check, one file each, and what they hand on.
+// The advice of the check: what no call computes, looked at beside the calls
+// that the check runs (call_runs.h). Each part reads what a call has loaded
+// or asks the file system's inspect, never waiting for a lock.
 #pragma once
 
-#include <optional>
-#include <string>
+#include <cstddef>
 #include <vector>
 
 #include "check/file_look.h"
@@ -10,29 +11,25 @@
 #include "common/text.h"
 #include "config/network_table.h"
 #include "platform/file_system.h"
+#include "transferlog/transfer_log.h"
 
 namespace telvix {
 
-// What the check read of TELVIX.DAT.
-struct CheckedTable {
-  std::optional<FileLook> file;
-  bool names_read = false;  // lines 1 and 2 were there
-  Text last_call_suffix;
-  Text mailer_log_name;
-  std::vector<NetworkEntry> rows;      // the rows a call reads, in order
-  std::vector<std::size_t> looked_at;  // indexes into rows: the networks to look at
-};
+// TELVIX.DAT as the calls loaded it: the rows `looked_at` (indexes of its
+// rows in use), each beside every row in use. The rows `told` are those
+// whose calls the check shows: their calls tell a flawed name themselves.
+void advise_on_table(FileSystem& file_system, const NetworkTable& table,
+                     const std::vector<std::size_t>& looked_at,
+                     const std::vector<std::size_t>& told, std::vector<Finding>& findings);
 
-CheckedTable check_network_table(FileSystem& file_system, const std::optional<Text>& network_name,
-                                 std::vector<Finding>& findings);
+// The transfer log named by `dszlog`, as the calls loaded it (nullptr where
+// it was not loaded).
+void advise_on_transfer_log(FileSystem& file_system, const Text& dszlog, const TransferLog* log,
+                            std::vector<Finding>& findings);
 
-// The transfer log named by `dszlog`, for the networks the table check chose.
-// Gives its completed name, "" when there is none.
-std::string check_transfer_log(FileSystem& file_system, const Text& dszlog,
-                               const CheckedTable& table, std::vector<Finding>& findings);
-
-// The three mailer files; gives their completed names.
-std::vector<std::string> check_mailer_files(FileSystem& file_system, const CheckedTable& table,
-                                            std::vector<Finding>& findings);
+// The three mailer files. `calls_reached_them`: a call of the check got as
+// far as them, so that its own notes and stops tell what it met there.
+void advise_on_mailer_files(FileSystem& file_system, const NetworkTable& table,
+                            bool calls_reached_them, std::vector<Finding>& findings);
 
 }  // namespace telvix

@@ -7,6 +7,7 @@
 
 #include "common/file_channel.h"
 #include "common/file_name.h"
+#include "common/shown_text.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
 
@@ -76,13 +77,17 @@ std::optional<std::string> read_data(FileSystem& file_system, const DosName& nam
 }
 
 void add_name_findings(const FileLook& look, bool exempt_last, std::vector<Finding>& findings) {
+  // Where the call does not find the folder either, it stops and tells it.
+  const bool found = look.name && (look.facts.found == HostError::kNone ||
+                                   look.facts.found == HostError::kFileNotFound);
   std::vector<std::string> components = given_components(look.given);
   if (exempt_last && !components.empty()) components.pop_back();
+  if (!found) components.clear();
   for (const std::string& component : components) {
     if (component.size() >= 9 && component.find('.') == std::string::npos && component != "." &&
         component != "..") {
       findings.push_back(
-          finding_about(look, FindingKind::kNinthCharacter, "\"" + component + "\""));
+          finding_about(look, FindingKind::kNinthCharacter, "\"" + shown(component) + "\""));
     }
   }
   if (!look.name || look.name->components.empty() || !look.facts.shown) return;

@@ -1,7 +1,8 @@
-// What `telvix --check` can find, each with its words in one place: what is
-// wrong, the error a call then fails with, and what to do. (A call's own
-// causes and remedies are worded in run/remark_texts.cc; the error numbers'
-// meanings, which both quote, in common/error_texts.h.)
+// The advice of `telvix --check`: what it finds beside the calls it runs,
+// which no call works out, each with its words in one place: what is wrong,
+// the error a call then fails with, and what to do. (The calls tell their
+// own causes and notes, in the words of run/remark_texts.cc; the error
+// numbers' meanings, which both quote, are in common/error_texts.h.)
 #pragma once
 
 #include <cstddef>
@@ -18,36 +19,17 @@ enum class Severity {
 
 enum class FindingKind {
   // TELVIX.DAT
-  kTableMissing,
-  kTableUnusable,
-  kTableLineEnds,
-  kTableLineFails,
-  kTableTooShort,
-  kCountZero,
-  kCountFails,
   kCountBelowRows,
-  kCountBeyondRows,
   kSameName,
   kUnreachableName,
   kNameTooLong,
   kViaNameTooLong,
   kEmptyPacketId,
   kPacketIdInside,
-  kNoSuchNetwork,
+  kNameFlaw,
   // The transfer log
-  kDszlogUnset,
-  kLogMissing,
-  kLogUnusable,
-  kLogEmpty,
   kLogLineEnds,
-  kLogLinesFail,
-  kLineCutsFail,
-  kPacketCutAway,
-  kPacketRepeated,
-  kNewerOtherLetter,
   // Any file a call opens
-  kBadName,
-  kFolderMissing,
   kNinthCharacter,
   kCaseTwin,
   kLongHostName,
@@ -55,9 +37,6 @@ enum class FindingKind {
   // The mailer files
   kMissingInUse,
   kHistoryMissingInUse,
-  kMissingFirstCall,
-  kNotRegular,
-  kNotReadable,
   kNotWritable,
   kLocked,
   kLastCallShort,

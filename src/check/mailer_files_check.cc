@@ -1,5 +1,5 @@
-// The check of the three mailer files a call updates: LASTCALL<suffix>,
-// OUTBOUND.HIS and the mailer log.
+// The advice on the three mailer files a call updates, LASTCALL<suffix>,
+// OUTBOUND.HIS and the mailer log: one look at each, never a wait.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "check/check_steps.h"
-#include "common/error_texts.h"
 #include "common/file_channel.h"
+#include "common/shown_text.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
 #include "mailerstats/history.h"
@@ -42,7 +42,7 @@ void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
     const std::string padded = fold_letters(entry);
     if (padded != wanted &&
         fold_letters(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
-      findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + entry + "\""));
+      findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + shown(entry) + "\""));
     }
   }
 }
@@ -62,7 +62,9 @@ void check_history_length(const FileLook& look, std::vector<Finding>& findings) 
       std::to_string(length) + " bytes; the next record goes to byte " + std::to_string(at)));
 }
 
-void check_log_marks(FileSystem& file_system, const FileLook& look,
+// A mark far before the end, which hides what a call appends behind it;
+// bytes behind the mark where a call appends, which it drops (and notes).
+void check_log_marks(FileSystem& file_system, const FileLook& look, bool calls_reached_them,
                      std::vector<Finding>& findings) {
   const std::optional<std::string> bytes = read_bytes(file_system, *look.name);
   if (!bytes) return;
@@ -76,7 +78,7 @@ void check_log_marks(FileSystem& file_system, const FileLook& look,
         look, FindingKind::kLogMarkHidesEnd,
         "mark at byte " + std::to_string(first_mark) + " of " + std::to_string(bytes->size())));
   }
-  if (append_mark != std::string::npos && append_mark + 1 < bytes->size()) {
+  if (!calls_reached_them && append_mark != std::string::npos && append_mark + 1 < bytes->size()) {
     findings.push_back(finding_about(look, FindingKind::kLogBytesBehindMark,
                                      std::to_string(bytes->size() - append_mark - 1) +
                                          " bytes, after the mark at byte " +
@@ -84,21 +86,17 @@ void check_log_marks(FileSystem& file_system, const FileLook& look,
   }
 }
 
-void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& files,
-                       MailerFile kind, std::vector<Finding>& findings) {
+void advise_on_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& files,
+                           MailerFile kind, bool calls_reached_them,
+                           std::vector<Finding>& findings) {
   const FileLook& look = files[kind];
-  if (!look.name) {
-    findings.push_back(finding_about(look, FindingKind::kBadName, error_text(look.refusal)->meaning,
-                                     look.refusal));
-    return;
-  }
-  add_name_findings(look, kind == kLastCall, findings);
+  // A name the rule refuses, a missing folder, a file that is no plain file
+  // or may not be read: the calls stop there and tell it.
+  if (!look.name) return;
   const EntryFacts& facts = look.facts;
-  if (facts.found == HostError::kPathNotFound) {
-    findings.push_back(finding_about(look, FindingKind::kFolderMissing));
-    return;
-  }
+  add_name_findings(look, kind == kLastCall, findings);
   if (facts.found == HostError::kNameClash || look.name->null_device) return;
+  if (facts.found != HostError::kNone && facts.found != HostError::kFileNotFound) return;
   check_stray_copies(look, findings);
   if (facts.found == HostError::kFileNotFound) {
     std::vector<std::string> in_use = like_names(look, kind);
@@ -108,50 +106,43 @@ void check_mailer_file(FileSystem& file_system, const std::array<FileLook, 3>& f
         in_use.push_back(other.words.name);
       }
     }
-    if (in_use.empty()) {
-      findings.push_back(finding_about(look, FindingKind::kMissingFirstCall));
-    } else {
-      std::string shown;
-      for (const std::string& name : in_use) shown += (shown.empty() ? "" : ", ") + name;
+    if (!in_use.empty()) {
+      std::string found;
+      for (const std::string& name : in_use) found += (found.empty() ? "" : ", ") + name;
       findings.push_back(finding_about(
           look, kind == kHistory ? FindingKind::kHistoryMissingInUse : FindingKind::kMissingInUse,
-          "found: " + shown));
+          "found: " + found));
     }
     return;
   }
-  if (facts.found != HostError::kNone) return;
-  if (!facts.regular) {
-    findings.push_back(finding_about(look, FindingKind::kNotRegular));
+  if (!facts.regular || !facts.readable) return;
+  if (kind == kMailerLog) check_log_marks(file_system, look, calls_reached_them, findings);
+  // What a call meets only once it gets there: where one did, it told it.
+  if (calls_reached_them) return;
+  if (!facts.writable) findings.push_back(finding_about(look, FindingKind::kNotWritable));
+  if (facts.locked) {
+    findings.push_back(finding_about(look, FindingKind::kLocked));
     return;
   }
-  if (!facts.readable) findings.push_back(finding_about(look, FindingKind::kNotReadable));
-  if (!facts.writable) findings.push_back(finding_about(look, FindingKind::kNotWritable));
-  if (facts.locked) findings.push_back(finding_about(look, FindingKind::kLocked));
-  if (!facts.readable || facts.locked) return;
   if (kind == kLastCall && facts.length < last_call_layout::kRecordLength) {
     findings.push_back(
         finding_about(look, FindingKind::kLastCallShort, std::to_string(facts.length) + " bytes"));
   }
   if (kind == kHistory) check_history_length(look, findings);
-  if (kind == kMailerLog) check_log_marks(file_system, look, findings);
 }
 
 }  // namespace
 
-std::vector<std::string> check_mailer_files(FileSystem& file_system, const CheckedTable& table,
-                                            std::vector<Finding>& findings) {
-  if (!table.names_read) return {};
+void advise_on_mailer_files(FileSystem& file_system, const NetworkTable& table,
+                            bool calls_reached_them, std::vector<Finding>& findings) {
   const std::array<FileLook, 3> files = {
       look_at(file_system, kLastCallBaseName + table.last_call_suffix),
       look_at(file_system, kHistoryFileName),
       look_at(file_system, table.mailer_log_name),
   };
-  std::vector<std::string> names;
   for (MailerFile kind : {kLastCall, kHistory, kMailerLog}) {
-    check_mailer_file(file_system, files, kind, findings);
-    if (files[kind].name) names.push_back(files[kind].name->text);
+    advise_on_mailer_file(file_system, files, kind, calls_reached_them, findings);
   }
-  return names;
 }
 
 }  // namespace telvix

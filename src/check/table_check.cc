@@ -1,11 +1,13 @@
-// The check of TELVIX.DAT: its lines, its count and the networks a call reads.
-#include <cstdint>
-#include <optional>
+// The advice on TELVIX.DAT: what its rows make of the calls that no call tells.
+#include <algorithm>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "check/check_steps.h"
-#include "common/error_texts.h"
-#include "common/run_error.h"
+#include "common/data_lines.h"
+#include "common/shown_text.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -14,47 +16,48 @@ namespace {
 constexpr std::size_t kHeaderLines = 3;
 constexpr std::size_t kLinesPerRow = 3;
 
-std::string quoted(const Text& text) { return "\"" + text + "\""; }
-
-// The rows a call reads for this count, or nullopt (with the finding) for a
-// count that ends every call.
-std::optional<std::size_t> rows_read(const FileLook& file, const Text& count_text,
-                                     std::vector<Finding>& findings) {
-  RunError failure;
-  const std::optional<NetworkCount> count = read_network_count(count_text, &failure);
-  if (count && count->value == 0) {
-    findings.push_back(finding_about(file, FindingKind::kCountZero, quoted(count_text)));
-    return std::nullopt;
-  }
-  if (!count) {
-    findings.push_back(
-        finding_about(file, FindingKind::kCountFails, quoted(count_text), failure.number));
-    return std::nullopt;
-  }
-  return count->rows_read;
-}
+std::string quoted(const Text& text) { return "\"" + shown(text) + "\""; }
 
 // What the records keep of a name of `capacity` characters: the part cut.
 std::string cut_part(const Text& name, std::size_t capacity) {
   return name.size() > capacity ? quoted(name.substr(capacity)) : std::string("nothing");
 }
 
-void check_row(const FileLook& file, const CheckedTable& table, std::size_t index,
-               std::vector<Finding>& findings) {
-  const NetworkEntry& row = table.rows[index];
+const char* field_words(RowField field) {
+  switch (field) {
+    case RowField::kName:
+      return "name";
+    case RowField::kViaName:
+      return "via name";
+    case RowField::kPacketId:
+      return "packet id";
+  }
+  return "";
+}
+
+void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t index,
+                   const std::vector<std::pair<std::size_t, std::size_t>>& packet_ids_inside,
+                   bool calls_told, std::vector<Finding>& findings) {
+  const NetworkEntry& row = table.entries[index];
   const std::string row_number = "row " + std::to_string(index + 1);
   const std::string where = row_number + ", " + quoted(row.name);
   if (row.name.empty() || row.name.front() == ' ') {
     findings.push_back(finding_about(file, FindingKind::kUnreachableName, where));
   }
-  for (std::size_t earlier = 0; earlier < index; ++earlier) {
-    if (upper_case(table.rows[earlier].name) == upper_case(row.name)) {
-      findings.push_back(finding_about(file, FindingKind::kSameName,
-                                       "rows " + std::to_string(earlier + 1) + " and " +
-                                           std::to_string(index + 1) + ", " +
-                                           quoted(upper_case(row.name))));
-      break;
-    }
+  // The row the call's look-up finds for this name: an earlier one hides it.
+  const std::optional<FoundNetwork> found = find_network(table, upper_case(row.name));
+  if (found && found->row != index + 1) {
+    findings.push_back(finding_about(file, FindingKind::kSameName,
+                                     "rows " + std::to_string(found->row) + " and " +
+                                         std::to_string(index + 1) + ", " +
+                                         quoted(upper_case(row.name))));
+  }
+  for (const FlawedName& flawed :
+       calls_told ? std::vector<FlawedName>() : flawed_names(table, index + 1)) {
+    findings.push_back(finding_about(file, FindingKind::kNameFlaw,
+                                     "line " + std::to_string(flawed.line) + ", the " +
+                                         field_words(flawed.field) + " " +
+                                         quoted(row_text(table, index + 1, flawed.field))));
   }
   constexpr std::size_t kNameKept = history_layout::kNetworkNameCapacity;
   if (row.name.size() > kNameKept) {
@@ -75,143 +78,87 @@ void check_row(const FileLook& file, const CheckedTable& table, std::size_t inde
     findings.push_back(finding_about(file, FindingKind::kEmptyPacketId, where));
     return;
   }
-  const Text packet = upper_case(row.packet_id) + ".QWK";
-  for (std::size_t other = 0; other < table.rows.size(); ++other) {
-    const NetworkEntry& them = table.rows[other];
-    if (other == index || them.packet_id.empty()) continue;
-    const Text their_packet = upper_case(them.packet_id) + ".QWK";
-    if (their_packet.find(packet) != Text::npos) {
-      findings.push_back(finding_about(file, FindingKind::kPacketIdInside,
-                                       row_number + "'s " + packet + " is in row " +
-                                           std::to_string(other + 1) + "'s " + their_packet));
-    }
+  const auto inside = std::equal_range(
+      packet_ids_inside.begin(), packet_ids_inside.end(), std::make_pair(index, std::size_t{0}),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto pair = inside.first; pair != inside.second; ++pair) {
+    const NetworkEntry& them = table.entries[pair->second];
+    findings.push_back(finding_about(file, FindingKind::kPacketIdInside,
+                                     row_number + "'s " + upper_case(row.packet_id) +
+                                         ".QWK is in row " + std::to_string(pair->second + 1) +
+                                         "'s " + upper_case(them.packet_id) + ".QWK"));
   }
 }
 
-// The networks the check looks at: the one named (the first row of that name,
-// as a call finds it), or every row that a call can find.
-void choose_networks(const FileLook& file, const std::optional<Text>& network_name,
-                     CheckedTable& table, std::vector<Finding>& findings) {
-  if (network_name) {
-    const Text wanted = upper_case(*network_name);
-    for (std::size_t i = 0; i < table.rows.size(); ++i) {
-      if (upper_case(table.rows[i].name) == wanted) {
-        table.looked_at.push_back(i);
-        return;
+// Each pair (row, other row) of the rows in use, in order, where the row's
+// received packet name stands in the other's. A name stands in another
+// where it ends right at a ".QWK" of it: at its end, or inside it.
+std::vector<std::pair<std::size_t, std::size_t>> packet_ids_inside_others(
+    const NetworkTable& table) {
+  const std::size_t rows = rows_in_use(table);
+  std::unordered_map<Text, std::vector<std::size_t>> rows_by_id;
+  std::vector<std::size_t> lengths;  // of the ids, each once
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Text id = upper_case(table.entries[i].packet_id);
+    if (id.empty()) continue;
+    rows_by_id[id].push_back(i);
+    if (std::find(lengths.begin(), lengths.end(), id.size()) == lengths.end()) {
+      lengths.push_back(id.size());
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t other = 0; other < rows; ++other) {
+    if (table.entries[other].packet_id.empty()) continue;
+    const Text name = upper_case(table.entries[other].packet_id) + ".QWK";
+    std::set<std::size_t> standing;
+    for (std::size_t at = name.find(".QWK"); at != Text::npos; at = name.find(".QWK", at + 1)) {
+      for (const std::size_t length : lengths) {
+        if (length > at) continue;
+        const auto found = rows_by_id.find(name.substr(at - length, length));
+        if (found == rows_by_id.end()) continue;
+        for (const std::size_t row : found->second) {
+          if (row != other) standing.insert(row);
+        }
       }
     }
-    std::string held;
-    constexpr std::size_t kNamesShown = 5;
-    for (std::size_t i = 0; i < table.rows.size() && i < kNamesShown; ++i) {
-      held += (i > 0 ? ", " : "") + quoted(table.rows[i].name);
-    }
-    if (table.rows.size() > kNamesShown) {
-      held += " and " + std::to_string(table.rows.size() - kNamesShown) + " more";
-    }
-    findings.push_back(finding_about(
-        file, FindingKind::kNoSuchNetwork,
-        quoted(wanted) + "; it holds " + (held.empty() ? std::string("none") : held)));
-    return;
+    for (const std::size_t row : standing) pairs.emplace_back(row, other);
   }
-  for (std::size_t i = 0; i < table.rows.size(); ++i) {
-    bool shadowed = false;
-    for (std::size_t earlier = 0; earlier < i && !shadowed; ++earlier) {
-      shadowed = upper_case(table.rows[earlier].name) == upper_case(table.rows[i].name);
-    }
-    if (!shadowed) table.looked_at.push_back(i);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// Rows after the last one the count lets the calls read: never read.
+void advise_on_count(FileSystem& file_system, const FileLook& file, const NetworkTable& table,
+                     std::vector<Finding>& findings) {
+  if (!file.name) return;
+  const std::optional<std::string> data = read_data(file_system, *file.name);
+  if (!data) return;
+  std::size_t odd_end = 0;
+  std::optional<RunError> line_failure;
+  const std::vector<std::string> lines = data_lines(*data, *file.name, &odd_end, &line_failure);
+  if (lines.size() < kHeaderLines) return;
+  const std::size_t rows = rows_in_use(table);
+  const std::size_t following = (lines.size() - kHeaderLines) / kLinesPerRow;
+  if (following > rows) {
+    findings.push_back(
+        finding_about(file, FindingKind::kCountBelowRows,
+                      std::to_string(rows) + " for " + std::to_string(following) + " networks"));
   }
 }
 
 }  // namespace
 
-CheckedTable check_network_table(FileSystem& file_system, const std::optional<Text>& network_name,
-                                 std::vector<Finding>& findings) {
-  CheckedTable table;
-  table.file = look_at(file_system, kNetworkTableFileName);
-  const FileLook& file = *table.file;
-  if (!file.name) {
-    findings.push_back(finding_about(file, FindingKind::kBadName, error_text(file.refusal)->meaning,
-                                     file.refusal));
-    return table;
-  }
-  if (file.facts.found == HostError::kFileNotFound) {
-    findings.push_back(finding_about(file, FindingKind::kTableMissing));
-    return table;
-  }
-  std::optional<std::string> data;
-  if (file.facts.found == HostError::kNone && file.facts.regular && file.facts.readable) {
-    data = read_data(file_system, *file.name);
-  }
-  if (!data) {
-    const char* why = file.facts.found != HostError::kNone ? host_error_name(file.facts.found)
-                      : !file.facts.regular                ? "not a plain file"
-                      : !file.facts.readable               ? "this user may not read it"
-                                                           : "a read failed";
-    findings.push_back(finding_about(file, FindingKind::kTableUnusable, why));
-    return table;
-  }
+void advise_on_table(FileSystem& file_system, const NetworkTable& table,
+                     const std::vector<std::size_t>& looked_at,
+                     const std::vector<std::size_t>& told, std::vector<Finding>& findings) {
+  const FileLook file = look_at(file_system, kNetworkTableFileName);
   add_name_findings(file, false, findings);
-
-  std::size_t odd_end = 0;
-  std::optional<RunError> line_failure;
-  const std::vector<std::string> lines = data_lines(*data, *file.name, &odd_end, &line_failure);
-  // A call reads the lines it needs, one by one: a line it cannot read fails
-  // it where the lines before do not make it stop first.
-  const auto report_line_failure = [&] {
-    findings.push_back(finding_about(file, FindingKind::kTableLineFails,
-                                     "line " + std::to_string(line_failure->line),
-                                     line_failure->number));
-  };
-  if (odd_end != 0) {
-    findings.push_back(finding_about(file, FindingKind::kTableLineEnds,
-                                     "first at line " + std::to_string(odd_end)));
-    return table;
+  advise_on_count(file_system, file, table, findings);
+  const std::vector<std::pair<std::size_t, std::size_t>> inside = packet_ids_inside_others(table);
+  for (const std::size_t index : looked_at) {
+    const bool calls_told = std::find(told.begin(), told.end(), index) != told.end();
+    advise_on_row(file, table, index, inside, calls_told, findings);
   }
-  if (lines.size() >= 2) {
-    table.names_read = true;
-    table.last_call_suffix = lines[0];
-    table.mailer_log_name = lines[1];
-  }
-  if (lines.size() < kHeaderLines) {
-    if (line_failure) {
-      report_line_failure();
-    } else {
-      findings.push_back(finding_about(file, FindingKind::kTableTooShort,
-                                       std::to_string(lines.size()) + " lines"));
-    }
-    return table;
-  }
-  const std::optional<std::size_t> rows = rows_read(file, lines[2], findings);
-  if (!rows) return table;
-  if (line_failure && line_failure->line <= kHeaderLines + *rows * kLinesPerRow) {
-    report_line_failure();
-    return table;
-  }
-  const std::size_t following = (lines.size() - kHeaderLines) / kLinesPerRow;
-  const std::string counted =
-      std::to_string(*rows) + " for " + std::to_string(following) + " networks";
-  if (*rows > following) {
-    findings.push_back(finding_about(file, FindingKind::kCountBeyondRows, counted));
-    return table;
-  }
-  if (following > *rows) {
-    findings.push_back(finding_about(file, FindingKind::kCountBelowRows, counted));
-  }
-  for (std::size_t row = 0; row < *rows; ++row) {
-    const std::size_t first = kHeaderLines + row * kLinesPerRow;
-    table.rows.push_back(NetworkEntry{lines[first], lines[first + 1], lines[first + 2]});
-  }
-  choose_networks(file, network_name, table, findings);
-  // Without a name every row is looked at, also one that an earlier row of
-  // the same name hides from the calls.
-  if (network_name) {
-    for (std::size_t index : table.looked_at) check_row(file, table, index, findings);
-  } else {
-    for (std::size_t index = 0; index < table.rows.size(); ++index) {
-      check_row(file, table, index, findings);
-    }
-  }
-  return table;
 }
 
 }  // namespace telvix

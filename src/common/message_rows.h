@@ -18,6 +18,8 @@ struct MessageLine {
   std::string text;
   // Stands at the end, after a blank, on one row whatever its length.
   std::string unbroken;
+
+  bool operator==(const MessageLine&) const = default;
 };
 
 // The message as rows, each ended by a line feed: `lead` (for instance

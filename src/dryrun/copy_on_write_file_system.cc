@@ -57,11 +57,13 @@ HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHa
     if (error != HostError::kNone) return error;
     std::uint64_t length = 0;
     error = base_.length(below, &length);
-    // An open for writing waits for any lock another program holds on the
-    // file, where one for reading waits only for a write lock: what the
-    // run's open would meet is asked below, once.
+    // An open for writing is refused for a file this user may not write,
+    // and waits for any lock another program holds on the file, where one
+    // for reading waits only for a write lock: what the run's open would
+    // meet is asked below, once.
     if (error == HostError::kNone && access == Access::kReadWrite) {
-      error = base_.probe_lock(below, 0, 0);
+      error = base_.probe_update(name);
+      if (error == HostError::kNone) error = base_.probe_lock(below, 0, 0);
     }
     if (error != HostError::kNone) {
       base_.close(below);
@@ -73,7 +75,8 @@ HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHa
     file.old_length = file.kept = file.length = length;
     known = files_.emplace(key, std::move(file)).first;
   } else if (access == Access::kReadWrite && known->second.below) {
-    const HostError error = base_.probe_lock(*known->second.below, 0, 0);
+    HostError error = probe_update(name);
+    if (error == HostError::kNone) error = base_.probe_lock(*known->second.below, 0, 0);
     if (error != HostError::kNone) return error;
   }
   ++known->second.handles;
@@ -234,6 +237,15 @@ HostError CopyOnWriteFileSystem::probe_lock(FileHandle handle, std::uint64_t off
   // A file the run made exists nowhere else: nobody else can hold it.
   if (!file->below) return HostError::kNone;
   return base_.probe_lock(*file->below, offset, length);
+}
+
+HostError CopyOnWriteFileSystem::probe_update(const DosName& name) {
+  const auto known = files_.find(key_of(name));
+  // A file the run made or changed is this layer's own: it may be written.
+  if (known != files_.end() && (known->second.created || known->second.changed)) {
+    return HostError::kNone;
+  }
+  return base_.probe_update(name);
 }
 
 HostError CopyOnWriteFileSystem::probe_create(const DosName& name) {

@@ -80,6 +80,7 @@ class CopyOnWriteFileSystem : public FileSystem {
   HostError sync_folder(const DosName& name) override;
   HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError probe_create(const DosName& name) override;
+  HostError probe_update(const DosName& name) override;
   std::unique_ptr<FileMapping> map(FileHandle handle, std::uint64_t length) override;
   std::optional<HostLocation> locate(const DosName& name) const override {
     return base_.locate(name);

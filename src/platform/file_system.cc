@@ -109,6 +109,8 @@ HostError FileSystem::probe_lock(FileHandle, std::uint64_t, std::uint64_t) { ret
 
 HostError FileSystem::probe_create(const DosName&) { return HostError(); }
 
+HostError FileSystem::probe_update(const DosName&) { return HostError(); }
+
 std::optional<HostLocation> FileSystem::locate(const DosName&) const { return std::nullopt; }
 
 bool FileSystem::maps_drives() const { return false; }

@@ -236,6 +236,11 @@ class FileSystem {
   // meet, such as a folder this user may not write into. Nothing is made.
   // This one cannot tell: kNone.
   virtual HostError probe_create(const DosName& name);
+  // Whether open() of the existing file `name` for reading and writing would
+  // be refused now for what the file is (a read-only file, permissions, a
+  // read-only disk): kNone, or that refusal. Nothing is opened for writing
+  // and no lock is waited for. This one cannot tell: kNone.
+  virtual HostError probe_update(const DosName& name);
 
   // Where `name` lies on the host, to name the file to the sysop as they
   // know it; nullopt where this file system cannot tell (the null device, a

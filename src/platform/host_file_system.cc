@@ -491,6 +491,22 @@ HostError HostFileSystem::probe_create(const DosName& name) {
   return HostError();
 }
 
+HostError HostFileSystem::probe_update(const DosName& name) {
+  if (name.null_device) return HostError();
+  std::string path;
+  const HostError error = resolve(name, &path);
+  if (error != HostError::kNone) return error;
+  // What the open with O_RDWR, and the look at what it opened, would say.
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    return host_error(HostCall::kOpen, errno);
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    return HostError(HostError::kAccessDenied, 0, HostDetail::kReadOnlyFile);
+  }
+  return HostError();
+}
+
 HostError HostFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
   if (!owns(handle)) return kUnknownHandle;
   if (!offset_fits(offset, length)) return kPositionTooLarge;

@@ -78,6 +78,7 @@ class HostFileSystem : public FileSystem {
   // Asks whether this user may add an entry to the folder, and whether the
   // file system has one left.
   HostError probe_create(const DosName& name) override;
+  HostError probe_update(const DosName& name) override;
   HostError reserve(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError sync_folder(const DosName& name) override;
   // A private mapping, guarded against the file being cut short while mapped.

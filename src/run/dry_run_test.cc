@@ -270,13 +270,18 @@ TEST_F(DryRunTest, EveryOutcomeAsTheRealRunHasIt) {
   }
 }
 
-// What only writing meets cannot be foreseen: a read-only LASTCALL.1 stops the
-// real run, and the dry run, which only reads it, goes on.
-TEST_F(DryRunTest, AFileThatCannotBeWrittenIsNotForeseen) {
-  fs_.set_read_only("C:\\LASTCALL.1", true);
-  EXPECT_EQ(dry(fs_, "HARBOUR B").status, kExitDone);
-  FakeFileSystem copy = fs_;
-  EXPECT_EQ(real(copy, "HARBOUR B").status, kExitFailed);
+// A mailer file this user may not write stops the real run where it opens
+// the file; the dry run, which only reads it, asks below and stops there too.
+TEST_F(DryRunTest, AFileThatCannotBeWrittenIsForeseen) {
+  for (const char* name : {"C:\\LASTCALL.1", "C:\\OUTBOUND.HIS", "C:\\FD.LOG"}) {
+    SCOPED_TRACE(name);
+    Outcome dry_outcome, real_outcome;
+    FakeFileSystem after;
+    both([&](FakeFileSystem& fs) { fs.set_read_only(name, true); }, "HARBOUR B", &dry_outcome,
+         &real_outcome, &after);
+    EXPECT_NE(real_outcome.status, kExitDone);
+    EXPECT_TRUE(holds(real_outcome.console, "Other ERROR % 75 ")) << real_outcome.console;
+  }
 }
 
 // Below the dry run, files are only opened for reading and read: nothing is
@@ -288,13 +293,7 @@ TEST_F(DryRunTest, TheFilesBelowAreOnlyRead) {
   TracedFileSystem traced(fs_);
   EXPECT_EQ(dry(traced, "HARBOUR B").status, kExitDone);
   ASSERT_FALSE(traced.calls().empty());
-  for (const TracedFileSystem::Call& call : traced.calls()) {
-    using Kind = TracedFileSystem::Kind;
-    EXPECT_TRUE(call.kind == Kind::kLookUp || call.kind == Kind::kOpen ||
-                call.kind == Kind::kRead || call.kind == Kind::kLength || call.kind == Kind::kClose)
-        << "operation " << call.number << " on " << call.key;
-    EXPECT_EQ(call.access, FileSystem::Access::kRead) << "operation " << call.number;
-  }
+  EXPECT_EQ(first_change(traced), std::nullopt);
   EXPECT_EQ(fs_.file_paths(), (std::vector<std::string>{"C:\\DSZ.LOG", "C:\\TELVIX.DAT"}));
 }
 

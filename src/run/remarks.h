@@ -38,6 +38,9 @@ class Remarks {
   // The causes, then the notes, escaped, each with its command after a
   // blank; without the lead.
   std::vector<std::string> lines() const;
+  // The causes and the notes apart, escaped (a note begins "note: ").
+  const std::vector<MessageLine>& causes() const { return causes_; }
+  const std::vector<MessageLine>& notes() const { return notes_; }
   // Every line as standard error shows it (standard_error_rows); empty when
   // there is nothing to tell.
   std::string text(std::size_t width = 0) const;

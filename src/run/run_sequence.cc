@@ -44,11 +44,59 @@ void enter_section(SectionWatcher* watcher, RunState& state, std::int16_t sectio
   if (watcher != nullptr) watcher->entering(section);
 }
 
+// What a run's steps are handed.
+struct Steps {
+  Host& host;
+  SectionWatcher* watcher;
+  Console& console;
+  FileChannel& channel;
+  FolderLoading& loading;
+  RunState& state;
+  Remarks& remarks;
+  CallReport& report;
+};
+
+// DSZLOG and TELVIX.DAT, the steps every run begins with. nullptr after the
+// table-count error, which it shows.
+const NetworkTable* table_steps(const Steps& steps) {
+  RunState& state = steps.state;
+  state.transfer_log_name = environment_value(steps.host.environment, "DSZLOG");
+
+  state.failure_file_name = kNetworkTableFileName;
+  const std::variant<NetworkTable, ZeroNetworkCount>& loaded =
+      steps.loading.network_table(steps.channel);
+  if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
+    show_table_count_error(steps.console, zero->count_text);
+    tell_zero_count(steps.remarks, zero->count_text);
+    return nullptr;
+  }
+  const NetworkTable& table = std::get<NetworkTable>(loaded);
+  state.mailer_files = {last_call_file_name(table.last_call_suffix), kHistoryFileName,
+                        table.mailer_log_name};
+  return &table;
+}
+
+// The loading alone, as the check runs it before its calls: TELVIX.DAT and
+// the transfer log, read as a call reads them.
+int loading_steps(const Steps& steps) {
+  if (table_steps(steps) == nullptr) return kExitNoNetwork;
+  steps.state.failure_file_name = steps.state.transfer_log_name;
+  steps.loading.transfer_log(steps.channel, steps.state.transfer_log_name);
+  return kExitDone;
+}
+
 // The run from the command line to the mailer log. Returns kExitDone when the
 // call is recorded, and the early stop's status after its message; a failure
 // leaves as a RunError.
-int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel& channel,
-              TextStore& store, RunState& state, Remarks& remarks) {
+int call_steps(const Steps& steps) {
+  Host& host = steps.host;
+  SectionWatcher* watcher = steps.watcher;
+  Console& console = steps.console;
+  FileChannel& channel = steps.channel;
+  FolderLoading& loading = steps.loading;
+  RunState& state = steps.state;
+  Remarks& remarks = steps.remarks;
+  CallReport& report = steps.report;
   std::optional<CommandLine> command_line =
       split_command_line(command_line_text(host.command_tail));
   if (!command_line) {
@@ -59,20 +107,14 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   state.network_name = command_line->network_name;
   state.direction = command_line->direction;
   const RecordedPackets recorded = state.direction;
+  report.network_name = state.network_name;
+  report.recorded = recorded;
 
-  state.transfer_log_name = environment_value(host.environment, "DSZLOG");
-
-  state.failure_file_name = kNetworkTableFileName;
-  std::variant<NetworkTable, ZeroNetworkCount> loaded = load_network_table(channel, store);
-  if (const auto* zero = std::get_if<ZeroNetworkCount>(&loaded)) {
-    show_table_count_error(console, zero->count_text);
-    tell_zero_count(remarks, zero->count_text);
-    return kExitNoNetwork;
-  }
-  const NetworkTable& table = std::get<NetworkTable>(loaded);
-  state.mailer_files = {last_call_file_name(table.last_call_suffix), kHistoryFileName,
-                        table.mailer_log_name};
+  const NetworkTable* loaded_table = table_steps(steps);
+  if (loaded_table == nullptr) return kExitNoNetwork;
+  const NetworkTable& table = *loaded_table;
   std::optional<FoundNetwork> network = find_network(table, state.network_name);
+  report.network = network;
   if (!network) {
     show_network_missing(console);
     tell_network_missing(remarks, state.network_name, table);
@@ -82,16 +124,15 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   show_search_line(console, state.network_name, network->via_name);
 
   state.failure_file_name = state.transfer_log_name;
-  std::optional<PacketCaptures> captures;
-  SearchFacts facts;
-  std::optional<DosName> log_name;
-  {
-    // The log's lines are needed only for the search; they are freed before
-    // the mailer files are touched.
-    TransferLog log = load_transfer_log(channel, store, state.transfer_log_name);
-    log_name = log.file;
-    captures = search_packets(log, recorded, network->packet_id, &facts);
-  }
+  SearchFacts& facts = report.search;
+  const TransferLog& log = loading.transfer_log(channel, state.transfer_log_name);
+  const std::optional<DosName> log_name = log.file;
+  const std::optional<PacketCaptures> captures =
+      search_packets(log, recorded, network->packet_id, &facts);
+  // The log's lines are needed only for the search: a call of its own frees
+  // them before the mailer files are touched.
+  loading.done_with_log();
+  report.captures = captures;
   if (!captures) {
     show_no_stats_line(console, state.network_name, network->via_name);
     tell_no_stats(remarks, recorded, network->packet_id,
@@ -138,14 +179,16 @@ int run_steps(Host& host, SectionWatcher* watcher, Console& console, FileChannel
   return kExitDone;
 }
 
-}  // namespace
-
-int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
+// A run of `steps_of_run` inside the one error trap, and its exit path.
+int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
+                SectionWatcher* watcher, CallReport* report, int (*steps_of_run)(const Steps&)) {
   Remarks dropped_remarks;
   Remarks& remarks = host.remarks != nullptr ? *host.remarks : dropped_remarks;
+  CallReport dropped_report;
+  CallReport& told = report != nullptr ? *report : dropped_report;
+  told = CallReport{};
   Console console(host.console_output);
   FileChannel channel(host.file_system, limits.read_block);
-  TextStore store(limits.text_store_capacity);
   RunState state;
   // Once a mailer file begins to change, no signal stops the run until the
   // updates (and any putting back) are over: a call is never left half
@@ -165,7 +208,7 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   std::optional<CaughtFailure> caught;
   int status = kExitDone;
   try {
-    status = run_steps(host, watcher, console, channel, store, state, remarks);
+    status = steps_of_run(Steps{host, watcher, console, channel, loading, state, remarks, told});
   } catch (const RunError& failure) {
     caught = CaughtFailure{failure, state.current_section};
   } catch (const std::bad_alloc&) {
@@ -176,7 +219,15 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
 
   // The exit path. A failure here is not caught again: it ends the run with
   // the fatal notice.
-  if (caught) remarks.failure = caught->failure;
+  if (caught) {
+    // A failure while a file every call reads was loaded is that loading's
+    // for every later call.
+    loading.failed(caught->failure);
+    remarks.failure = caught->failure;
+    told.failure = caught->failure;
+    told.section = caught->section;
+    told.failure_file_name = state.failure_file_name;
+  }
   std::optional<RunError> fatal;
   try {
     if (caught) {
@@ -216,7 +267,24 @@ int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
     }
   }
   if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
+  told.status = status;
   return status;
+}
+
+}  // namespace
+
+int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
+  FolderLoading loading(limits.text_store_capacity);
+  return run_call(host, loading, limits, watcher);
+}
+
+int run_call(Host& host, FolderLoading& loading, const RunLimits& limits, SectionWatcher* watcher,
+             CallReport* report) {
+  return trapped_run(host, loading, limits, watcher, report, call_steps);
+}
+
+int load_folder(Host& host, FolderLoading& loading, CallReport* report) {
+  return trapped_run(host, loading, RunLimits{}, nullptr, report, loading_steps);
 }
 
 }  // namespace telvix

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
+#include "common/direction.h"
 #include "common/file_channel.h"
+#include "common/run_error.h"
 #include "common/text.h"
 #include "common/text_store.h"
 #include "dryrun/section.h"
@@ -12,7 +16,9 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/signal_hold.h"
+#include "run/folder_loading.h"
 #include "run/remarks.h"
+#include "transferlog/packet_search.h"
 
 namespace telvix {
 
@@ -50,5 +56,36 @@ struct RunLimits {
 // Carries out one whole run and returns its exit status. `watcher`, when
 // given, is told each section the run enters.
 int run_sequence(Host& host, const RunLimits& limits = {}, SectionWatcher* watcher = nullptr);
+
+// What one call came to, beside its screen and what it told: so that the
+// check can tell each call it runs in its own terms.
+struct CallReport {
+  int status = kExitDone;
+  // The command line's network name, and what the table gave for it.
+  Text network_name;
+  std::optional<FoundNetwork> network;
+  RecordedPackets recorded = Direction::kBoth;
+  // After the search: what it captured (once it succeeded) and saw.
+  std::optional<PacketCaptures> captures;
+  SearchFacts search;
+  // The failure the trap caught, the section it stopped, and the name the
+  // failure report shows for error 53.
+  std::optional<RunError> failure;
+  std::int16_t section = 0;
+  Text failure_file_name;
+};
+
+// The same run, as one call of several that share `loading`: TELVIX.DAT and
+// the transfer log are read by the first call that comes to them. Its
+// limits' text store capacity is `loading`'s. `report`, when given, is told
+// what the call came to.
+int run_call(Host& host, FolderLoading& loading, const RunLimits& limits = {},
+             SectionWatcher* watcher = nullptr, CallReport* report = nullptr);
+
+// The loading alone, through the same trap: DSZLOG, TELVIX.DAT and the
+// transfer log read as a call reads them, with no call. Its status is a
+// call's for the stop it meets (kExitNoNetwork for the table-count error),
+// kExitDone when both loaded; `report` tells the failure.
+int load_folder(Host& host, FolderLoading& loading, CallReport* report = nullptr);
 
 }  // namespace telvix

@@ -357,6 +357,14 @@ HostError FakeFileSystem::probe_create(const DosName& name) {
   return creation_refused(key);
 }
 
+HostError FakeFileSystem::probe_update(const DosName& name) {
+  const auto it = files_.find(key_of(name));
+  if (it == files_.end()) return HostError::kNone;
+  if (it->second.unreadable) return kNotPermitted;
+  if (it->second.read_only) return kReadOnly;
+  return HostError::kNone;
+}
+
 std::optional<HostLocation> FakeFileSystem::locate(const DosName& name) const {
   if (name.null_device || name.drive != current_drive_) return std::nullopt;
   const auto spelled = [](const std::string& key) {

@@ -103,6 +103,7 @@ class FakeFileSystem : public FileSystem {
   // full), without a wait.
   HostError probe_lock(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   HostError probe_create(const DosName& name) override;
+  HostError probe_update(const DosName& name) override;
   // Not counted as an operation; no host path, and no folder shown.
   EntryFacts inspect(const DosName& name) override;
   // The host path of the current drive's files.

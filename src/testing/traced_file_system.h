@@ -160,6 +160,9 @@ class TracedFileSystem : public FileSystem {
     return inner_.probe_lock(handle, offset, length);
   }
   HostError probe_create(const DosName& name) override { return inner_.probe_create(name); }
+  // A look, not an operation: passed on untraced.
+  EntryFacts inspect(const DosName& name) override { return inner_.inspect(name); }
+  HostError probe_update(const DosName& name) override { return inner_.probe_update(name); }
   std::optional<HostLocation> locate(const DosName& name) const override {
     return inner_.locate(name);
   }
@@ -202,5 +205,21 @@ class TracedFileSystem : public FileSystem {
   std::map<FileHandle, Opened> handles_;
   std::map<std::size_t, std::optional<std::string>> before_;
 };
+
+// The first call of the trace that could change a file (a create, a write,
+// a cut, a sync, a lock or reservation, an open for writing), told as
+// "operation N on KEY"; nullopt when every call only looked or read.
+inline std::optional<std::string> first_change(const TracedFileSystem& traced) {
+  using Kind = TracedFileSystem::Kind;
+  for (const TracedFileSystem::Call& call : traced.calls()) {
+    const bool reads = call.kind == Kind::kLookUp || call.kind == Kind::kOpen ||
+                       call.kind == Kind::kRead || call.kind == Kind::kLength ||
+                       call.kind == Kind::kClose;
+    if (!reads || call.access != FileSystem::Access::kRead) {
+      return "operation " + std::to_string(call.number) + " on " + call.key;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace telvix
