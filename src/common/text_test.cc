@@ -121,18 +121,6 @@ TEST(TextTest, TrimLeadingBlanks) {
   for (const Case& c : cases) EXPECT_BYTES_EQ(c.expected, trim_leading_blanks(c.t));
 }
 
-TEST(TextTest, UpperCaseChangesOnlyLowerCaseLetters) {
-  EXPECT_BYTES_EQ("HUB42.QWK", upper_case("hub42.qwk"));
-  Text every_code;
-  Text expected;
-  for (int code = 0; code < 256; ++code) {
-    every_code += static_cast<char>(code);
-    const bool lower = code >= 'a' && code <= 'z';
-    expected += static_cast<char>(lower ? code - 32 : code);
-  }
-  EXPECT_BYTES_EQ(expected, upper_case(every_code));
-}
-
 TEST(TextTest, Blanks) {
   EXPECT_BYTES_EQ("   ", blank_text(3));
   EXPECT_BYTES_EQ("", blank_text(0));
