@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
 #include "run/remarks.h"

@@ -13,6 +13,7 @@
 #include "common/file_channel.h"
 #include "common/file_words.h"
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "common/text.h"
 #include "config/network_table.h"
 #include "mailerstats/history.h"
@@ -67,7 +68,7 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
 // every fact it carries, in the section it was raised in.
 struct FailureFacts {
   RunError failure;
-  std::int16_t section = 0;
+  std::int16_t section = section::kSearch;
 };
 // The cause of the failure and what to do, from its facts: the file it names
 // (or the name as given), what the host said and the call that met it, the
