@@ -609,8 +609,8 @@ void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSyst
                " could not be put back as it was");
 }
 
-void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                   const CallFiles& files) {
+void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+                             const CallFiles& files) {
   if (outcomes.empty()) return;
   const auto name_of = [&](const std::string& dos_name) {
     const CallFile* file = files.mailer_file(dos_name);

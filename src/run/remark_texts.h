@@ -78,8 +78,8 @@ void tell_failure(Remarks& remarks, const FailureFacts& failure, const FileSyste
 void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSystem& file_system);
 // Which of the call's mailer files hold the call, from what reached the disk;
 // nothing when none does.
-void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                   const CallFiles& files);
+void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+                             const CallFiles& files);
 // The signals ("SIGTERM") that came while the mailer files were being
 // updated, held until the updates were over.
 void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals);
