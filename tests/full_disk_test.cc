@@ -90,7 +90,7 @@ TEST_F(FullDiskTest, NothingIsTornAndTheNextCallIsRecordedOnceThereIsRoom) {
       std::printf("%s: skipped, strace is not installed\n", c.label);
       continue;
     }
-    for (const char* file : kInputFiles) write_file(at(file), example_file(file));
+    ASSERT_TRUE(write_example_folder(folder_, MailerFiles::kAbsent));
     const std::string history = c.long_history_file ? long_history : example_file("OUTBOUND.HIS");
     const std::string log = c.long_history_file ? example_file("FD.LOG") : long_log;
     write_file(at("LASTCALL.1"), example_file("LASTCALL.1"));

@@ -47,7 +47,7 @@ TEST(OddFilesTest, AFileThatIsNoRegularFileIs75AtOnce) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(last_line(outcome.output), report_line(75, c.section));
     EXPECT_LT(outcome.took, std::chrono::seconds(10));
-    for (const char* file : kMailerFiles) {
+    for (const char* file : kExampleMailerFiles) {
       if (c.fifo != nullptr && std::string(file) == c.fifo) {
         EXPECT_TRUE(std::filesystem::is_fifo(folder.at(file)));
       } else {

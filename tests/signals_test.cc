@@ -73,8 +73,8 @@ bool last_call_written(const MailerFolder& folder, Meanwhile meanwhile) {
 // How many of the mailer files, in the order of the run's updates, hold the
 // example call; the rest must be as they were.
 void expect_updated(const MailerFolder& folder, const ExampleCall& call, std::size_t updated) {
-  for (std::size_t i = 0; i < std::size(kMailerFiles); ++i) {
-    const std::string name = kMailerFiles[i];
+  for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {
+    const std::string name = kExampleMailerFiles[i];
     const std::string now = folder.contents(name).value_or("<missing>");
     const std::string old = example_file(name);
     if (i >= updated) {

@@ -24,9 +24,6 @@
 namespace telvix {
 namespace {
 
-const char* const kExampleFiles[] = {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS",
-                                     "FD.LOG"};
-
 std::string path(const std::string& name) { return "C:\\MAIL\\" + name; }
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
@@ -58,7 +55,7 @@ struct Folder {
   Folder() {
     fs.add_folder("C:\\MAIL");
     fs.set_current_directory('C', {"MAIL"});
-    for (const char* name : kExampleFiles) fs.add_file(path(name), example_file(name));
+    add_example_folder(fs, path(""));
   }
   void append_to_log(const std::string& line) {
     fs.add_file(path("DSZ.LOG"), *fs.contents(path("DSZ.LOG")) + line + "\r\n");

@@ -266,9 +266,7 @@ TEST(FailureFactsTest, EachFailureCarriesWhatReallyHappened) {
   for (const FactsCase& c : kFactsCases) {
     SCOPED_TRACE(c.label);
     FakeFileSystem fs;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs);
     c.arrange(fs);
     FakeFileSystem before = fs;
     const Caught real = run(fs, c.command, false);
@@ -337,9 +335,7 @@ TEST(FailureFactsTest, AHostErrorTravelsWithTheFailure) {
   for (const HostCase& c : cases) {
     SCOPED_TRACE(c.label);
     FakeFileSystem fs;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs);
     // The operation: the first of its kind on the file in a clean run.
     FakeFileSystem clean = fs;
     TracedFileSystem traced(clean);

@@ -233,14 +233,8 @@ class FaultInjectionTest : public ::testing::Test {
   // The example mailer folder; without the mailer's three files for a first run.
   static FakeFileSystem folder(bool existing_files) {
     FakeFileSystem files;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG"}) {
-      files.add_file(std::string("C:\\") + name, example_file(name));
-    }
-    if (existing_files) {
-      for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-        files.add_file(std::string("C:\\") + name, example_file(name));
-      }
-    }
+    add_example_folder(files, "C:\\",
+                       existing_files ? MailerFiles::kPresent : MailerFiles::kAbsent);
     return files;
   }
 

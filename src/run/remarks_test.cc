@@ -39,9 +39,7 @@ class RemarksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs_ = FakeFileSystem();
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs_.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs_);
   }
 
   // The run with what it tells, checked against the same run that tells
