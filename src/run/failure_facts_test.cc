@@ -24,13 +24,10 @@
 #include "testing/local_time_values.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
+#include "testing/transfer_lines.h"
 
 namespace telvix {
 namespace {
-
-std::string log_line(const std::string& bytes, const std::string& file) {
-  return "Z  " + bytes + " 19200 bps 1605 cps   0 errors     0  1024 " + file + " 1234\r\n";
-}
 
 // The example's LASTCALL.1 with its received total set.
 std::string last_call_with_received_total(std::int32_t total) {
@@ -67,12 +64,6 @@ struct FactsCase {
 
 const std::string kTable = "1\r\nFD.LOG\r\n";
 const std::string kRows = "HARBOUR\r\nRelayNode\r\nharb\r\n";
-
-std::string lines_of(std::size_t count, const std::string& line) {
-  std::string lines;
-  for (std::size_t i = 0; i < count; ++i) lines += line;
-  return lines;
-}
 
 const FactsCase kFactsCases[] = {
     {"a count past the reals",
@@ -135,7 +126,8 @@ const FactsCase kFactsCases[] = {
      "of TELVIX.DAT"},
     {"a transfer log of one line too many",
      [](FakeFileSystem& fs) {
-       fs.add_file("C:\\DSZ.LOG", lines_of(16384, log_line("48213", "C:\\PKT\\HARB.QWK")));
+       fs.add_file("C:\\DSZ.LOG",
+                   repeated(16384, log_line({'Z', "C:\\PKT\\HARB.QWK", "48213", "1605"})));
      },
      {9, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kLogLines, 16384, 0, 0, 16383},
      "error 9 at 0 (TELVIX.DAT and the transfer log): DSZ.LOG has 16,384 lines, more than the "
@@ -155,7 +147,8 @@ const FactsCase kFactsCases[] = {
      "or empty the log before each call"},
     {"a byte count past the reals",
      [](FakeFileSystem& fs) {
-       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line("1D999", "C:\\PKT\\X.ZIP"));
+       fs.add_file("C:\\DSZ.LOG",
+                   example_file("DSZ.LOG") + log_line({'Z', "C:\\PKT\\X.ZIP", "1D999", "1605"}));
      },
      {6, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kByteCount, 0, 0, 0, 0, 5},
      "error 6 at 0 (TELVIX.DAT and the transfer log): the byte count on line 5 of DSZ.LOG is past "
@@ -186,8 +179,8 @@ const FactsCase kFactsCases[] = {
     {"a packet too large for the history's byte count",
      [](FakeFileSystem& fs) {
        fs.add_file("C:\\LASTCALL.1", last_call_with_received_total(-2147483647 - 1));
-       fs.add_file("C:\\DSZ.LOG",
-                   example_file("DSZ.LOG") + log_line("3000000000", "C:\\PKT\\HARB.QWK"));
+       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") +
+                                      log_line({'Z', "C:\\PKT\\HARB.QWK", "3000000000", "1605"}));
      },
      {6, 100, nullptr, {}, {}, ValueField::kReceivedBytes, 3000000000.0, 0, 0, 2147483647},
      "error 6 at 100 (the last-call record): the .QWK's byte count in the transfer log, "
