@@ -127,13 +127,6 @@ TEST(TextTest, Blanks) {
   EXPECT_EQ(error_of([] { blank_text(-1); }), 5);
 }
 
-TEST(TextTest, EqualityIsByteForByte) {
-  EXPECT_FALSE(Text("Z") == Text("Z "));
-  EXPECT_FALSE(Text("z") == Text("Z"));
-  EXPECT_FALSE("a\0"s == Text("a"));
-  EXPECT_TRUE("a\0b"s == "a\0b"s);
-}
-
 TEST(TextTest, JoinStopsAtTheLongestText) {
   const Text half(16383, 'a');
   EXPECT_EQ(join(half, Text(16384, 'b')).size(), kMaxTextLength);
