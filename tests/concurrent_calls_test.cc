@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
 #include "mailerstats/records.h"
 #include "program_runs.h"
 #include "testing/test_support.h"
@@ -161,7 +162,7 @@ TEST(ConcurrentCallsTest, ALockHeldPastTheWaitIs70AndLeavesTheFileAsItWas) {
     const Outcome outcome = run(run_once);
     // 5 once an earlier mailer file holds the call.
     EXPECT_EQ(outcome.status, c.updated > 0 ? 5 : 1);
-    EXPECT_EQ(last_line(outcome.output), report_line(70, c.section));
+    EXPECT_EQ(last_line(outcome.output), report_line(error::kPermissionDenied, c.section));
     EXPECT_GE(outcome.took, std::chrono::duration<double>(std::stod(c.wait)));
     EXPECT_LT(outcome.took, seconds(30)) << "waited for the other program to let go";
     for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {

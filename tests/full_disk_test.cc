@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_error.h"
 #include "mailerstats/records.h"
 #include "program_runs.h"
 #include "testing/test_support.h"
@@ -114,7 +115,7 @@ TEST_F(FullDiskTest, NothingIsTornAndTheNextCallIsRecordedOnceThereIsRoom) {
     const Outcome failed = run(full);
     // LASTCALL holds the call already.
     EXPECT_EQ(failed.status, 5);
-    EXPECT_EQ(last_line(failed.output), report_line(61, c.section));
+    EXPECT_EQ(last_line(failed.output), report_line(error::kDiskFull, c.section));
     EXPECT_BYTES_EQ(last_call_after(call, 1), read_file(at("LASTCALL.1")).value_or(""));
     if (c.section == 200) {
       EXPECT_BYTES_EQ(history, read_file(at("OUTBOUND.HIS")).value_or(""));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
 #include "program_runs.h"
 
 namespace telvix::program {
@@ -349,7 +350,8 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
     int number;  // what the report shows; a cut that finds the disk full is 75
     bool full_disk;
   };
-  const Error errors[] = {{"EIO", 75, false}, {"ENOSPC", 61, true}};
+  const Error errors[] = {{"EIO", error::kPathFileAccessError, false},
+                          {"ENOSPC", error::kDiskFull, true}};
   std::map<std::string, int> outcomes;
   int runs = 0;
   for (const Scenario& scenario : kScenarios) {
@@ -387,7 +389,8 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
           }
           result = "the run goes on";
         } else {
-          const int number = target.name == "ftruncate" ? 75 : error.number;
+          const int number =
+              target.name == "ftruncate" ? error::kPathFileAccessError : error.number;
           const int section = 100 * (target.step + 1);
           // 5 once an earlier mailer file holds the call.
           EXPECT_EQ(outcome.status, target.step > 0 ? 5 : 1);

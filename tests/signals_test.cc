@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
+#include "common/run_section.h"
 #include "program_runs.h"
 
 namespace telvix::program {
@@ -137,7 +139,8 @@ TEST(SignalsTest, ASignalWhileAnUpdateWaitsOnALockIsHeldUntilTheUpdatesAreOver) 
       EXPECT_TRUE(outcome.errors.ends_with(held_line(c.signal))) << outcome.errors;
     }
     if (c.status == 5) {
-      EXPECT_EQ(last_line(outcome.output), report_line(70, 200));
+      EXPECT_EQ(last_line(outcome.output),
+                report_line(error::kPermissionDenied, section::kHistory));
     }
     expect_updated(folder, call, c.updated);
   }

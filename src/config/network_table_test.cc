@@ -150,13 +150,13 @@ TEST(NetworkCountTest, TheCountGivesItsRowsOrTheFailureWithItsFacts) {
       {"5461.4", 0, 5461.4, 5461, 5461},
       {"0", 0, 0, 0, 0},  // the zero-count stop, not a failure
       {"abc", 0, 0, 0, 0},
-      {"0.4", 9, 0, 1},
-      {"-1", 9, -1, 1},
-      {"5461.5", 9, 5462, 5461},
-      {"6000", 9, 6000, 5461},
-      {"32767.5", 6, 32767.5, 32767},
-      {"-40000", 6, -40000, -32768},
-      {"40000%", 13, 40000, 0},
+      {"0.4", error::kSubscriptOutOfRange, 0, 1},
+      {"-1", error::kSubscriptOutOfRange, -1, 1},
+      {"5461.5", error::kSubscriptOutOfRange, 5462, 5461},
+      {"6000", error::kSubscriptOutOfRange, 6000, 5461},
+      {"32767.5", error::kOverflow, 32767.5, 32767},
+      {"-40000", error::kOverflow, -40000, -32768},
+      {"40000%", error::kTypeMismatch, 40000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("count text \"") + c.count_text + "\"");

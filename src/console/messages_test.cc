@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
+#include "common/run_section.h"
 #include "console/console.h"
 #include "platform/console_output.h"
 #include "testing/fake_console_output.h"
@@ -107,18 +109,25 @@ TEST_F(MessagesTest, ExactTexts) {
        "\r\nAdding 3000000000 bytes to  inbound stats for a total of-5 bytes today.\r\n"},
       {"updating lines", show_updating_lines, "\r\nUpdating\r\n         OutBound history file\r\n"},
       {"log-step line", show_log_step_line, "         Log\r\n"},
-      {"failure report, 53", [](Console& c) { show_failure_report(c, 53, 100, "TELVIX.DAT"); },
+      {"failure report, 53",
+       [](Console& c) {
+         show_failure_report(c, error::kFileNotFound, section::kLastCall, "TELVIX.DAT");
+       },
        "TELVIX.DAT not found\r\n"},
-      {"failure report, 62 in 0", [](Console& c) { show_failure_report(c, 62, 0, "TELVIX.DAT"); },
+      {"failure report, 62 in 0",
+       [](Console& c) {
+         show_failure_report(c, error::kInputPastEnd, section::kSearch, "TELVIX.DAT");
+       },
        "Other ERROR % 62  at  0 \r\n"},
-      {"failure report, 61 in 300", [](Console& c) { show_failure_report(c, 61, 300, "X"); },
+      {"failure report, 61 in 300",
+       [](Console& c) { show_failure_report(c, error::kDiskFull, section::kMailerLog, "X"); },
        "Other ERROR % 61  at  300 \r\n"},
-      {"fatal notice", [](Console& c) { show_fatal_notice(c, 61); },
+      {"fatal notice", [](Console& c) { show_fatal_notice(c, error::kDiskFull); },
        "Fatal ERROR % 61 while ending the run\r\n"},
       {"fatal notice after half a line",
        [](Console& c) {
          c.write_text("Other ERROR %");
-         show_fatal_notice(c, 57);
+         show_fatal_notice(c, error::kDeviceIoError);
        },
        "Other ERROR %\r\nFatal ERROR % 57 while ending the run\r\n"},
   };
@@ -228,7 +237,7 @@ TEST_F(MessagesTest, FailureReportForLongFileNames) {
     SCOPED_TRACE("file name of " + std::to_string(c.length));
     const Text file_name = "C:\\" + std::string(c.length - 3, 'F');
     console_.clear_screen();
-    show_failure_report(console_, 53, 0, file_name);
+    show_failure_report(console_, error::kFileNotFound, section::kSearch, file_name);
     if (c.row_of_not_found == 1) {
       expect_rows({file_name + " not found", ""});
     } else {

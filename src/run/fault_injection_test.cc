@@ -380,20 +380,21 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
   inject_everywhere(false);
 
   // The runs reach every section and the errors of each kind of operation.
-  for (const std::pair<int, int>& pair : std::vector<std::pair<int, int>>{{53, 0},
-                                                                          {76, 0},
-                                                                          {70, 0},
-                                                                          {75, 0},
-                                                                          {67, 100},
-                                                                          {61, 100},
-                                                                          {76, 100},
-                                                                          {70, 200},
-                                                                          {61, 200},
-                                                                          {67, 200},
-                                                                          {53, 300},
-                                                                          {61, 300},
-                                                                          {67, 300},
-                                                                          {75, 300}}) {
+  for (const std::pair<int, int>& pair :
+       std::vector<std::pair<int, int>>{{error::kFileNotFound, section::kSearch},
+                                        {error::kPathNotFound, section::kSearch},
+                                        {error::kPermissionDenied, section::kSearch},
+                                        {error::kPathFileAccessError, section::kSearch},
+                                        {error::kTooManyFiles, section::kLastCall},
+                                        {error::kDiskFull, section::kLastCall},
+                                        {error::kPathNotFound, section::kLastCall},
+                                        {error::kPermissionDenied, section::kHistory},
+                                        {error::kDiskFull, section::kHistory},
+                                        {error::kTooManyFiles, section::kHistory},
+                                        {error::kFileNotFound, section::kMailerLog},
+                                        {error::kDiskFull, section::kMailerLog},
+                                        {error::kTooManyFiles, section::kMailerLog},
+                                        {error::kPathFileAccessError, section::kMailerLog}}) {
     EXPECT_TRUE(reached_.count(pair))
         << "no run ended with " << pair.first << " in " << pair.second;
   }

@@ -195,18 +195,22 @@ TEST_F(PacketSearchTest, ALineTheCutsCannotTakeApartFailsWithItsNumber) {
     ValueField field = ValueField::kNone;
   };
   const Case cases[] = {
-      {"a line of one character", {kQwk, "x"}, Direction::kDown, 5, 2},
+      {"a line of one character", {kQwk, "x"}, Direction::kDown, error::kIllegalFunctionCall, 2},
       {"an empty line under the packet", {"", kQwk}, Direction::kDown, 0, 0},
-      {"an empty line, searched to the end", {"", kQwk}, Direction::kBoth, 5, 1},
+      {"an empty line, searched to the end",
+       {"", kQwk},
+       Direction::kBoth,
+       error::kIllegalFunctionCall,
+       1},
       {"a Z line that ends before its fields",
        {"Z 12", kOtherReceived, kQwk},
        Direction::kBoth,
-       5,
+       error::kIllegalFunctionCall,
        1},
       {"a byte count past the reals",
        {kQwk, transfer_line({'Z', "C:\\PKT\\X.ZIP", "1D999", "1", "1"})},
        Direction::kDown,
-       6,
+       error::kOverflow,
        2,
        ValueField::kByteCount},
   };
