@@ -35,7 +35,8 @@ void for_each_example_file(MailerFiles mailer_files, Put&& put) {
   for (const char* name : kExampleMailerFiles) put(std::string(name), example_file(name));
 }
 
-// The example folder's files in the in-memory folder `folder` ("C:\\MAIL\\").
+// The example folder's files in the in-memory folder `folder`, written with
+// its last backslash: C:\ (the default), or C:\MAIL\ for one below the root.
 inline void add_example_folder(FakeFileSystem& fs, const std::string& folder = "C:\\",
                                MailerFiles mailer_files = MailerFiles::kPresent) {
   for_each_example_file(mailer_files, [&](const std::string& name, const std::string& bytes) {
