@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
 #include "run/remarks.h"
@@ -232,14 +233,8 @@ class FaultInjectionTest : public ::testing::Test {
   // The example mailer folder; without the mailer's three files for a first run.
   static FakeFileSystem folder(bool existing_files) {
     FakeFileSystem files;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG"}) {
-      files.add_file(std::string("C:\\") + name, example_file(name));
-    }
-    if (existing_files) {
-      for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-        files.add_file(std::string("C:\\") + name, example_file(name));
-      }
-    }
+    add_example_folder(files, "C:\\",
+                       existing_files ? MailerFiles::kPresent : MailerFiles::kAbsent);
     return files;
   }
 
@@ -385,20 +380,21 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
   inject_everywhere(false);
 
   // The runs reach every section and the errors of each kind of operation.
-  for (const std::pair<int, int>& pair : std::vector<std::pair<int, int>>{{53, 0},
-                                                                          {76, 0},
-                                                                          {70, 0},
-                                                                          {75, 0},
-                                                                          {67, 100},
-                                                                          {61, 100},
-                                                                          {76, 100},
-                                                                          {70, 200},
-                                                                          {61, 200},
-                                                                          {67, 200},
-                                                                          {53, 300},
-                                                                          {61, 300},
-                                                                          {67, 300},
-                                                                          {75, 300}}) {
+  for (const std::pair<int, int>& pair :
+       std::vector<std::pair<int, int>>{{error::kFileNotFound, section::kSearch},
+                                        {error::kPathNotFound, section::kSearch},
+                                        {error::kPermissionDenied, section::kSearch},
+                                        {error::kPathFileAccessError, section::kSearch},
+                                        {error::kTooManyFiles, section::kLastCall},
+                                        {error::kDiskFull, section::kLastCall},
+                                        {error::kPathNotFound, section::kLastCall},
+                                        {error::kPermissionDenied, section::kHistory},
+                                        {error::kDiskFull, section::kHistory},
+                                        {error::kTooManyFiles, section::kHistory},
+                                        {error::kFileNotFound, section::kMailerLog},
+                                        {error::kDiskFull, section::kMailerLog},
+                                        {error::kTooManyFiles, section::kMailerLog},
+                                        {error::kPathFileAccessError, section::kMailerLog}}) {
     EXPECT_TRUE(reached_.count(pair))
         << "no run ended with " << pair.first << " in " << pair.second;
   }

@@ -263,7 +263,7 @@ int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
         tell_failure(remarks, FailureFacts{caught->failure, caught->section}, file_system, *files);
       }
       if (fatal) tell_fatal_notice(remarks, *fatal, file_system);
-      tell_holdings(remarks, channel.outcomes(), *files);
+      tell_files_holding_call(remarks, channel.outcomes(), *files);
     }
   }
   if (!held_signals.empty()) tell_signals_held(remarks, held_signals);
