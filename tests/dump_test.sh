@@ -180,7 +180,7 @@ expect_eq "output after a usage error" "" "$(cat out.txt)"
 # TELVIX.DAT beside it names it (found as telvix finds both, and whatever its
 # bytes), or a text file.
 usage_line() {  # what the file is
-  echo "telvix-dump: telvix-dump reads LASTCALL and OUTBOUND.HIS; $1, read it with a pager"
+  echo "telvix-dump: $1, read it with a pager: telvix-dump reads LASTCALL and OUTBOUND.HIS"
 }
 run 2 mailer/OUTBOUND.HIS mailer/FD.LOG
 expect_eq "the mailer log" "$(usage_line "mailer/FD.LOG is the mailer's text log")" "$(cat err.txt)"

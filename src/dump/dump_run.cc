@@ -42,9 +42,9 @@ int unknown_kind(ByteSink& err, const std::string& file, const std::string& driv
                                      "--kind lastcall or --kind history");
   }
   // The remedy is in the line itself.
-  tell(err, "telvix-dump reads LASTCALL and OUTBOUND.HIS; " + file +
+  tell(err, file +
                 (other == OtherFile::kMailerLog ? " is the mailer's text log" : " is a text file") +
-                ", read it with a pager");
+                ", read it with a pager: telvix-dump reads LASTCALL and OUTBOUND.HIS");
   return kDumpUsageError;
 }
 
