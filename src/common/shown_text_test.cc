@@ -24,6 +24,8 @@ const ShownCase kCases[] = {
     {"",                       "",                          "''"},
     {"HARBOUR",                "HARBOUR",                   "HARBOUR"},
     {"logs/FD.LOG",            "logs/FD.LOG",               "logs/FD.LOG"},
+    {"history,log",            "history,log",               "history,log"},
+    {"{a,b}",                  "{a,b}",                     "'{a,b}'"},
     {"C:\\FD\\DSZ.LOG",        "C:\\FD\\DSZ.LOG",           "'C:\\FD\\DSZ.LOG'"},
     {"HARBOUR B",              "HARBOUR B",                 "'HARBOUR B'"},
     {"it's",                   "it's",                      "'it'\\''s'"},
