@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/mailer_file_set.h"
@@ -45,6 +46,16 @@ Invocation read_invocation(const std::vector<std::string>& arguments);
 // The command line read with the options `rules`.
 Invocation read_invocation(const std::vector<std::string>& arguments,
                            const std::vector<OptionRule>& rules);
+
+// How telvix was called, for a command that gives the call again: the
+// program as the command line named it, what the command line asked for, and
+// the settings of the environment that decide where the call's names lead
+// (TELVIX_DRIVES), each a name and its value, to be set again before it.
+struct GivenCall {
+  std::string program = "telvix";
+  Invocation invocation;
+  std::vector<std::pair<std::string, std::string>> settings;
+};
 
 // The arguments that make the call of `invocation` (kCall or kDryRun) again,
 // as read_invocation reads them, with `only` in place of its own --only (none:
