@@ -461,7 +461,8 @@ CallFiles call_files(const FileSystem& file_system, const Text& transfer_log_nam
 
 void tell_usage(Remarks& remarks) {
   remarks.tell(
-      "usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the .REP "
+      "usage: telvix [--dry-run] [--quiet] [--only FILES] NETWORK D|U|B (D: the .QWK was fetched, "
+      "U: the .REP "
       "was sent, B: both)");
 }
 
