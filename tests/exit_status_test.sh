@@ -68,7 +68,7 @@ grep -q '^telvix: .*LASTCALL.1 and .*OUTBOUND.HIS hold this call; FD.LOG does no
   || fail "FD.LOG read-only: standard error: $(cat "$scratch/err")"
 cmp -s "$scratch/mailer/FD.LOG" "$source_dir/examples/mailer/FD.LOG" || fail "FD.LOG changed"
 # Its last line is the command that records the rest, ready to paste.
-[ "$(tail -n 1 "$scratch/err")" = "telvix: once mended, record the rest in this folder, while the transfer log still holds this call's lines, with: DSZLOG=DSZ.LOG $telvix --only log HARBOUR B" ] \
+[ "$(tail -n 1 "$scratch/err")" = "telvix: once mended, record the rest in this folder, while the transfer log still holds this call's lines, with: DSZLOG=DSZ.LOG $(shell_word "$telvix") --only log HARBOUR B" ] \
   || fail "FD.LOG read-only: the last line of standard error: $(tail -n 1 "$scratch/err")"
 # --dry-run foresees it, and offers no command.
 fresh_mailer
