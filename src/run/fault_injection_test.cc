@@ -25,7 +25,7 @@
 #include "run/options.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
-#include "testing/example_mailer.h"
+#include "testing/example_folder.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -245,20 +245,6 @@ FileCall file_call_of(Kind kind) {
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
-  // The example mailer folder; without the mailer's three files for a first run.
-  static FakeFileSystem folder(bool existing_files) {
-    FakeFileSystem files;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG"}) {
-      files.add_file(std::string("C:\\") + name, example_file(name));
-    }
-    if (existing_files) {
-      for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-        files.add_file(std::string("C:\\") + name, example_file(name));
-      }
-    }
-    return files;
-  }
-
   // The call "HARBOUR B", or as `arguments` give it, with DSZLOG or the
   // environment `entries`.
   Outcome run(FakeFileSystem files, std::size_t failing = 0, HostError error = HostError::kNone,
@@ -351,7 +337,7 @@ void FaultInjectionTest::expect_the_rest_recorded(const Outcome& outcome, const 
 
 void FaultInjectionTest::inject_everywhere(bool existing_files,
                                            const std::vector<std::string>& arguments) {
-  FakeFileSystem before = folder(existing_files);
+  FakeFileSystem before = example_folder(existing_files);
   const MailerFileSet updates = read_invocation(arguments).only.value_or(MailerFileSet{});
   const Outcome whole = run(before);
   const bool* const taken[] = {&updates.last_call, &updates.history, &updates.mailer_log};
@@ -503,7 +489,7 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
 TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsReleased) {
   for (bool existing_files : {true, false}) {
     SCOPED_TRACE(existing_files ? "existing files" : "first run");
-    const Outcome clean = run(folder(existing_files));
+    const Outcome clean = run(example_folder(existing_files));
     ASSERT_EQ(clean.status, kExitDone);
     // Each file's one write, where its data ends: record 1, the record after
     // the last, the end of the log (three lines of 35, 54 and 55 bytes).
@@ -560,7 +546,7 @@ TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsR
 }
 
 TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheReport) {
-  const FakeFileSystem before = folder(true);
+  const FakeFileSystem before = example_folder(true);
   const Outcome clean = run(before);
   // OUTBOUND.HIS's sync fails, and so does the cut that would put its old
   // length back, the first operation after it.

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "console/captured_output.h"
 #include "mailerstats/local_time.h"
 #include "run/dry_run.h"
 #include "run/mailer_file_set.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
-#include "testing/example_mailer.h"
+#include "testing/example_folder.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -49,31 +50,6 @@ struct Outcome {
   std::string changes;  // the dry run's account
 };
 
-std::vector<std::string> lines_of(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-FakeFileSystem example_folder(bool existing_files) {
-  FakeFileSystem files;
-  for (const char* name : {"TELVIX.DAT", "DSZ.LOG"}) {
-    files.add_file(std::string("C:\\") + name, example_file(name));
-  }
-  if (existing_files) {
-    for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      files.add_file(std::string("C:\\") + name, example_file(name));
-    }
-  }
-  return files;
-}
-
 Outcome run(FakeFileSystem files, char direction, const MailerFileSet& updates, bool dry) {
   Outcome outcome;
   FakeConsoleOutput output;
@@ -90,7 +66,7 @@ Outcome run(FakeFileSystem files, char direction, const MailerFileSet& updates, 
   } else {
     outcome.status = run_sequence(host);
   }
-  outcome.screen = lines_of(output.bytes());
+  outcome.screen = screen_lines(output.bytes());
   outcome.calls = traced.calls();
   outcome.first_change = first_change(traced);
   outcome.told = remarks.lines();
