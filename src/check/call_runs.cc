@@ -1,6 +1,7 @@
 #include "check/call_runs.h"
 
-#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "console/captured_output.h"
 #include "console/console.h"
