@@ -154,8 +154,9 @@ int main(int argc, char** argv) {
     telvix::GivenCall given;
     if (argc > 0 && argv[0][0] != '\0') given.program = argv[0];
     given.invocation = invocation;
-    if (!settings.drives.empty())
+    if (!settings.drives.empty()) {
       given.settings.emplace_back(telvix::kDrivesSettingName, settings.drives);
+    }
     telvix::Host host{console_output, *file_system, environment, clock,
                       command_tail,   &remarks,     &signal_hold};
     if (invocation.only) host.updates = *invocation.only;

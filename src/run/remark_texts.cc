@@ -462,8 +462,7 @@ CallFiles call_files(const FileSystem& file_system, const Text& transfer_log_nam
 void tell_usage(Remarks& remarks) {
   remarks.tell(
       "usage: telvix [--dry-run] [--quiet] [--only FILES] NETWORK D|U|B (D: the .QWK was fetched, "
-      "U: the .REP "
-      "was sent, B: both)");
+      "U: the .REP was sent, B: both)");
 }
 
 void tell_zero_count(Remarks& remarks, const Text& count_text) {
@@ -686,10 +685,10 @@ void tell_the_rest(Remarks& remarks, const GivenCall& given, const Text& transfe
   for (const std::string& argument : call_arguments(given.invocation, rest)) {
     command += " " + shell_word(argument);
   }
-  remarks.close_with(
-      MessageLine{"once mended, record the rest in this folder, while the "
-                  "transfer log still holds this call's lines, with:",
-                  command});
+  remarks.close_with(MessageLine{
+      "once mended, record the rest in this folder, while the transfer log still holds this "
+      "call's lines, with:",
+      command});
 }
 
 void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals) {

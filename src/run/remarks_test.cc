@@ -151,8 +151,7 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
        "AB",
        kExitUsage,
        {"usage: telvix [--dry-run] [--quiet] [--only FILES] NETWORK D|U|B (D: the .QWK was "
-        "fetched, U: the .REP "
-        "was sent, B: both)"}},
+        "fetched, U: the .REP was sent, B: both)"}},
       {"a count of 0",
        [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n0\r\n"); },
        "HARBOUR B",
