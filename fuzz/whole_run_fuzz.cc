@@ -44,6 +44,7 @@
 #include "common/file_channel.h"
 #include "common/file_name.h"
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "common/text.h"
 #include "fuzz_support.h"
 #include "mailerstats/local_time.h"
@@ -431,9 +432,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t index = letter == 'D' ? 0 : letter == 'U' ? 1 : 2;
       const CheckedCall& foretold =
           check.networks.empty() ? *check.loading_stop : check.networks.at(0).calls.at(index);
-      FUZZ_REQUIRE(foretold.report.status == status,
-                   "the check foretells status " + std::to_string(foretold.report.status) +
-                       "; " + story);
+      FUZZ_REQUIRE(
+          foretold.report.status == status,
+          "the check foretells status " + std::to_string(foretold.report.status) + "; " + story);
       for (const auto& [path, contents] : initial) {
         FUZZ_REQUIRE(dry_disk.contents(path) == contents, "the check changed " + quoted(path));
       }

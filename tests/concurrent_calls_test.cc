@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
 #include "mailerstats/records.h"
 #include "program_runs.h"
 #include "testing/test_support.h"
@@ -161,21 +162,21 @@ TEST(ConcurrentCallsTest, ALockHeldPastTheWaitIs70AndLeavesTheFileAsItWas) {
     const Outcome outcome = run(run_once);
     // 5 once an earlier mailer file holds the call.
     EXPECT_EQ(outcome.status, c.updated > 0 ? 5 : 1);
-    EXPECT_EQ(last_line(outcome.output), report_line(70, c.section));
+    EXPECT_EQ(last_line(outcome.output), report_line(error::kPermissionDenied, c.section));
     EXPECT_GE(outcome.took, std::chrono::duration<double>(std::stod(c.wait)));
     EXPECT_LT(outcome.took, seconds(30)) << "waited for the other program to let go";
-    for (std::size_t i = 0; i < std::size(kMailerFiles); ++i) {
-      const std::optional<std::string> now = folder.contents(kMailerFiles[i]);
+    for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {
+      const std::optional<std::string> now = folder.contents(kExampleMailerFiles[i]);
       if (i >= c.updated) {
-        EXPECT_EQ(now, example_file(kMailerFiles[i])) << kMailerFiles[i];
+        EXPECT_EQ(now, example_file(kExampleMailerFiles[i])) << kExampleMailerFiles[i];
       } else if (i == 0) {
-        EXPECT_EQ(now, call.last_call) << kMailerFiles[i];
+        EXPECT_EQ(now, call.last_call) << kExampleMailerFiles[i];
       } else {
-        const std::string old = example_file(kMailerFiles[i]);
+        const std::string old = example_file(kExampleMailerFiles[i]);
         const std::string history = now.value_or("");
         EXPECT_TRUE(history.compare(0, old.size(), old) == 0 &&
                     is_call_record(history.substr(old.size()), call))
-            << kMailerFiles[i];
+            << kExampleMailerFiles[i];
       }
     }
   }
@@ -193,7 +194,8 @@ TEST(LockWaitSettingTest, AValueThatCannotBeReadStopsTheRunBeforeItStarts) {
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.errors, std::string("telvix: TELVIX_LOCK_WAIT: \"") + setting +
                                   "\" is not a number of seconds from 0 to 86400\n");
-    for (const char* file : kMailerFiles) EXPECT_EQ(folder.contents(file), example_file(file));
+    for (const char* file : kExampleMailerFiles)
+      EXPECT_EQ(folder.contents(file), example_file(file));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_error.h"
 #include "mailerstats/records.h"
 #include "program_runs.h"
 #include "testing/test_support.h"
@@ -90,7 +91,7 @@ TEST_F(FullDiskTest, NothingIsTornAndTheNextCallIsRecordedOnceThereIsRoom) {
       std::printf("%s: skipped, strace is not installed\n", c.label);
       continue;
     }
-    for (const char* file : kInputFiles) write_file(at(file), example_file(file));
+    ASSERT_TRUE(write_example_folder(folder_, MailerFiles::kAbsent));
     const std::string history = c.long_history_file ? long_history : example_file("OUTBOUND.HIS");
     const std::string log = c.long_history_file ? example_file("FD.LOG") : long_log;
     write_file(at("LASTCALL.1"), example_file("LASTCALL.1"));
@@ -114,7 +115,7 @@ TEST_F(FullDiskTest, NothingIsTornAndTheNextCallIsRecordedOnceThereIsRoom) {
     const Outcome failed = run(full);
     // LASTCALL holds the call already.
     EXPECT_EQ(failed.status, 5);
-    EXPECT_EQ(last_line(failed.output), report_line(61, c.section));
+    EXPECT_EQ(last_line(failed.output), report_line(error::kDiskFull, c.section));
     EXPECT_BYTES_EQ(last_call_after(call, 1), read_file(at("LASTCALL.1")).value_or(""));
     if (c.section == 200) {
       EXPECT_BYTES_EQ(history, read_file(at("OUTBOUND.HIS")).value_or(""));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
 #include "program_runs.h"
 
 namespace telvix::program {
@@ -129,7 +130,7 @@ class Judge {
  public:
   Judge(const Scenario& scenario, const MailerFolder& before, const MailerFolder& clean)
       : marked_(*scenario.hidden != '\0') {
-    for (const char* file : kMailerFiles) {
+    for (const char* file : kExampleMailerFiles) {
       before_[file] = before.contents(file);
       clean_[file] = clean.contents(file).value_or("");
     }
@@ -247,7 +248,7 @@ TEST_F(InterruptedCallsTest, AKillAtAnySystemCallLeavesEachFileOldOrNew) {
         ASSERT_FALSE(outcome.hung);
         const bool was_killed = outcome.signal == SIGKILL || outcome.status == 128 + SIGKILL;
         if (was_killed) ++killed;
-        for (const char* file : kMailerFiles) {
+        for (const char* file : kExampleMailerFiles) {
           const State state = judge.state_of(file, folder.contents(file), Allowed{true, false});
           ++tally[file][state];
           EXPECT_NE(state, State::kOther) << file;
@@ -296,7 +297,7 @@ std::vector<Target> targets_of(const std::vector<TracedCall>& trace, const std::
   int step = -1;
   const auto step_of = [](const std::string& path) {
     for (int i = 0; i < 3; ++i) {
-      if (path.ends_with(std::string("/") + kMailerFiles[i])) return i;
+      if (path.ends_with(std::string("/") + kExampleMailerFiles[i])) return i;
     }
     return -1;
   };
@@ -349,7 +350,8 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
     int number;  // what the report shows; a cut that finds the disk full is 75
     bool full_disk;
   };
-  const Error errors[] = {{"EIO", 75, false}, {"ENOSPC", 61, true}};
+  const Error errors[] = {{"EIO", error::kPathFileAccessError, false},
+                          {"ENOSPC", error::kDiskFull, true}};
   std::map<std::string, int> outcomes;
   int runs = 0;
   for (const Scenario& scenario : kScenarios) {
@@ -382,20 +384,21 @@ TEST_F(InterruptedCallsTest, AFailingWriteSyncOrCloseLeavesTheFailedFileAsItWas)
           // A file only read, a copy kept over a close, a folder once synced,
           // a new empty file: nothing is lost, and the run goes on.
           EXPECT_EQ(outcome.status, 0) << last_line(outcome.output);
-          for (const char* file : kMailerFiles) {
+          for (const char* file : kExampleMailerFiles) {
             EXPECT_EQ(judge.state_of(file, folder.contents(file), Allowed{}), State::kNew) << file;
           }
           result = "the run goes on";
         } else {
-          const int number = target.name == "ftruncate" ? 75 : error.number;
+          const int number =
+              target.name == "ftruncate" ? error::kPathFileAccessError : error.number;
           const int section = 100 * (target.step + 1);
           // 5 once an earlier mailer file holds the call.
           EXPECT_EQ(outcome.status, target.step > 0 ? 5 : 1);
           EXPECT_EQ(last_line(outcome.output), report_line(number, section));
           for (int i = 0; i < 3; ++i) {
-            const State state =
-                judge.state_of(kMailerFiles[i], folder.contents(kMailerFiles[i]), Allowed{});
-            EXPECT_EQ(state, i < target.step ? State::kNew : State::kOld) << kMailerFiles[i];
+            const State state = judge.state_of(kExampleMailerFiles[i],
+                                               folder.contents(kExampleMailerFiles[i]), Allowed{});
+            EXPECT_EQ(state, i < target.step ? State::kNew : State::kOld) << kExampleMailerFiles[i];
           }
           result =
               std::to_string(number) + " at " + std::to_string(section) + ", the file as it was";
@@ -513,7 +516,7 @@ TEST_F(InterruptedCallsTest, AKillDuringAPutBackLeavesEachFileOldOrNew) {
         // The files updated before are new, the one being put back old or
         // new, the later ones untouched.
         for (int i = 0; i < 3; ++i) {
-          const char* file = kMailerFiles[i];
+          const char* file = kExampleMailerFiles[i];
           const State state = judge.state_of(file, folder.contents(file), Allowed{true, true});
           if (i == target.step) ++tally[file][state];
           if (i < target.step) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/run_error.h"
 #include "program_runs.h"
 
 namespace telvix::program {
@@ -45,9 +46,9 @@ TEST(OddFilesTest, AFileThatIsNoRegularFileIs75AtOnce) {
     const Outcome outcome = run(odd, std::chrono::seconds(20));
     EXPECT_FALSE(outcome.hung);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(last_line(outcome.output), report_line(75, c.section));
+    EXPECT_EQ(last_line(outcome.output), report_line(error::kPathFileAccessError, c.section));
     EXPECT_LT(outcome.took, std::chrono::seconds(10));
-    for (const char* file : kMailerFiles) {
+    for (const char* file : kExampleMailerFiles) {
       if (c.fifo != nullptr && std::string(file) == c.fifo) {
         EXPECT_TRUE(std::filesystem::is_fifo(folder.at(file)));
       } else {

@@ -63,11 +63,6 @@ inline std::string find_on_path(const std::string& name) {
   return "";
 }
 
-// The mailer's three files of the example call, in the order the run updates them.
-inline const char* const kMailerFiles[] = {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"};
-// The transfer log and the network table, which a run only reads.
-inline const char* const kInputFiles[] = {"TELVIX.DAT", "DSZ.LOG"};
-
 // A scratch folder under /tmp with the example's files, removed afterwards.
 class MailerFolder {
  public:
@@ -76,10 +71,7 @@ class MailerFolder {
   explicit MailerFolder(bool with_mailer_files = true) {
     char name[] = "/tmp/tvpXXXXXX";
     if (::mkdtemp(name) != nullptr) path_ = name;
-    for (const char* file : kInputFiles) write_file(at(file), example_file(file));
-    if (with_mailer_files) {
-      for (const char* file : kMailerFiles) write_file(at(file), example_file(file));
-    }
+    write_example_folder(path_, with_mailer_files ? MailerFiles::kPresent : MailerFiles::kAbsent);
   }
   ~MailerFolder() {
     std::error_code ignored;

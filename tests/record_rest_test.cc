@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
+#include "common/run_section.h"
 #include "mailerstats/records.h"
 #include "program_runs.h"
 #include "testing/test_support.h"
@@ -58,8 +61,8 @@ struct Case {
   bool log_folder_missing;
   bool outbound_held;
   bool drives_mapped;
-  int section;
-  int error;
+  std::int16_t section;
+  std::int16_t error;
   const char* rest;  // what the command ends in
 };
 
@@ -133,16 +136,18 @@ TEST_P(RecordRestTest, TheCommandPrintedRecordsTheRestAsOneWholeCall) {
                   history_without_times(folder.contents("OUTBOUND.HIS").value_or("<missing>")));
   EXPECT_BYTES_EQ(log_without_times(whole.contents(log_name).value_or("<missing>")),
                   log_without_times(folder.contents(log_name).value_or("<missing>")));
-  for (const char* file : kInputFiles) {
+  for (const char* file : kExampleInputFiles) {
     EXPECT_EQ(folder.contents(file), whole.contents(file)) << file;
   }
 }
 
 const Case kCases[] = {
-    {"AMissingLogFolder", true, false, false, 300, 76, " --only log HARBOUR B"},
-    {"AMissingLogFolderWithDrivesMapped", true, false, true, 300, 76, " --only log HARBOUR B"},
-    {"OutboundHisHeldPastTheLockWait", false, true, false, 200, 70,
-     " --only history,log HARBOUR B"},
+    {"AMissingLogFolder", true, false, false, section::kMailerLog, error::kPathNotFound,
+     " --only log HARBOUR B"},
+    {"AMissingLogFolderWithDrivesMapped", true, false, true, section::kMailerLog,
+     error::kPathNotFound, " --only log HARBOUR B"},
+    {"OutboundHisHeldPastTheLockWait", false, true, false, section::kHistory,
+     error::kPermissionDenied, " --only history,log HARBOUR B"},
 };
 
 std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
+#include "common/run_section.h"
 #include "program_runs.h"
 
 namespace telvix::program {
@@ -73,8 +75,8 @@ bool last_call_written(const MailerFolder& folder, Meanwhile meanwhile) {
 // How many of the mailer files, in the order of the run's updates, hold the
 // example call; the rest must be as they were.
 void expect_updated(const MailerFolder& folder, const ExampleCall& call, std::size_t updated) {
-  for (std::size_t i = 0; i < std::size(kMailerFiles); ++i) {
-    const std::string name = kMailerFiles[i];
+  for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {
+    const std::string name = kExampleMailerFiles[i];
     const std::string now = folder.contents(name).value_or("<missing>");
     const std::string old = example_file(name);
     if (i >= updated) {
@@ -146,7 +148,8 @@ TEST(SignalsTest, ASignalWhileAnUpdateWaitsOnALockIsHeldUntilTheUpdatesAreOver) 
       EXPECT_TRUE(outcome.errors.ends_with(held_line(c.signal) + rest)) << outcome.errors;
     }
     if (c.status == 5) {
-      EXPECT_EQ(last_line(outcome.output), report_line(70, 200));
+      EXPECT_EQ(last_line(outcome.output),
+                report_line(error::kPermissionDenied, section::kHistory));
     }
     expect_updated(folder, call, c.updated);
   }

@@ -95,7 +95,7 @@ void add_name_findings(const FileLook& look, bool exempt_last, std::vector<Findi
   std::vector<std::string> twins;
   std::vector<std::string> long_names;
   for (const std::string& entry : look.facts.neighbours) {
-    if (fold_letters(entry) == wanted) {
+    if (upper_case(entry) == wanted) {
       twins.push_back(entry);
     } else if (normalise_component(entry) == wanted) {
       long_names.push_back(entry);

@@ -7,6 +7,7 @@
 #include "check/log_names.h"
 #include "common/environment_value.h"
 #include "common/message_rows.h"
+#include "common/run_section.h"
 #include "common/shown_text.h"
 #include "run/command_line.h"
 
@@ -52,7 +53,8 @@ bool fails(const CheckedCall& call) {
 }
 
 bool reached_mailer_files(const CheckedCall& call) {
-  return call.report.status == kExitDone || (call.report.failure && call.report.section > 0);
+  return call.report.status == kExitDone ||
+         (call.report.failure && call.report.section > section::kSearch);
 }
 
 }  // namespace

@@ -27,9 +27,7 @@ class FolderCheckHostTest : public HostFolderFixture {
     HostFolderFixture::SetUp();
     make_folder("drive_c");
     make_folder("drive_c/MAIL");
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      make_file(std::string("drive_c/MAIL/") + name, example_file(name));
-    }
+    ASSERT_TRUE(write_example_folder(at("drive_c/MAIL")));
   }
 
   std::map<std::string, std::string> files() const {

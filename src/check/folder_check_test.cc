@@ -20,26 +20,12 @@
 #include "testing/fake_process.h"
 #include "testing/local_time_values.h"
 #include "testing/traced_file_system.h"
+#include "testing/transfer_lines.h"
 
 namespace telvix {
 namespace {
 
-const char* const kExampleFiles[] = {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS",
-                                     "FD.LOG"};
-
 std::string path(const std::string& name) { return "C:\\MAIL\\" + name; }
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// A transfer line as DSZ writes it.
-std::string z_line(const std::string& code, const std::string& file, const std::string& serial,
-                   const std::string& bytes = "48213") {
-  return code + "  " + bytes + " 19200 bps 1605 cps   0 errors     0  1024 " + file + " " + serial;
-}
 
 std::string table_with(const std::vector<std::string>& networks, const std::string& count = "",
                        const std::string& suffix = "1", const std::string& log = "FD.LOG") {
@@ -58,7 +44,7 @@ struct Folder {
   Folder() {
     fs.add_folder("C:\\MAIL");
     fs.set_current_directory('C', {"MAIL"});
-    for (const char* name : kExampleFiles) fs.add_file(path(name), example_file(name));
+    add_example_folder(fs, path(""));
   }
   void append_to_log(const std::string& line) {
     fs.add_file(path("DSZ.LOG"), *fs.contents(path("DSZ.LOG")) + line + "\r\n");
@@ -123,7 +109,7 @@ TEST(FolderCheckTest, TheExampleFolderTellsEachCall) {
   // every Direction, the network named is one.
   check = checked(folder, Text("FIDOQWK"));
   EXPECT_EQ(problem_count(check), 0u) << check_report(check, 0);
-  folder.fs.add_file(path("DSZ.LOG"), crlf_lines({z_line("Z", "C:\\PKT\\OTHER.QWK", "1")}));
+  folder.fs.add_file(path("DSZ.LOG"), log_line({'Z', "C:\\PKT\\OTHER.QWK", "48213", "1605", "1"}));
   check = checked(folder, Text("FIDOQWK"));
   EXPECT_EQ(problem_count(check), 1u) << check_report(check, 0);
 }
@@ -187,8 +173,9 @@ std::vector<Mistake> mistakes() {
       {"the log a 1Ah mark first", [](Folder& f) { f.fs.add_file(path("DSZ.LOG"), "\x1AZ  1"); }},
       {"the log of LF line ends",
        [](Folder& f) {
-         f.fs.add_file(path("DSZ.LOG"), z_line("Z", "C:\\PKT\\HARB.QWK", "1") + "\n" +
-                                            z_line("Z", "C:\\PKT\\HARB.REP", "2") + "\n");
+         f.fs.add_file(path("DSZ.LOG"),
+                       transfer_line({'Z', "C:\\PKT\\HARB.QWK", "48213", "1605", "1"}) + "\n" +
+                           transfer_line({'Z', "C:\\PKT\\HARB.REP", "48213", "1605", "2"}) + "\n");
        }},
       {"a log of 16,384 lines",
        [](Folder& f) {
@@ -202,17 +189,23 @@ std::vector<Mistake> mistakes() {
       {"a newest line a call cannot take apart", [](Folder& f) { f.append_to_log("Z  1234"); }},
       {"a log that names none of the packets",
        [](Folder& f) {
-         f.fs.add_file(path("DSZ.LOG"), crlf_lines({z_line("Z", "C:\\PKT\\OTHER.QWK", "1")}));
+         f.fs.add_file(path("DSZ.LOG"),
+                       log_line({'Z', "C:\\PKT\\OTHER.QWK", "48213", "1605", "1"}));
        }},
       {"a packet without its drive",
-       [](Folder& f) { f.append_to_log(z_line("Z", "HARB.QWK", "1177")); }},
+       [](Folder& f) {
+         f.append_to_log(transfer_line({'Z', "HARB.QWK", "48213", "1605", "1177"}));
+       }},
       {"an earlier call's line",
        [](Folder& f) {
-         f.fs.add_file(path("DSZ.LOG"), crlf_lines({z_line("Z", "C:\\PKT\\HARB.REP", "1231")}) +
-                                            *f.fs.contents(path("DSZ.LOG")));
+         f.fs.add_file(path("DSZ.LOG"),
+                       log_line({'Z', "C:\\PKT\\HARB.REP", "48213", "1605", "1231"}) +
+                           *f.fs.contents(path("DSZ.LOG")));
        }},
       {"a failed transfer after the recorded one",
-       [](Folder& f) { f.append_to_log(z_line("E", "C:\\PKT\\HARB.QWK", "1235")); }},
+       [](Folder& f) {
+         f.append_to_log(transfer_line({'E', "C:\\PKT\\HARB.QWK", "48213", "1605", "1235"}));
+       }},
       {"a mailer log name the rule refuses", table(table_with(kNetworks, "", "1", "FD|.LOG"))},
       {"a mailer log in a missing folder",
        table(table_with(kNetworks, "", "1", "C:\\NOWHERE\\FD.LOG"))},
@@ -373,7 +366,7 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
   // A log in which no packet of the table is named: no call gets as far as
   // the mailer files.
   const auto no_calls_reach = [](Folder& f) {
-    f.fs.add_file(path("DSZ.LOG"), crlf_lines({z_line("Z", "C:\\PKT\\OTHER.QWK", "1")}));
+    f.fs.add_file(path("DSZ.LOG"), log_line({'Z', "C:\\PKT\\OTHER.QWK", "48213", "1605", "1"}));
   };
   std::vector<std::string> same_name = kNetworks;
   same_name[3] = "harbour";
@@ -425,8 +418,9 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
        "(line 6, the packet id \"harb \")"},
       {"the log of LF line ends",
        [](Folder& f) {
-         f.fs.add_file(path("DSZ.LOG"), z_line("Z", "C:\\PKT\\HARB.QWK", "1") + "\n" +
-                                            z_line("Z", "C:\\PKT\\HARB.REP", "2") + "\n");
+         f.fs.add_file(path("DSZ.LOG"),
+                       transfer_line({'Z', "C:\\PKT\\HARB.QWK", "48213", "1605", "1"}) + "\n" +
+                           transfer_line({'Z', "C:\\PKT\\HARB.REP", "48213", "1605", "2"}) + "\n");
        },
        {K::kLogLineEnds},
        "first at line 1"},

@@ -30,7 +30,7 @@ std::vector<std::string> like_names(const FileLook& look, MailerFile kind) {
   const std::string base =
       kind == kLastCall ? kLastCallBaseName : wanted.substr(0, wanted.find('.'));
   for (const std::string& entry : look.facts.neighbours) {
-    const std::string name = fold_letters(without_padding_blanks(entry));
+    const std::string name = upper_case(without_padding_blanks(entry));
     if (name != wanted && name.rfind(base, 0) == 0) like.push_back(entry);
   }
   return like;
@@ -39,9 +39,9 @@ std::vector<std::string> like_names(const FileLook& look, MailerFile kind) {
 void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
   const std::string& wanted = look.name->components.back();
   for (const std::string& entry : look.facts.neighbours) {
-    const std::string padded = fold_letters(entry);
+    const std::string padded = upper_case(entry);
     if (padded != wanted &&
-        fold_letters(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
+        upper_case(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
       findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + shown(entry) + "\""));
     }
   }

@@ -27,8 +27,8 @@ TEST(EncodingTest, Words) {
     EXPECT_EQ(unpack_word(c.bytes), c.value) << hex_dump(c.bytes);
   }
   EXPECT_EQ(unpack_word("\x34\x12zz"), 0x1234);  // only the first two count
-  EXPECT_EQ(error_of([] { unpack_word("x"); }), 5);
-  EXPECT_EQ(error_of([] { unpack_word(""); }), 5);
+  EXPECT_EQ(error_of([] { unpack_word("x"); }), error::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([] { unpack_word(""); }), error::kIllegalFunctionCall);
 }
 
 TEST(EncodingTest, Longs) {
@@ -51,7 +51,7 @@ TEST(EncodingTest, Longs) {
     EXPECT_EQ(unpack_long(c.bytes), c.value) << hex_dump(c.bytes);
   }
   EXPECT_EQ(unpack_long("\x33\x07\x00\x00\x99"s), 1843);  // only the first four count
-  EXPECT_EQ(error_of([] { unpack_long("xyz"); }), 5);
+  EXPECT_EQ(error_of([] { unpack_long("xyz"); }), error::kIllegalFunctionCall);
 }
 
 TEST(EncodingTest, RecordBytes) {
@@ -66,10 +66,10 @@ TEST(EncodingTest, RecordBytes) {
 
   // Outside the record: refused, the record unchanged.
   const Text before = record;
-  EXPECT_EQ(error_of([&] { put_bytes(record, 7, "XY"); }), 5);
-  EXPECT_EQ(error_of([&] { put_bytes(record, 9, ""); }), 5);
-  EXPECT_EQ(error_of([&] { get_bytes(record, 6, 3); }), 5);
-  EXPECT_EQ(error_of([&] { get_bytes(record, 9, 0); }), 5);
+  EXPECT_EQ(error_of([&] { put_bytes(record, 7, "XY"); }), error::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { put_bytes(record, 9, ""); }), error::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { get_bytes(record, 6, 3); }), error::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { get_bytes(record, 9, 0); }), error::kIllegalFunctionCall);
   EXPECT_BYTES_EQ(before, record);
 }
 
@@ -109,8 +109,10 @@ TEST(EncodingTest, CountedStringOfCapacity30) {
 TEST(EncodingTest, RefusedTextsLeaveTheFieldUnchanged) {
   Text record = "\x02OK\0\0"s;
   const Text before = record;
-  EXPECT_EQ(error_of([&] { store_counted(record, 0, 4, Text(256, 'x')); }), 5);
-  EXPECT_EQ(error_of([&] { store_counted(record, 1, 4, "A"); }), 5);  // field past the record
+  EXPECT_EQ(error_of([&] { store_counted(record, 0, 4, Text(256, 'x')); }),
+            error::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { store_counted(record, 1, 4, "A"); }),
+            error::kIllegalFunctionCall);  // field past the record
   EXPECT_BYTES_EQ(before, record);
 }
 

@@ -125,14 +125,14 @@ class FileNameTest : public ::testing::Test {
 };
 
 constexpr std::int16_t kOk = 0;
-constexpr std::int16_t k52 = error::kBadFileNameOrNumber;
-constexpr std::int16_t k64 = error::kBadFileName;
-constexpr std::int16_t k68 = error::kDeviceUnavailable;
+using error::kBadFileName;
+using error::kBadFileNameOrNumber;
+using error::kDeviceUnavailable;
 
 TEST_F(FileNameTest, CompletesAndNormalises) {
   const std::string here = "C:\\srv\\my mail.2024+x\\";
   check({
-      {"", k52, "", 0, false},
+      {"", kBadFileNameOrNumber, "", 0, false},
       // Completion: current drive, current directory, explicit drives.
       {"TELVIX.DAT", kOk, here + "TELVIX.DAT", 2, false},
       {"telvix.dat", kOk, here + "TELVIX.DAT", 2, false},
@@ -145,22 +145,22 @@ TEST_F(FileNameTest, CompletesAndNormalises) {
       {"D:foo", kOk, "D:\\FOO", 0, false},
       {"e:foo", kOk, "E:\\bbs\\FOO", 1, false},
       {"E:\\foo", kOk, "E:\\FOO", 0, false},
-      {"Q:FOO", k68, "", 0, false},
-      {"Q:\\FOO", k68, "", 0, false},
-      {"1:\\FOO", k68, "", 0, false},
+      {"Q:FOO", kDeviceUnavailable, "", 0, false},
+      {"Q:\\FOO", kDeviceUnavailable, "", 0, false},
+      {"1:\\FOO", kDeviceUnavailable, "", 0, false},
       // "." and "..", also climbing out of the working directory.
       {".", kOk, "C:\\srv\\my mail.2024+x", 2, false},
       {"..", kOk, "C:\\srv", 1, false},
       {"..\\dsz.log", kOk, "C:\\srv\\DSZ.LOG", 1, false},
       {"..\\..\\dsz.log", kOk, "C:\\DSZ.LOG", 0, false},
-      {"..\\..\\..\\dsz.log", k64, "", 0, false},
-      {"\\..", k64, "", 0, false},
+      {"..\\..\\..\\dsz.log", kBadFileName, "", 0, false},
+      {"\\..", kBadFileName, "", 0, false},
       {"\\A\\.\\B", kOk, "C:\\A\\B", 0, false},
       {"\\A\\..\\B", kOk, "C:\\B", 0, false},
       {"\\A\\\\B\\", kOk, "C:\\A\\B", 0, false},
-      {"\\...", k64, "", 0, false},
-      {"\\.PROFILE", k64, "", 0, false},
-      {"\\A\\.X\\B", k64, "", 0, false},
+      {"\\...", kBadFileName, "", 0, false},
+      {"\\.PROFILE", kBadFileName, "", 0, false},
+      {"\\A\\.X\\B", kBadFileName, "", 0, false},
       // The 8.3 rule.
       {"\\ABCDEFGHI", kOk, "C:\\ABCDEFGH.I", 0, false},
       {"\\LASTCALL1", kOk, "C:\\LASTCALL.1", 0, false},
@@ -169,9 +169,9 @@ TEST_F(FileNameTest, CompletesAndNormalises) {
       {"\\readme.markdown", kOk, "C:\\README.MAR", 0, false},
       {"\\transfer_logs\\x", kOk, "C:\\TRANSFER._LO\\X", 0, false},
       {"\\FOO.", kOk, "C:\\FOO", 0, false},
-      {"\\ABCDEFGHI.X", k64, "", 0, false},
-      {"\\A.B.C", k64, "", 0, false},
-      {"\\A..B", k64, "", 0, false},
+      {"\\ABCDEFGHI.X", kBadFileName, "", 0, false},
+      {"\\A.B.C", kBadFileName, "", 0, false},
+      {"\\A..B", kBadFileName, "", 0, false},
       // Leading blanks stay, bytes above 7Fh are not upper-cased.
       {" A ", kOk, here + " A", 2, false},
       {"\\\xe4rger.txt", kOk, "C:\\\xe4RGER.TXT", 0, false},
@@ -191,16 +191,16 @@ TEST_F(FileNameTest, DropsTheBlanksDosPadsNamesWith) {
       {"/fd /fd.log ", kOk, "C:\\FD\\FD.LOG", 0, false},
       {"e:fd .log", kOk, "E:\\bbs\\FD.LOG", 1, false},
       // Nothing left of a component, or of the whole name.
-      {" .LOG", k64, "", 0, false},
-      {"C:\\FD\\ .LOG", k64, "", 0, false},
-      {"C:\\   \\FD.LOG", k64, "", 0, false},
-      {" ", k64, "", 0, false},
-      {"   ", k64, "", 0, false},
-      {"C:   ", k64, "", 0, false},
+      {" .LOG", kBadFileName, "", 0, false},
+      {"C:\\FD\\ .LOG", kBadFileName, "", 0, false},
+      {"C:\\   \\FD.LOG", kBadFileName, "", 0, false},
+      {" ", kBadFileName, "", 0, false},
+      {"   ", kBadFileName, "", 0, false},
+      {"C:   ", kBadFileName, "", 0, false},
       // Blanks elsewhere are part of the name.
       {" FD.LOG", kOk, here + " FD.LOG", 2, false},
       {"FD. LOG", kOk, here + "FD. LO", 2, false},
-      {"ABCDEFGHI .X", k64, "", 0, false},
+      {"ABCDEFGHI .X", kBadFileName, "", 0, false},
   });
 }
 
@@ -208,35 +208,35 @@ TEST_F(FileNameTest, RefusesForbiddenCharactersAndWildcards) {
   std::vector<Case> cases;
   for (std::string bad :
        {"\"", "+", ",", ":", ";", "<", "=", ">", "[", "]", "|", "*", "?", "\t", "\x01", "\x1f"}) {
-    cases.push_back({"\\MAIL\\A" + bad + "B", k64, "", 0, false});
+    cases.push_back({"\\MAIL\\A" + bad + "B", kBadFileName, "", 0, false});
   }
-  cases.push_back({std::string("\\A\0B", 4), k64, "", 0, false});
-  cases.push_back({"*.*", k64, "", 0, false});
-  cases.push_back({"C:\\MAIL?\\X", k64, "", 0, false});
+  cases.push_back({std::string("\\A\0B", 4), kBadFileName, "", 0, false});
+  cases.push_back({"*.*", kBadFileName, "", 0, false});
+  cases.push_back({"C:\\MAIL?\\X", kBadFileName, "", 0, false});
   // A colon anywhere but behind the drive letter.
-  cases.push_back({"C:FOO:BAR", k64, "", 0, false});
-  cases.push_back({"COM3:", k64, "", 0, false});
+  cases.push_back({"C:FOO:BAR", kBadFileName, "", 0, false});
+  cases.push_back({"COM3:", kBadFileName, "", 0, false});
   // The step that completes the name comes first: no such drive wins.
-  cases.push_back({"Q:A*B", k68, "", 0, false});
+  cases.push_back({"Q:A*B", kDeviceUnavailable, "", 0, false});
   check(cases);
 }
 
 TEST_F(FileNameTest, NamesDevices) {
   const std::string here = "C:\\srv\\my mail.2024+x\\";
   check({
-      {"COM1:", k68, "", 0, false},
-      {"com2:anything", k68, "", 0, false},
-      {"LPT1:", k68, "", 0, false},
-      {"lpt3:", k68, "", 0, false},
-      {"KYBD:", k68, "", 0, false},
-      {"SCRN:", k68, "", 0, false},
-      {"CONS:", k68, "", 0, false},
-      {"PIPE:", k68, "", 0, false},
-      {"CON", k68, "", 0, false},
-      {"\\X\\aux.log", k68, "", 0, false},
-      {"PRN", k68, "", 0, false},
-      {"com4", k68, "", 0, false},
-      {"LPT1.TXT", k68, "", 0, false},
+      {"COM1:", kDeviceUnavailable, "", 0, false},
+      {"com2:anything", kDeviceUnavailable, "", 0, false},
+      {"LPT1:", kDeviceUnavailable, "", 0, false},
+      {"lpt3:", kDeviceUnavailable, "", 0, false},
+      {"KYBD:", kDeviceUnavailable, "", 0, false},
+      {"SCRN:", kDeviceUnavailable, "", 0, false},
+      {"CONS:", kDeviceUnavailable, "", 0, false},
+      {"PIPE:", kDeviceUnavailable, "", 0, false},
+      {"CON", kDeviceUnavailable, "", 0, false},
+      {"\\X\\aux.log", kDeviceUnavailable, "", 0, false},
+      {"PRN", kDeviceUnavailable, "", 0, false},
+      {"com4", kDeviceUnavailable, "", 0, false},
+      {"LPT1.TXT", kDeviceUnavailable, "", 0, false},
       {"COM5", kOk, here + "COM5", 2, false},
       {"CONX", kOk, here + "CONX", 2, false},
       {"\\CON\\X", kOk, "C:\\CON\\X", 0, false},
@@ -247,11 +247,11 @@ TEST_F(FileNameTest, NamesDevices) {
       {"NULL", kOk, here + "NULL", 2, false},
       {"\\NUL\\X", kOk, "C:\\NUL\\X", 0, false},
       // With padding blanks, and CLOCK$.
-      {"CON ", k68, "", 0, false},
-      {"con .log", k68, "", 0, false},
-      {"C:\\FD\\CLOCK$", k68, "", 0, false},
-      {"clock$.txt  ", k68, "", 0, false},
-      {"lpt2 .", k68, "", 0, false},
+      {"CON ", kDeviceUnavailable, "", 0, false},
+      {"con .log", kDeviceUnavailable, "", 0, false},
+      {"C:\\FD\\CLOCK$", kDeviceUnavailable, "", 0, false},
+      {"clock$.txt  ", kDeviceUnavailable, "", 0, false},
+      {"lpt2 .", kDeviceUnavailable, "", 0, false},
       {"NUL ", kOk, here + "NUL", 2, true},
       {"\\LOGS\\NUL .TXT", kOk, "C:\\LOGS\\NUL.TXT", 0, true},
       {"CLOCK", kOk, here + "CLOCK", 2, false},
@@ -269,14 +269,14 @@ TEST_F(FileNameTest, HostPathsNameDevicesOnlyWhereDosLooks) {
       {"/srv/bbs/con ", kOk, "C:\\SRV\\BBS\\CON", 0, false},
       {"/srv/bbs/nul", kOk, "C:\\SRV\\BBS\\NUL", 0, false},
       {"/srv/bbs/clock$", kOk, "C:\\SRV\\BBS\\CLOCK$", 0, false},
-      {"\\srv\\bbs\\com1.log", k68, "", 0, false},
-      {"C:/srv/bbs/com1.log", k68, "", 0, false},
-      {"com1.log", k68, "", 0, false},
+      {"\\srv\\bbs\\com1.log", kDeviceUnavailable, "", 0, false},
+      {"C:/srv/bbs/com1.log", kDeviceUnavailable, "", 0, false},
+      {"com1.log", kDeviceUnavailable, "", 0, false},
       {"NUL", kOk, here + "NUL", 2, true},
   });
   drives_.host_paths_show_devices = true;
   check({
-      {"/srv/bbs/logs/com1.log", k68, "", 0, false},
+      {"/srv/bbs/logs/com1.log", kDeviceUnavailable, "", 0, false},
       {"/srv/bbs/nul", kOk, "C:\\SRV\\BBS\\NUL", 0, true},
   });
 }
@@ -287,15 +287,15 @@ TEST_F(FileNameTest, LimitsTheGivenNameTo129Characters) {
   const std::string over = folders + "ABCDEF.TXT";     // 130
   check({
       {"C:\\" + at_limit, kOk, "C:\\" + at_limit, 0, false},
-      {"C:\\" + over, k64, "", 0, false},
+      {"C:\\" + over, kBadFileName, "", 0, false},
       // Judged after the rule: what ".." removes and what the extension loses
       // does not count.
       {"C:\\X\\..\\" + at_limit, kOk, "C:\\" + at_limit, 0, false},
       {"C:\\" + folders + "ABCDE.TXTXYZ", kOk, "C:\\" + at_limit, 0, false},
-      {"C:\\" + folders + "ABCDEFGHI", k64, "", 0, false},
+      {"C:\\" + folders + "ABCDEFGHI", kBadFileName, "", 0, false},
       // The working directory counts as nothing.
       {at_limit, kOk, "C:\\srv\\my mail.2024+x\\" + at_limit, 2, false},
-      {over, k64, "", 0, false},
+      {over, kBadFileName, "", 0, false},
   });
 }
 
@@ -315,7 +315,7 @@ TEST_F(FileNameTest, HostTreeAsDriveZero) {
       {"TELVIX.DAT", kOk, "\\home\\sysop\\TELVIX.DAT", 2, false},
       {"/srv/bbs/dsz.log", kOk, "\\SRV\\BBS\\DSZ.LOG", 0, false},
       {"..\\..\\x", kOk, "\\X", 0, false},
-      {"C:FOO", k68, "", 0, false},
+      {"C:FOO", kDeviceUnavailable, "", 0, false},
       {"D:\\FOO", kOk, "D:\\FOO", 0, false},
   });
   EXPECT_EQ(normalise_file_name("\\X", drives_).drive, 0);

@@ -18,6 +18,14 @@
 namespace telvix {
 namespace {
 
+// The RunErrors of the tables below.
+using error::kDiskFull;
+using error::kFileNotFound;
+using error::kPathFileAccessError;
+using error::kPathNotFound;
+using error::kPermissionDenied;
+using error::kTooManyFiles;
+
 // Every host error but kNone, in the order of the tables below.
 constexpr std::array<HostError, 7> kHostErrors = {
     HostError::kFileNotFound,  HostError::kPathNotFound,  HostError::kAccessDenied,
@@ -232,25 +240,52 @@ const Scenario kRecord = {"record", pattern(300), [](FileChannel& channel) {
 
 const Scenario kRecordMissing = {"record of a missing file", std::nullopt, kRecord.steps};
 
+// The RunError for each entry of kHostErrors.
+using HostErrorMapping = std::array<std::int16_t, 7>;
+
 struct MappingCase {
   const Scenario* scenario;
   const char* call;  // the kind of the failing call, to show the count is right
   std::size_t operation;
-  // The RunError for each entry of kHostErrors.
-  std::array<std::int16_t, 7> errors;
+  HostErrorMapping errors;
 };
 
-// FileNotFound, PathNotFound, AccessDenied, LockViolation, DirectoryFull, NoSpace, IoError
-constexpr std::array<std::int16_t, 7> kReadFailure = {75, 75, 75, 70, 75, 75, 75};
-constexpr std::array<std::int16_t, 7> kWriteFailure = {75, 75, 75, 70, 75, 61, 75};
+// What a failing call comes to, for the host errors in kHostErrors' order:
+// FileNotFound, PathNotFound, AccessDenied, LockViolation, DirectoryFull,
+// NoSpace, IoError.
+constexpr HostErrorMapping kReadOpenFailure = {
+    kFileNotFound, kPathNotFound, kPathFileAccessError, kPermissionDenied,
+    kFileNotFound, kFileNotFound, kFileNotFound};
+constexpr HostErrorMapping kUpdateOpenFailure = {
+    kPathFileAccessError, kPathNotFound,        kPathFileAccessError, kPermissionDenied,
+    kPathFileAccessError, kPathFileAccessError, kPathFileAccessError};
+// The open of a text file that the create before it just made.
+constexpr HostErrorMapping kAppendReopenFailure = {
+    kFileNotFound,        kPathNotFound,        kPathFileAccessError, kPermissionDenied,
+    kPathFileAccessError, kPathFileAccessError, kPathFileAccessError};
+constexpr HostErrorMapping kAppendCreateFailure = {
+    kFileNotFound, kPathNotFound,        kPathFileAccessError, kPathFileAccessError,
+    kTooManyFiles, kPathFileAccessError, kPathFileAccessError};
+constexpr HostErrorMapping kRecordCreateFailure = {
+    kPathFileAccessError, kPathNotFound,        kPathFileAccessError, kPathFileAccessError,
+    kTooManyFiles,        kPathFileAccessError, kPathFileAccessError};
+constexpr HostErrorMapping kReadFailure = {
+    kPathFileAccessError, kPathFileAccessError, kPathFileAccessError, kPermissionDenied,
+    kPathFileAccessError, kPathFileAccessError, kPathFileAccessError};
+constexpr HostErrorMapping kWriteFailure = {kPathFileAccessError, kPathFileAccessError,
+                                            kPathFileAccessError, kPermissionDenied,
+                                            kPathFileAccessError, kDiskFull,
+                                            kPathFileAccessError};
+constexpr HostErrorMapping kNoFailure = {kNoError, kNoError, kNoError, kNoError,
+                                         kNoError, kNoError, kNoError};
 
 const MappingCase kMappingCases[] = {
-    {&kRead, "open", 1, {53, 76, 75, 70, 53, 53, 53}},
+    {&kRead, "open", 1, kReadOpenFailure},
     {&kRead, "read", 2, kReadFailure},
     {&kRead, "read", 3, kReadFailure},
-    {&kRead, "close", 4, {-1, -1, -1, -1, -1, -1, -1}},
+    {&kRead, "close", 4, kNoFailure},
     // A file missing at the open is created; here it exists, so the create fails.
-    {&kAppendExisting, "open", 1, {75, 76, 75, 70, 75, 75, 75}},
+    {&kAppendExisting, "open", 1, kUpdateOpenFailure},
     {&kAppendExisting, "lock", 2, kWriteFailure},
     {&kAppendExisting, "length", 3, kReadFailure},
     {&kAppendExisting, "read", 4, kReadFailure},
@@ -258,13 +293,13 @@ const MappingCase kMappingCases[] = {
     {&kAppendExisting, "write", 6, kWriteFailure},
     {&kAppendExisting, "sync", 7, kWriteFailure},
     {&kAppendExisting, "close", 8, kWriteFailure},
-    {&kAppendMissing, "create", 2, {53, 76, 75, 75, 67, 75, 75}},
-    {&kAppendMissing, "open", 3, {53, 76, 75, 70, 75, 75, 75}},
+    {&kAppendMissing, "create", 2, kAppendCreateFailure},
+    {&kAppendMissing, "open", 3, kAppendReopenFailure},
     {&kAppendMissing, "length", 5, kReadFailure},
     {&kAppendMissing, "write", 7, kWriteFailure},
     {&kAppendMissing, "syncfolder", 9, kWriteFailure},
     {&kAppendAtMark, "truncate", 5, kWriteFailure},
-    {&kRecord, "open", 1, {75, 76, 75, 70, 75, 75, 75}},
+    {&kRecord, "open", 1, kUpdateOpenFailure},
     {&kRecord, "lock", 2, kWriteFailure},
     {&kRecord, "read", 3, kReadFailure},
     {&kRecord, "length", 4, kReadFailure},  // measured by the write
@@ -273,8 +308,8 @@ const MappingCase kMappingCases[] = {
     {&kRecord, "length", 7, kReadFailure},
     {&kRecord, "sync", 8, kWriteFailure},
     {&kRecord, "close", 9, kWriteFailure},
-    {&kRecordMissing, "create", 2, {75, 76, 75, 75, 67, 75, 75}},
-    {&kRecordMissing, "open", 3, {75, 76, 75, 70, 75, 75, 75}},
+    {&kRecordMissing, "create", 2, kRecordCreateFailure},
+    {&kRecordMissing, "open", 3, kUpdateOpenFailure},
     {&kRecordMissing, "reserve", 7, kWriteFailure},
     {&kRecordMissing, "syncfolder", 11, kWriteFailure},
 };

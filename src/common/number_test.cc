@@ -38,8 +38,8 @@ const ToNumberCase kToNumber[] = {
     {"E5", 0, -1},
     {"&HFF", 255, -1},
     {"12%", 12, -1},
-    {"40000%", 0, 13},
-    {"1E400", 0, 6},
+    {"40000%", 0, error::kTypeMismatch},
+    {"1E400", 0, error::kOverflow},
     {"0046080", 46080, -1},
     // What is skipped and what is ignored.
     {"\t\n 7", 7, -1},
@@ -73,7 +73,7 @@ const ToNumberCase kToNumber[] = {
     {"1ex5", 1, -1},
     {".E5", 0, -1},
     {"0E99999", 0, -1},
-    {"1E99999999999999999999", 0, 6},
+    {"1E99999999999999999999", 0, error::kOverflow},
     {"1E-99999999999999999999", 0, -1},
     {"1E-400", 0, -1},
     {"4.9406564584124654E-324", 4.9406564584124654e-324, -1},
@@ -96,13 +96,13 @@ const ToNumberCase kToNumber[] = {
     {"-1.7976931348623157E308", -kLargest, -1},
     {"1.7976931348623158079E308", kLargest, -1},
     {"1.797693134862315809E308", kLargest, -1},  // above halfway only with its 19th digit
-    {"1.79769313486231581E308", 0, 6},
-    {"1.7976931348623159E308", 0, 6},
+    {"1.79769313486231581E308", 0, error::kOverflow},
+    {"1.7976931348623159E308", 0, error::kOverflow},
     {"179769313486231570000E288", kLargest, -1},
     {"1E308", 1e308, -1},
-    {"1E309", 0, 6},
-    {"-1E309", 0, 6},
-    {"0.1E310", 0, 6},
+    {"1E309", 0, error::kOverflow},
+    {"-1E309", 0, error::kOverflow},
+    {"0.1E310", 0, error::kOverflow},
     {"0.001E311", 1e308, -1},
     // Type letters.
     {"12#", 12, -1},
@@ -112,21 +112,21 @@ const ToNumberCase kToNumber[] = {
     {"32767%", 32767, -1},
     {"-32768%", -32768, -1},
     {"00032767%", 32767, -1},
-    {"32768%", 0, 13},
-    {"-32769%", 0, 13},
-    {"1.0%", 0, 13},  // not written as a whole number
-    {"1.%", 0, 13},
-    {"1E2%", 0, 13},
-    {"%", 0, 13},
-    {"-%", 0, 13},
+    {"32768%", 0, error::kTypeMismatch},
+    {"-32769%", 0, error::kTypeMismatch},
+    {"1.0%", 0, error::kTypeMismatch},  // not written as a whole number
+    {"1.%", 0, error::kTypeMismatch},
+    {"1E2%", 0, error::kTypeMismatch},
+    {"%", 0, error::kTypeMismatch},
+    {"-%", 0, error::kTypeMismatch},
     {"12 %", 12, -1},  // ignored characters before the letter
     {"12x%", 12, -1},  // the letter must come first
     {"2147483647&", 2147483647, -1},
     {"-2147483648&", -2147483648.0, -1},
-    {"2147483648&", 0, 13},
-    {"-2147483649&", 0, 13},
-    {"1.5&", 0, 13},
-    {"1E5&", 0, 13},
+    {"2147483648&", 0, error::kTypeMismatch},
+    {"-2147483649&", 0, error::kTypeMismatch},
+    {"1.5&", 0, error::kTypeMismatch},
+    {"1E5&", 0, error::kTypeMismatch},
     // The & forms.
     {"&HFFFF", -1, -1},
     {"&H8000", -32768, -1},
@@ -148,15 +148,15 @@ const ToNumberCase kToNumber[] = {
     {"&H80000000", -2147483648.0, -1},
     {"&H0000000000000001", 1, -1},  // leading zeros do not overflow
     {"&37777777777", -1, -1},
-    {"&H100000000", 0, 6},  // more than 32 bits: overflow
-    {"&40000000000", 0, 6},
+    {"&H100000000", 0, error::kOverflow},  // more than 32 bits: overflow
+    {"&40000000000", 0, error::kOverflow},
     {"&H 1", 0, -1},  // nothing is ignored inside the form
     {"&H1 2", 1, -1},
     {"&HG", 0, -1},
     {"&HFFFF%", -1, -1},
     {"&HFFFF#", -1, -1},
-    {"&H10000%", 0, 13},
-    {"&HFFFFFFFF%", 0, 13},
+    {"&H10000%", 0, error::kTypeMismatch},
+    {"&HFFFFFFFF%", 0, error::kTypeMismatch},
     {"&HFFFFFFFF&", -1, -1},
 };
 
@@ -184,14 +184,14 @@ TEST(NumberTest, ScanningStopsAfter255Characters) {
       {std::string(255, '0') + "7", 0, -1},
       {"1" + std::string(253, ' ') + "23", 12, -1},
       {"\r" + std::string(253, '0') + "12", 1, -1},  // ignored characters count
-      {"40000" + std::string(249, ' ') + "%", 0, 13},
+      {"40000" + std::string(249, ' ') + "%", 0, error::kTypeMismatch},
       {"40000" + std::string(250, ' ') + "%", 40000, -1},  // the letter is not seen
       {"1E" + std::string(252, ' ') + "5", 100000, -1},
       {"1E" + std::string(253, ' ') + "5", 1, -1},
       {"&H" + std::string(254, '0') + "F", 15, -1},  // counted after the prefix
       {"&H" + std::string(255, '0') + "F", 0, -1},
       {"&H" + std::string(255, '0') + "%", 0, -1},
-      {"&" + std::string(248, '0') + "200000%", 0, 13},
+      {"&" + std::string(248, '0') + "200000%", 0, error::kTypeMismatch},
       {"&" + std::string(249, '0') + "200000%", 65536, -1},
   };
   for (const Case& c : cases) {
@@ -265,9 +265,10 @@ TEST(NumberTest, NumberText) {
 }
 
 TEST(NumberTest, NumberTextOfNoNumberIsAnOverflow) {
-  EXPECT_EQ(error_of([] { number_text(kInfinity); }), 6);
-  EXPECT_EQ(error_of([] { number_text(-kInfinity); }), 6);
-  EXPECT_EQ(error_of([] { console_number(std::numeric_limits<double>::quiet_NaN()); }), 6);
+  EXPECT_EQ(error_of([] { number_text(kInfinity); }), error::kOverflow);
+  EXPECT_EQ(error_of([] { number_text(-kInfinity); }), error::kOverflow);
+  EXPECT_EQ(error_of([] { console_number(std::numeric_limits<double>::quiet_NaN()); }),
+            error::kOverflow);
 }
 
 TEST(NumberTest, NumberTextReadsBack) {
@@ -298,23 +299,23 @@ const RoundCase kRounding[] = {
     {2.5000000000000004, 3, -1, 3, -1},
     {-1.5, -2, -1, -2, -1},
     {32767.4, 32767, -1, 32767, -1},
-    {32767.5, 0, 6, 32768, -1},
+    {32767.5, 0, error::kOverflow, 32768, -1},
     {-32768.5, -32768, -1, -32768, -1},
-    {-32768.6, 0, 6, -32769, -1},
-    {-32769, 0, 6, -32769, -1},
-    {40000, 0, 6, 40000, -1},
-    {198213, 0, 6, 198213, -1},
-    {2147483646.5, 0, 6, 2147483646, -1},
-    {2147483647.4, 0, 6, 2147483647, -1},
-    {2147483647.5, 0, 6, 0, 6},
-    {-2147483648.5, 0, 6, -2147483647 - 1, -1},
-    {-2147483648.6, 0, 6, 0, 6},
-    {-2147483649.0, 0, 6, 0, 6},
-    {1e300, 0, 6, 0, 6},
-    {-kLargest, 0, 6, 0, 6},
-    {kInfinity, 0, 6, 0, 6},
-    {-kInfinity, 0, 6, 0, 6},
-    {std::numeric_limits<double>::quiet_NaN(), 0, 6, 0, 6},
+    {-32768.6, 0, error::kOverflow, -32769, -1},
+    {-32769, 0, error::kOverflow, -32769, -1},
+    {40000, 0, error::kOverflow, 40000, -1},
+    {198213, 0, error::kOverflow, 198213, -1},
+    {2147483646.5, 0, error::kOverflow, 2147483646, -1},
+    {2147483647.4, 0, error::kOverflow, 2147483647, -1},
+    {2147483647.5, 0, error::kOverflow, 0, error::kOverflow},
+    {-2147483648.5, 0, error::kOverflow, -2147483647 - 1, -1},
+    {-2147483648.6, 0, error::kOverflow, 0, error::kOverflow},
+    {-2147483649.0, 0, error::kOverflow, 0, error::kOverflow},
+    {1e300, 0, error::kOverflow, 0, error::kOverflow},
+    {-kLargest, 0, error::kOverflow, 0, error::kOverflow},
+    {kInfinity, 0, error::kOverflow, 0, error::kOverflow},
+    {-kInfinity, 0, error::kOverflow, 0, error::kOverflow},
+    {std::numeric_limits<double>::quiet_NaN(), 0, error::kOverflow, 0, error::kOverflow},
 };
 
 TEST(NumberTest, Rounding) {

@@ -50,8 +50,6 @@ Text trim_leading_blanks(const Text& t) {
   return first == Text::npos ? Text() : t.substr(first);
 }
 
-Text upper_case(const Text& t) { return fold_letters(t); }
-
 Text blank_text(std::int32_t n) { return Text(count_of(n), ' '); }
 
 std::string listed(const std::vector<std::string>& items) {

@@ -34,11 +34,9 @@ std::int16_t find_text(const Text& t, const Text& pattern);
 // t without its leading blanks (code 32 only; tabs are not blanks).
 Text trim_leading_blanks(const Text& t);
 
-// Every a..z replaced by A..Z; nothing else changes.
-Text upper_case(const Text& t);
-// What upper_case does to one character: DOS's a..z fold, the one rule for
-// letter case throughout.
-constexpr char upper_case_letter(char c) { return fold_letter(c); }
+// upper_case and upper_case_letter (dos/letter_case.h), the a..z fold, are
+// the texts' case rule too: where case must not matter, both sides go
+// through upper_case.
 
 // n blanks; RunError 5 for n < 0.
 Text blank_text(std::int32_t n);

@@ -13,18 +13,12 @@
 #include "common/run_error.h"
 #include "testing/fake_file_system.h"
 #include "testing/test_support.h"
+#include "testing/transfer_lines.h"
 
 namespace telvix {
 namespace {
 
 constexpr char kTablePath[] = "C:\\TELVIX.DAT";
-
-// Lines joined, each ended by CR LF.
-std::string lines_of(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // The header lines, then `networks` networks named NET1, NET2, ... reached via
 // VIA1, ... with packet ids ID1, ...
@@ -35,7 +29,7 @@ std::string table_file(const std::string& count_text, int networks) {
     lines.push_back("VIA" + std::to_string(k));
     lines.push_back("ID" + std::to_string(k));
   }
-  return lines_of(lines);
+  return crlf_lines(lines);
 }
 
 class NetworkTableTest : public ::testing::Test {
@@ -156,13 +150,13 @@ TEST(NetworkCountTest, TheCountGivesItsRowsOrTheFailureWithItsFacts) {
       {"5461.4", 0, 5461.4, 5461, 5461},
       {"0", 0, 0, 0, 0},  // the zero-count stop, not a failure
       {"abc", 0, 0, 0, 0},
-      {"0.4", 9, 0, 1},
-      {"-1", 9, -1, 1},
-      {"5461.5", 9, 5462, 5461},
-      {"6000", 9, 6000, 5461},
-      {"32767.5", 6, 32767.5, 32767},
-      {"-40000", 6, -40000, -32768},
-      {"40000%", 13, 40000, 0},
+      {"0.4", error::kSubscriptOutOfRange, 0, 1},
+      {"-1", error::kSubscriptOutOfRange, -1, 1},
+      {"5461.5", error::kSubscriptOutOfRange, 5462, 5461},
+      {"6000", error::kSubscriptOutOfRange, 6000, 5461},
+      {"32767.5", error::kOverflow, 32767.5, 32767},
+      {"-40000", error::kOverflow, -40000, -32768},
+      {"40000%", error::kTypeMismatch, 40000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("count text \"") + c.count_text + "\"");
@@ -212,15 +206,15 @@ TEST_F(NetworkTableTest, LargestTableLoadsWhole) {
 }
 
 TEST_F(NetworkTableTest, LookUpFoldsOnlyLettersAndTakesTheFirstMatch) {
-  Loading loading(lines_of({"",         "FD.LOG",    "8",       //
-                            "Hub42Net", "relaynode", "hub42",   //
-                            "HUB42NET", "SECOND",    "SECOND",  // same name: never used
-                            "TRAIL ",   "TrailVia",  "tr",      //
-                            "EMPTYVIA", "",          "",        //
-                            " LEAD",    "LEADVIA",   "LD",      //
-                            "n\x84t",   "cp437\x84", "p\x84",   // 84h: a-umlaut, 8Eh its capital
-                            "A-B_c.1",  "x",         "y",       //
-                            "",         "NONAME",    "NN"}));   // an empty name line
+  Loading loading(crlf_lines({"",         "FD.LOG",    "8",       //
+                              "Hub42Net", "relaynode", "hub42",   //
+                              "HUB42NET", "SECOND",    "SECOND",  // same name: never used
+                              "TRAIL ",   "TrailVia",  "tr",      //
+                              "EMPTYVIA", "",          "",        //
+                              " LEAD",    "LEADVIA",   "LD",      //
+                              "n\x84t",   "cp437\x84", "p\x84",   // 84h: a-umlaut, 8Eh its capital
+                              "A-B_c.1",  "x",         "y",       //
+                              "",         "NONAME",    "NN"}));   // an empty name line
   const std::optional<NetworkTable> table = loading.load();
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->entries[0].via_name, "relaynode");  // rows keep the file's case
@@ -284,7 +278,7 @@ TEST_F(NetworkTableTest, ANameWithBlanksAtItsEndOrAControlCharacterIsFlawed) {
 
   // The last line of a file saved with LF line ends, after two with CR LF
   // ends: a row's three names, each on its own line of TELVIX.DAT.
-  Loading loading(lines_of({"1", "FD.LOG", "2", "PLAIN", "VIA", "PL", "HARBOUR", "RelayNode "}) +
+  Loading loading(crlf_lines({"1", "FD.LOG", "2", "PLAIN", "VIA", "PL", "HARBOUR", "RelayNode "}) +
                   "harb\n");
   const std::optional<NetworkTable> table = loading.load();
   ASSERT_TRUE(table.has_value());
@@ -304,9 +298,9 @@ TEST_F(NetworkTableTest, HeaderLinesAreKeptAsReadFromTheCurrentDirectory) {
   Loading loading("");
   loading.files.add_folder("C:\\MAIL");
   loading.files.set_current_directory('C', {"MAIL"});
-  loading.files.add_file(
-      "C:\\MAIL\\TELVIX.DAT",
-      lines_of({"", " C:\\FD\\FD.LOG, \"x\" ", "1", "NET", "VIA", "ID"}) + "unread lines\r\n\x1a");
+  loading.files.add_file("C:\\MAIL\\TELVIX.DAT",
+                         crlf_lines({"", " C:\\FD\\FD.LOG, \"x\" ", "1", "NET", "VIA", "ID"}) +
+                             "unread lines\r\n\x1a");
   const std::optional<NetworkTable> table = loading.load();
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->last_call_suffix, "");
@@ -323,10 +317,10 @@ TEST_F(NetworkTableTest, UnreadableFilesFail) {
   };
   const Case cases[] = {
       {"empty file", "", error::kInputPastEnd},
-      {"two lines", lines_of({"1", "FD.LOG"}), error::kInputPastEnd},
+      {"two lines", crlf_lines({"1", "FD.LOG"}), error::kInputPastEnd},
       {"lines ended by LF alone", "1\nFD.LOG\n1\nNET\nVIA\nID\n", error::kInputPastEnd},
-      {"end mark inside the last row", lines_of({"1", "FD.LOG", "1", "NET", "VIA"}) + "\x1aID\r\n",
-       error::kInputPastEnd},
+      {"end mark inside the last row",
+       crlf_lines({"1", "FD.LOG", "1", "NET", "VIA"}) + "\x1aID\r\n", error::kInputPastEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,7 +336,7 @@ TEST_F(NetworkTableTest, UnreadableFilesFail) {
 TEST_F(NetworkTableTest, EveryKeptLineTakesRoomInTheTextStore) {
   // 1 + 6 + 1 + 3 + 3 + 2 characters are kept; the line of the row beyond the
   // limit is never read.
-  const std::string contents = lines_of({"1", "FD.LOG", "1", "NET", "VIA", "ID", "NOT READ"});
+  const std::string contents = crlf_lines({"1", "FD.LOG", "1", "NET", "VIA", "ID", "NOT READ"});
   {
     Loading loading(contents, 16);
     ASSERT_TRUE(loading.load().has_value());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
+#include "common/run_section.h"
 #include "console/console.h"
 #include "platform/console_output.h"
 #include "testing/fake_console_output.h"
@@ -107,18 +109,25 @@ TEST_F(MessagesTest, ExactTexts) {
        "\r\nAdding 3000000000 bytes to  inbound stats for a total of-5 bytes today.\r\n"},
       {"updating lines", show_updating_lines, "\r\nUpdating\r\n         OutBound history file\r\n"},
       {"log-step line", show_log_step_line, "         Log\r\n"},
-      {"failure report, 53", [](Console& c) { show_failure_report(c, 53, 100, "TELVIX.DAT"); },
+      {"failure report, 53",
+       [](Console& c) {
+         show_failure_report(c, error::kFileNotFound, section::kLastCall, "TELVIX.DAT");
+       },
        "TELVIX.DAT not found\r\n"},
-      {"failure report, 62 in 0", [](Console& c) { show_failure_report(c, 62, 0, "TELVIX.DAT"); },
+      {"failure report, 62 in 0",
+       [](Console& c) {
+         show_failure_report(c, error::kInputPastEnd, section::kSearch, "TELVIX.DAT");
+       },
        "Other ERROR % 62  at  0 \r\n"},
-      {"failure report, 61 in 300", [](Console& c) { show_failure_report(c, 61, 300, "X"); },
+      {"failure report, 61 in 300",
+       [](Console& c) { show_failure_report(c, error::kDiskFull, section::kMailerLog, "X"); },
        "Other ERROR % 61  at  300 \r\n"},
-      {"fatal notice", [](Console& c) { show_fatal_notice(c, 61); },
+      {"fatal notice", [](Console& c) { show_fatal_notice(c, error::kDiskFull); },
        "Fatal ERROR % 61 while ending the run\r\n"},
       {"fatal notice after half a line",
        [](Console& c) {
          c.write_text("Other ERROR %");
-         show_fatal_notice(c, 57);
+         show_fatal_notice(c, error::kDeviceIoError);
        },
        "Other ERROR %\r\nFatal ERROR % 57 while ending the run\r\n"},
   };
@@ -135,121 +144,78 @@ TEST_F(MessagesTest, CommandLineErrorOnRow3) {
   EXPECT_EQ(console_.cursor_row(), 4);
 }
 
-TEST_F(MessagesTest, ScreenAfterADirectionBRun) {
-  show_run("HARBOUR", "SEAPORT", 'B');
-  expect_rows({
-      kBannerText,
-      "",
-      "",
-      "",
-      "Adding call to HARBOUR via SEAPORT",
-      "",
-      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
-      "",
-      "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.",
-      "",
-      "Updating",
-      "         OutBound history file",
-      "         Log",
-      "",
-  });
-  EXPECT_EQ(console_.cursor_row(), 14);
-  EXPECT_EQ(console_.cursor_column(), 1);
-}
+// The screen after a whole run: the rows from the top as far as they matter,
+// and where the cursor stands. A network name of 20 characters fills row 5
+// exactly; one of 21 puts the via field on row 6. A name of 51 characters
+// puts the search line's last name character on column 80 of row 5 and
+// " via " on row 6: the row-5 blanking leaves column 80, and the adding-call
+// line shows only 30 characters of the name. When the search line wraps onto
+// row 6, the row-5 blanking and the empty line before the total leave that
+// row; only the via field overwrites its start.
+TEST_F(MessagesTest, ScreenAfterAWholeRun) {
+  const Text name20 = "ABCDEFGHIJKLMNOPQRST";
+  const Text name21 = name20 + "U";
+  Text name51;
+  for (int i = 0; i < 51; ++i) name51 += static_cast<char>('A' + i % 26);
+  const std::string row5_of_51 = "Adding call to " + name51.substr(0, 30) + " via ";
+  const Text name60(60, 'N');
+  const std::string received =
+      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.";
+  const std::string sent = "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.";
 
-TEST_F(MessagesTest, ScreenAfterADirectionDRun) {
-  show_run("HARBOUR", "SEAPORT", 'D');
-  expect_rows({
-      kBannerText,
-      "",
-      "",
-      "",
-      "Adding call to HARBOUR via SEAPORT",
-      "",
-      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
-      "",
-      "Updating",
-      "         OutBound history file",
-      "         Log",
-      "",
-  });
-  EXPECT_EQ(console_.cursor_row(), 12);
-}
-
-TEST_F(MessagesTest, NetworkNameOf20FillsRow5Exactly) {
-  const Text name = "ABCDEFGHIJKLMNOPQRST";
-  show_run(name, "SEAPORT", 'U');
-  expect_rows({
-      kBannerText,
-      "",
-      "",
-      "",
-      "Adding call to " + name + " via SEAPORT" + std::string(33, ' '),
-      "",
-      "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.",
-      "",
-      "Updating",
-  });
-}
-
-TEST_F(MessagesTest, NetworkNameOf21PutsTheViaFieldOnRow6) {
-  const Text name = "ABCDEFGHIJKLMNOPQRSTU";
-  show_run(name, "SEAPORT", 'B');
-  expect_rows({
-      kBannerText,
-      "",
-      "",
-      "",
-      "Adding call to " + name + " via ",
-      "SEAPORT",
-      "",
-      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
-      "",
-      "Adding 2048 bytes to  inbound stats for a total of 4096 bytes today.",
-      "",
-      "Updating",
-      "         OutBound history file",
-      "         Log",
-      "",
-  });
-  EXPECT_EQ(console_.cursor_row(), 15);
-}
-
-// A name of 51 characters puts the search line's last name character on
-// column 80 of row 5 and " via " on row 6. The row-5 blanking leaves column
-// 80, and the adding-call line shows only 30 characters of the name.
-TEST_F(MessagesTest, LongNetworkNameLeavesColumn80OfRow5) {
-  Text name;
-  for (int i = 0; i < 51; ++i) name += static_cast<char>('A' + i % 26);
-  show_run(name, "SEAPORT", 'D');
-  const std::string row5 = "Adding call to " + name.substr(0, 30) + " via ";
-  expect_rows({
-      kBannerText,
-      "",
-      "",
-      "",
-      row5 + std::string(79 - row5.size(), ' ') + name.substr(50),
-      "SEAPORT",
-      "",
-      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
-  });
-}
-
-// When the search line wraps onto row 6, the row-5 blanking and the empty line
-// before the total leave that row; only the via field overwrites its start.
-TEST_F(MessagesTest, WrappedSearchLineStaysOnRow6) {
-  const Text name(60, 'N');
-  show_run(name, "SEAPORT", 'D');
-  expect_rows({
-      kBannerText,
-      "",
-      "",
-      "",
-      "Adding call to " + name.substr(0, 30) + " via ",
-      "SEAPORT" + std::string(33, ' ') + std::string(20, 'N') + " via SEAPORT",
-      "",
-      "Adding 512 bytes to outbound stats, for a total of 900 bytes today.",
-  });
+  struct Case {
+    const char* label;
+    Text network_name;
+    char direction;
+    std::vector<std::string> rows;
+    int cursor_row;
+  };
+  const Case cases[] = {
+      {"direction B",
+       "HARBOUR",
+       'B',
+       {kBannerText, "", "", "", "Adding call to HARBOUR via SEAPORT", "", received, "", sent, "",
+        "Updating", "         OutBound history file", "         Log", ""},
+       14},
+      {"direction D",
+       "HARBOUR",
+       'D',
+       {kBannerText, "", "", "", "Adding call to HARBOUR via SEAPORT", "", received, "", "Updating",
+        "         OutBound history file", "         Log", ""},
+       12},
+      {"a network name of 20 fills row 5 exactly",
+       name20,
+       'U',
+       {kBannerText, "", "", "", "Adding call to " + name20 + " via SEAPORT" + std::string(33, ' '),
+        "", sent, "", "Updating"},
+       12},
+      {"a network name of 21 puts the via field on row 6",
+       name21,
+       'B',
+       {kBannerText, "", "", "", "Adding call to " + name21 + " via ", "SEAPORT", "", received, "",
+        sent, "", "Updating", "         OutBound history file", "         Log", ""},
+       15},
+      {"a network name of 51 leaves column 80 of row 5",
+       name51,
+       'D',
+       {kBannerText, "", "", "",
+        row5_of_51 + std::string(79 - row5_of_51.size(), ' ') + name51.substr(50), "SEAPORT", "",
+        received},
+       13},
+      {"a wrapped search line stays on row 6",
+       name60,
+       'D',
+       {kBannerText, "", "", "", "Adding call to " + name60.substr(0, 30) + " via ",
+        "SEAPORT" + std::string(33, ' ') + std::string(20, 'N') + " via SEAPORT", "", received},
+       13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    show_run(c.network_name, "SEAPORT", c.direction);
+    expect_rows(c.rows);
+    EXPECT_EQ(console_.cursor_row(), c.cursor_row);
+    EXPECT_EQ(console_.cursor_column(), 1);
+  }
 }
 
 TEST_F(MessagesTest, NoStatsLineCoversTheSearchLine) {
@@ -271,7 +237,7 @@ TEST_F(MessagesTest, FailureReportForLongFileNames) {
     SCOPED_TRACE("file name of " + std::to_string(c.length));
     const Text file_name = "C:\\" + std::string(c.length - 3, 'F');
     console_.clear_screen();
-    show_failure_report(console_, 53, 0, file_name);
+    show_failure_report(console_, error::kFileNotFound, section::kSearch, file_name);
     if (c.row_of_not_found == 1) {
       expect_rows({file_name + " not found", ""});
     } else {

@@ -2,8 +2,8 @@
 
 namespace telvix {
 
-std::string fold_letters(std::string text) {
-  for (char& c : text) c = fold_letter(c);
+std::string upper_case(std::string text) {
+  for (char& c : text) c = upper_case_letter(c);
   return text;
 }
 

@@ -1,5 +1,6 @@
 // The a..z fold: DOS upper-cases the ASCII letters of a name and leaves every
-// other byte alone. It is the one rule for letter case throughout TELVIX.
+// other byte alone. It is the one rule for letter case throughout TELVIX, from
+// the host's names up to the texts the run compares.
 #pragma once
 
 #include <string>
@@ -7,9 +8,10 @@
 namespace telvix {
 
 // a..z become A..Z; every other byte stays as it is.
-constexpr char fold_letter(char c) {
+constexpr char upper_case_letter(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-std::string fold_letters(std::string text);
+// Every a..z of `text` replaced by A..Z; nothing else changes.
+std::string upper_case(std::string text);
 
 }  // namespace telvix

@@ -37,7 +37,7 @@ std::optional<std::string> normalise_component(const std::string& component) {
   bool in_extension = false;
   for (char raw : given) {
     if (is_refused_in_name(raw) || raw == '\\' || raw == '/') return std::nullopt;
-    const char c = fold_letter(raw);
+    const char c = upper_case_letter(raw);
     if (c == '.') {
       if (in_extension) return std::nullopt;
       in_extension = true;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/run_section.h"
 #include "dryrun/copy_on_write_file_system.h"
-#include "dryrun/section.h"
 #include "platform/file_system.h"
 
 namespace telvix {

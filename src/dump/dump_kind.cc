@@ -8,7 +8,7 @@ namespace telvix {
 
 std::optional<DumpKind> dump_kind_of_name(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
-  const std::string base = fold_letters(
+  const std::string base = upper_case(
       without_padding_blanks(slash == std::string::npos ? path : path.substr(slash + 1)));
   if (base.rfind(kLastCallBaseName, 0) == 0) return DumpKind::kLastCall;
   if (base == kHistoryFileName) return DumpKind::kHistory;

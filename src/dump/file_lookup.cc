@@ -27,7 +27,7 @@ FileLookup look_up_file(const std::string& file, const std::string& drives_setti
   // them ("OUTBOUND.HIS " is OUTBOUND.HIS).
   const std::string base = without_padding_blanks(given.filename().string());
   const std::optional<std::string> component = normalise_component(base);
-  if (!component || *component != fold_letters(base)) return lookup;
+  if (!component || *component != upper_case(base)) return lookup;
   const fs::path folder = fs::absolute(given, error).parent_path();
   if (error) return lookup;
 

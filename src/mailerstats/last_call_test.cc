@@ -197,12 +197,12 @@ TEST_F(LastCallTest, FailureLeavesTheFileUnchanged) {
   };
   const Text long_via(256, 'V');
   const Case cases[] = {
-      {"received total overflows", Direction::kDown, 2147400000, 0, "RELAYNODE", 6,
+      {"received total overflows", Direction::kDown, 2147400000, 0, "RELAYNODE", error::kOverflow,
        ValueField::kReceivedTotal, 2147500000, 2147483647},
       {"sent total overflows after the received one", Direction::kBoth, 0, 2147400000, "RELAYNODE",
-       6, ValueField::kSentTotal, 2147500000, 2147483647},
-      {"via name beyond 255 characters", Direction::kBoth, 0, 0, long_via, 5,
-       ValueField::kNameLength, 256, 255},
+       error::kOverflow, ValueField::kSentTotal, 2147500000, 2147483647},
+      {"via name beyond 255 characters", Direction::kBoth, 0, 0, long_via,
+       error::kIllegalFunctionCall, ValueField::kNameLength, 256, 255},
   };
   captures.received.bytes = "100000";
   captures.sent.bytes = "100000";

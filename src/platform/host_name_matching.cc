@@ -50,7 +50,7 @@ HostError find_entry(const std::string& folder, const std::string& wanted, bool 
     int rank;
     if (host == wanted) {
       rank = 0;
-    } else if (fold_letters(host) == wanted) {
+    } else if (upper_case(host) == wanted) {
       rank = 1;
     } else if (without_padding_blanks(host) == host && normalise_component(host) == wanted) {
       // A host name with padding blanks ("LASTCALL.1 ", which DOS cannot
@@ -80,7 +80,7 @@ HostError find_shown_entry(const std::string& folder, const std::string& wanted,
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     std::string host(entry->d_name);
-    if (fold_letters(host) == wanted) matches.push_back(std::move(host));
+    if (upper_case(host) == wanted) matches.push_back(std::move(host));
   }
   const int read_error = errno;
   ::closedir(dir);

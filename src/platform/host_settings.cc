@@ -33,7 +33,7 @@ bool read_drives_setting(const std::string& setting, std::map<char, std::string>
     const std::string item = setting.substr(start, end - start);
     start = end + 1;
     if (item.empty()) continue;
-    const char letter = fold_letter(item.front());
+    const char letter = upper_case_letter(item.front());
     if (item.size() < 2 || item[1] != '=' || letter < 'A' || letter > 'Z') {
       *problem = "\"" + item + "\" is not a drive letter, \"=\" and a folder";
       return false;

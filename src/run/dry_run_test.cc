@@ -36,9 +36,7 @@ struct Outcome {
 class DryRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs_.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs_);
     environment_.add("DSZLOG=DSZ.LOG");
     clock_.set(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
   }

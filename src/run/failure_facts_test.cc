@@ -24,13 +24,25 @@
 #include "testing/local_time_values.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
+#include "testing/transfer_lines.h"
 
 namespace telvix {
 namespace {
 
-std::string log_line(const std::string& bytes, const std::string& file) {
-  return "Z  " + bytes + " 19200 bps 1605 cps   0 errors     0  1024 " + file + " 1234\r\n";
-}
+// The error numbers and the sections of the tables below.
+using error::kBadFileName;
+using error::kDiskFull;
+using error::kIllegalFunctionCall;
+using error::kInputPastEnd;
+using error::kOverflow;
+using error::kPathFileAccessError;
+using error::kPathNotFound;
+using error::kSubscriptOutOfRange;
+using error::kTypeMismatch;
+using section::kHistory;
+using section::kLastCall;
+using section::kMailerLog;
+using section::kSearch;
 
 // The example's LASTCALL.1 with its received total set.
 std::string last_call_with_received_total(std::int32_t total) {
@@ -69,17 +81,11 @@ struct FactsCase {
 const std::string kTable = "1\r\nFD.LOG\r\n";
 const std::string kRows = "HARBOUR\r\nRelayNode\r\nharb\r\n";
 
-std::string lines_of(std::size_t count, const std::string& line) {
-  std::string lines;
-  for (std::size_t i = 0; i < count; ++i) lines += line;
-  return lines;
-}
-
 const FactsCase kFactsCases[] = {
     {"a count past the reals",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "1D999\r\n" + kRows); },
-     {6,
-      0,
+     {kOverflow,
+      kSearch,
       "C:\\TELVIX.DAT",
       {},
       {},
@@ -93,25 +99,43 @@ const FactsCase kFactsCases[] = {
      "(1 to 5,461) there"},
     {"a count past 16 bits",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "40000\r\n" + kRows); },
-     {6, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 40000, 0, 0, 32767},
+     {kOverflow, kSearch, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 40000, 0, 0, 32767},
      "error 6 at 0 (TELVIX.DAT and the transfer log): the count of networks on line 3 of "
      "TELVIX.DAT, \"40000\", passes 32767; write the number of networks that follow (1 to 5,461) "
      "there"},
     {"a count of more rows than a table holds",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "5461.5\r\n" + kRows); },
-     {9, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 5462, 0, 0, 5461},
+     {kSubscriptOutOfRange,
+      kSearch,
+      "C:\\TELVIX.DAT",
+      {},
+      {},
+      ValueField::kNetworkCount,
+      5462,
+      0,
+      0,
+      5461},
      "error 9 at 0 (TELVIX.DAT and the transfer log): the count of networks on line 3 of "
      "TELVIX.DAT, \"5461.5\", makes 5,462 rows, past 5,461; write the number of networks that "
      "follow (1 to 5,461) there"},
     {"a count of no row",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "-0.4\r\n" + kRows); },
-     {9, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 0, 0, 0, 1},
+     {kSubscriptOutOfRange,
+      kSearch,
+      "C:\\TELVIX.DAT",
+      {},
+      {},
+      ValueField::kNetworkCount,
+      0,
+      0,
+      0,
+      1},
      "error 9 at 0 (TELVIX.DAT and the transfer log): the count of networks on line 3 of "
      "TELVIX.DAT, \"-0.4\", makes 0 rows, fewer than 1; write the number of networks that follow "
      "(1 to 5,461) there"},
     {"a count whose type letter it does not fit",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "1.5%\r\n" + kRows); },
-     {13, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 1.5},
+     {kTypeMismatch, kSearch, "C:\\TELVIX.DAT", {}, {}, ValueField::kNetworkCount, 1.5},
      "error 13 at 0 (TELVIX.DAT and the transfer log): the count of networks on line 3 of "
      "TELVIX.DAT, \"1.5%\", has a type letter (% or &) that its value does not fit; write the "
      "number of networks that follow (1 to 5,461) there"},
@@ -119,54 +143,85 @@ const FactsCase kFactsCases[] = {
      [](FakeFileSystem& fs) {
        fs.add_file("C:\\TELVIX.DAT", "1\r\n" + std::string(32767, 'L') + "\r\n1\r\n" + kRows);
      },
-     {5, 0, "C:\\TELVIX.DAT", {}, {}, ValueField::kLineLength, 32767, 0, 0, 32766, 2},
+     {kIllegalFunctionCall,
+      kSearch,
+      "C:\\TELVIX.DAT",
+      {},
+      {},
+      ValueField::kLineLength,
+      32767,
+      0,
+      0,
+      32766,
+      2},
      "error 5 at 0 (TELVIX.DAT and the transfer log): line 2 of TELVIX.DAT is longer than 32,766 "
      "bytes, the most a line holds; shorten the line"},
     {"TELVIX.DAT ends before its rows",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", kTable + "1\r\nHARBOUR\r\n"); },
-     {62, 0, "C:\\TELVIX.DAT", {}, {}, {}, 0, 0, 0, 0, 5},
+     {kInputPastEnd, kSearch, "C:\\TELVIX.DAT", {}, {}, {}, 0, 0, 0, 0, 5},
      "error 62 at 0 (TELVIX.DAT and the transfer log): TELVIX.DAT ends after line 4, before the "
      "lines its count of networks needs; it needs three lines, then three per network, each ended "
      "by CR LF (a file saved with LF line ends is one line to TELVIX)"},
     {"a mailer log name that DOS refuses",
      [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", "1\r\nFD?.LOG\r\n1\r\n" + kRows); },
-     {64, 300, nullptr, {}, {}, {}, 0, 0, 0, 0, 0, "FD?.LOG"},
+     {kBadFileName, kMailerLog, nullptr, {}, {}, {}, 0, 0, 0, 0, 0, "FD?.LOG"},
      "error 64 at 300 (the mailer log): \"FD?.LOG\" breaks the DOS rules for a name (no * ? + , ; "
      "= [ ] | \" or control character, one dot, 8.3 parts, at most 129 characters); correct line 2 "
      "of TELVIX.DAT"},
     {"a transfer log of one line too many",
      [](FakeFileSystem& fs) {
-       fs.add_file("C:\\DSZ.LOG", lines_of(16384, log_line("48213", "C:\\PKT\\HARB.QWK")));
+       fs.add_file("C:\\DSZ.LOG",
+                   repeated(16384, log_line({'Z', "C:\\PKT\\HARB.QWK", "48213", "1605"})));
      },
-     {9, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kLogLines, 16384, 0, 0, 16383},
+     {kSubscriptOutOfRange,
+      kSearch,
+      "C:\\DSZ.LOG",
+      {},
+      {},
+      ValueField::kLogLines,
+      16384,
+      0,
+      0,
+      16383},
      "error 9 at 0 (TELVIX.DAT and the transfer log): DSZ.LOG has 16,384 lines, more than the "
      "16,383 TELVIX holds; empty the transfer log before each call"},
     {"a transfer-log line too long for a text",
      [](FakeFileSystem& fs) {
        fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + std::string(40000, 'x') + "\r\n");
      },
-     {5, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kLineLength, 32767, 0, 0, 32766, 5},
+     {kIllegalFunctionCall,
+      kSearch,
+      "C:\\DSZ.LOG",
+      {},
+      {},
+      ValueField::kLineLength,
+      32767,
+      0,
+      0,
+      32766,
+      5},
      "error 5 at 0 (TELVIX.DAT and the transfer log): line 5 of DSZ.LOG is longer than 32,766 "
      "bytes, the most a line holds; empty the transfer log before each call"},
     {"a Z line the cuts cannot take apart",
      [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + "Z 12\r\n"); },
-     {5, 0, "C:\\DSZ.LOG", {}, {}, {}, 0, 0, 0, 0, 5},
+     {kIllegalFunctionCall, kSearch, "C:\\DSZ.LOG", {}, {}, {}, 0, 0, 0, 0, 5},
      "error 5 at 0 (TELVIX.DAT and the transfer log): line 5 of DSZ.LOG cannot be taken apart: it "
      "is empty or of one character, or a Z line that ends before its fields do; remove such lines, "
      "or empty the log before each call"},
     {"a byte count past the reals",
      [](FakeFileSystem& fs) {
-       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line("1D999", "C:\\PKT\\X.ZIP"));
+       fs.add_file("C:\\DSZ.LOG",
+                   example_file("DSZ.LOG") + log_line({'Z', "C:\\PKT\\X.ZIP", "1D999", "1605"}));
      },
-     {6, 0, "C:\\DSZ.LOG", {}, {}, ValueField::kByteCount, 0, 0, 0, 0, 5},
+     {kOverflow, kSearch, "C:\\DSZ.LOG", {}, {}, ValueField::kByteCount, 0, 0, 0, 0, 5},
      "error 6 at 0 (TELVIX.DAT and the transfer log): the byte count on line 5 of DSZ.LOG is past "
      "what a number holds; correct the line, or empty the transfer log before each call"},
     {"a received total that passes 32 bits",
      [](FakeFileSystem& fs) {
        fs.add_file("C:\\LASTCALL.1", last_call_with_received_total(2147480000));
      },
-     {6,
-      100,
+     {kOverflow,
+      kLastCall,
       "C:\\LASTCALL.1",
       {},
       {},
@@ -180,17 +235,35 @@ const FactsCase kFactsCases[] = {
      "(telvix-dump shows it)"},
     {"a history of 32,767 records",
      [](FakeFileSystem& fs) { fs.add_file("C:\\OUTBOUND.HIS", std::string(3342234, '\0')); },
-     {6, 200, "C:\\OUTBOUND.HIS", {}, {}, ValueField::kHistoryRecord, 32768, 3342234, 0, 32767},
+     {kOverflow,
+      kHistory,
+      "C:\\OUTBOUND.HIS",
+      {},
+      {},
+      ValueField::kHistoryRecord,
+      32768,
+      3342234,
+      0,
+      32767},
      "error 6 at 200 (the history): OUTBOUND.HIS is 3,342,234 bytes: the next record would be "
      "number 32,768, past 32,767; move it aside, so that the mailer and TELVIX begin a new history "
      "(telvix-dump still reads the old one)"},
     {"a packet too large for the history's byte count",
      [](FakeFileSystem& fs) {
        fs.add_file("C:\\LASTCALL.1", last_call_with_received_total(-2147483647 - 1));
-       fs.add_file("C:\\DSZ.LOG",
-                   example_file("DSZ.LOG") + log_line("3000000000", "C:\\PKT\\HARB.QWK"));
+       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") +
+                                      log_line({'Z', "C:\\PKT\\HARB.QWK", "3000000000", "1605"}));
      },
-     {6, 100, nullptr, {}, {}, ValueField::kReceivedBytes, 3000000000.0, 0, 0, 2147483647},
+     {kOverflow,
+      kLastCall,
+      nullptr,
+      {},
+      {},
+      ValueField::kReceivedBytes,
+      3000000000.0,
+      0,
+      0,
+      2147483647},
      "error 6 at 100 (the last-call record): the .QWK's byte count in the transfer log, "
      "3000000000, passes 2147483647, the most a history record holds; correct the byte count in "
      "the transfer log",
@@ -198,11 +271,11 @@ const FactsCase kFactsCases[] = {
      "HARBOUR D"},
     {"a packet too large for a total, LASTCALL left out",
      [](FakeFileSystem& fs) {
-       fs.add_file("C:\\DSZ.LOG",
-                   example_file("DSZ.LOG") + log_line("3000000000", "C:\\PKT\\HARB.QWK"));
+       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") +
+                                      log_line({'Z', "C:\\PKT\\HARB.QWK", "3000000000", "1605"}));
      },
-     {6,
-      100,
+     {kOverflow,
+      kLastCall,
       nullptr,
       {},
       {},
@@ -219,8 +292,8 @@ const FactsCase kFactsCases[] = {
      {false, true, true}},
     {"a read-only LASTCALL",
      [](FakeFileSystem& fs) { fs.set_read_only("C:\\LASTCALL.1", true); },
-     {75, 100, "C:\\LASTCALL.1", HostError(HostError::kAccessDenied, 0, HostDetail::kReadOnlyFile),
-      FileCall::kOpen},
+     {kPathFileAccessError, kLastCall, "C:\\LASTCALL.1",
+      HostError(HostError::kAccessDenied, 0, HostDetail::kReadOnlyFile), FileCall::kOpen},
      "error 75 at 100 (the last-call record): LASTCALL.1 is read-only (it has no write "
      "permission); give it write permission (chmod u+w) if it is the mailer's own",
      false},
@@ -229,8 +302,8 @@ const FactsCase kFactsCases[] = {
        fs.remove_file("C:\\FD.LOG");
        fs.set_folder_writable("C:\\", false);
      },
-     {75, 300, "C:\\FD.LOG", HostError(HostError::kAccessDenied, EACCES, HostDetail::kNoPermission),
-      FileCall::kCreate},
+     {kPathFileAccessError, kMailerLog, "C:\\FD.LOG",
+      HostError(HostError::kAccessDenied, EACCES, HostDetail::kNoPermission), FileCall::kCreate},
      "error 75 at 300 (the mailer log): this user may not create FD.LOG in its folder; run TELVIX "
      "as the mailer's user, or let this user write into the folder"},
     {"a full disk under the mailer log's lines",
@@ -239,8 +312,8 @@ const FactsCase kFactsCases[] = {
        for (const std::string& path : fs.file_paths()) used += fs.contents(path)->size();
        fs.set_disk_capacity(used + 224 - example_file("LASTCALL.1").size() + 102 + 20);
      },
-     {61, 300, "C:\\FD.LOG", HostError(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull),
-      FileCall::kReserve},
+     {kDiskFull, kMailerLog, "C:\\FD.LOG",
+      HostError(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull), FileCall::kReserve},
      "error 61 at 300 (the mailer log): the disk is full while TELVIX wrote FD.LOG; make room on "
      "the disk",
      false},
@@ -289,9 +362,7 @@ TEST(FailureFactsTest, EachFailureCarriesWhatReallyHappened) {
   for (const FactsCase& c : kFactsCases) {
     SCOPED_TRACE(c.label);
     FakeFileSystem fs;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs);
     c.arrange(fs);
     FakeFileSystem before = fs;
     const Caught real = run(fs, c.command, false, c.updates);
@@ -330,39 +401,42 @@ TEST(FailureFactsTest, AHostErrorTravelsWithTheFailure) {
   };
   const HostCase cases[] = {
       {"a link loop at the mailer log", "C:\\FD.LOG", TracedFileSystem::Kind::kOpen,
-       FileCall::kOpen, HostError(HostError::kPathNotFound, ELOOP, HostDetail::kLinkLoop), 76, 300,
+       FileCall::kOpen, HostError(HostError::kPathNotFound, ELOOP, HostDetail::kLinkLoop),
+       kPathNotFound, kMailerLog,
        "error 76 at 300 (the mailer log): the symbolic links at FD.LOG lead round in a circle; "
        "point the link at the real file (ls -l shows where each leads)"},
       {"a device error on the history's sync", "C:\\OUTBOUND.HIS", TracedFileSystem::Kind::kSync,
-       FileCall::kSync, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError), 75, 200,
+       FileCall::kSync, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError),
+       kPathFileAccessError, kHistory,
        "error 75 at 200 (the history): the disk failed while TELVIX synced OUTBOUND.HIS to the "
        "disk (a device error); check the disk and the kernel's log (dmesg)"},
       {"a device error on LASTCALL's write", "C:\\LASTCALL.1", TracedFileSystem::Kind::kWrite,
-       FileCall::kWrite, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError), 75, 100,
+       FileCall::kWrite, HostError(HostError::kIoError, EIO, HostDetail::kDeviceError),
+       kPathFileAccessError, kLastCall,
        "error 75 at 100 (the last-call record): the disk failed while TELVIX wrote LASTCALL.1 (a "
        "device error); check the disk and the kernel's log (dmesg)"},
       {"a folder that cannot be listed, at the transfer log", "C:\\DSZ.LOG",
        TracedFileSystem::Kind::kOpen, FileCall::kOpen,
-       HostError(HostError::kAccessDenied, EACCES, HostDetail::kUnlistableFolder), 75, 0,
+       HostError(HostError::kAccessDenied, EACCES, HostDetail::kUnlistableFolder),
+       kPathFileAccessError, kSearch,
        "error 75 at 0 (TELVIX.DAT and the transfer log): this user may not list a folder on the "
        "path to DSZ.LOG, which TELVIX reads to find the name's spelling on disk; let this user "
        "read that folder (chmod a+r), or run TELVIX as its owner"},
       {"a full quota on the mailer log's room", "C:\\FD.LOG", TracedFileSystem::Kind::kReserve,
-       FileCall::kReserve, HostError(HostError::kNoSpace, EDQUOT, HostDetail::kQuotaFull), 61, 300,
+       FileCall::kReserve, HostError(HostError::kNoSpace, EDQUOT, HostDetail::kQuotaFull),
+       kDiskFull, kMailerLog,
        "error 61 at 300 (the mailer log): this user's disk quota is used up while TELVIX wrote "
        "FD.LOG; make room, or raise the quota"},
       // Without a detail, the host's own words for the errno.
       {"an I/O error on the mailer log's read", "C:\\FD.LOG", TracedFileSystem::Kind::kRead,
-       FileCall::kRead, HostError(HostError::kIoError, EIO), 75, 300,
+       FileCall::kRead, HostError(HostError::kIoError, EIO), kPathFileAccessError, kMailerLog,
        "error 75 at 300 (the mailer log): the host failed while TELVIX read FD.LOG (the host "
        "said: Input/output error); check the disk and the kernel's log (dmesg)"},
   };
   for (const HostCase& c : cases) {
     SCOPED_TRACE(c.label);
     FakeFileSystem fs;
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs);
     // The operation: the first of its kind on the file in a clean run.
     FakeFileSystem clean = fs;
     TracedFileSystem traced(clean);

@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
 #include "run/command_line.h"
 #include "run/options.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
-#include "testing/example_folder.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -245,6 +246,14 @@ FileCall file_call_of(Kind kind) {
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
+  // The example mailer folder; without the mailer's three files for a first run.
+  static FakeFileSystem folder(bool existing_files) {
+    FakeFileSystem files;
+    add_example_folder(files, "C:\\",
+                       existing_files ? MailerFiles::kPresent : MailerFiles::kAbsent);
+    return files;
+  }
+
   // The call "HARBOUR B", or as `arguments` give it, with DSZLOG or the
   // environment `entries`.
   Outcome run(FakeFileSystem files, std::size_t failing = 0, HostError error = HostError::kNone,
@@ -337,7 +346,7 @@ void FaultInjectionTest::expect_the_rest_recorded(const Outcome& outcome, const 
 
 void FaultInjectionTest::inject_everywhere(bool existing_files,
                                            const std::vector<std::string>& arguments) {
-  FakeFileSystem before = example_folder(existing_files);
+  FakeFileSystem before = folder(existing_files);
   const MailerFileSet updates = read_invocation(arguments).only.value_or(MailerFileSet{});
   const Outcome whole = run(before);
   const bool* const taken[] = {&updates.last_call, &updates.history, &updates.mailer_log};
@@ -456,20 +465,21 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
   }
 
   // The runs reach every section and the errors of each kind of operation.
-  for (const std::pair<int, int>& pair : std::vector<std::pair<int, int>>{{53, 0},
-                                                                          {76, 0},
-                                                                          {70, 0},
-                                                                          {75, 0},
-                                                                          {67, 100},
-                                                                          {61, 100},
-                                                                          {76, 100},
-                                                                          {70, 200},
-                                                                          {61, 200},
-                                                                          {67, 200},
-                                                                          {53, 300},
-                                                                          {61, 300},
-                                                                          {67, 300},
-                                                                          {75, 300}}) {
+  for (const std::pair<int, int>& pair :
+       std::vector<std::pair<int, int>>{{error::kFileNotFound, section::kSearch},
+                                        {error::kPathNotFound, section::kSearch},
+                                        {error::kPermissionDenied, section::kSearch},
+                                        {error::kPathFileAccessError, section::kSearch},
+                                        {error::kTooManyFiles, section::kLastCall},
+                                        {error::kDiskFull, section::kLastCall},
+                                        {error::kPathNotFound, section::kLastCall},
+                                        {error::kPermissionDenied, section::kHistory},
+                                        {error::kDiskFull, section::kHistory},
+                                        {error::kTooManyFiles, section::kHistory},
+                                        {error::kFileNotFound, section::kMailerLog},
+                                        {error::kDiskFull, section::kMailerLog},
+                                        {error::kTooManyFiles, section::kMailerLog},
+                                        {error::kPathFileAccessError, section::kMailerLog}}) {
     EXPECT_TRUE(reached_.count(pair))
         << "no run ended with " << pair.first << " in " << pair.second;
   }
@@ -489,7 +499,7 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
 TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsReleased) {
   for (bool existing_files : {true, false}) {
     SCOPED_TRACE(existing_files ? "existing files" : "first run");
-    const Outcome clean = run(example_folder(existing_files));
+    const Outcome clean = run(folder(existing_files));
     ASSERT_EQ(clean.status, kExitDone);
     // Each file's one write, where its data ends: record 1, the record after
     // the last, the end of the log (three lines of 35, 54 and 55 bytes).
@@ -546,7 +556,7 @@ TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsR
 }
 
 TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheReport) {
-  const FakeFileSystem before = example_folder(true);
+  const FakeFileSystem before = folder(true);
   const Outcome clean = run(before);
   // OUTBOUND.HIS's sync fails, and so does the cut that would put its old
   // length back, the first operation after it.

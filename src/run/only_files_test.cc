@@ -17,7 +17,7 @@
 #include "run/mailer_file_set.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
-#include "testing/example_folder.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_file_system.h"
 #include "testing/fake_process.h"
@@ -80,7 +80,8 @@ class OnlyFilesTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(OnlyFilesTest, EachFileTakenEndsAsTheWholeCallLeavesItAndNoOtherIsTouched) {
   const bool existing_files = GetParam();
-  const FakeFileSystem before = example_folder(existing_files);
+  FakeFileSystem before;
+  add_example_folder(before, "C:\\", existing_files ? MailerFiles::kPresent : MailerFiles::kAbsent);
   for (const char direction : {'D', 'U', 'B'}) {
     const Outcome whole = run(before, direction, MailerFileSet{}, false);
     ASSERT_EQ(whole.status, kExitDone);

@@ -11,8 +11,8 @@
 #include "common/error_texts.h"
 #include "common/file_name.h"
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "common/shown_text.h"
-#include "dryrun/section.h"
 #include "mailerstats/last_call.h"
 #include "mailerstats/local_time.h"
 #include "mailerstats/records.h"
@@ -611,14 +611,15 @@ void tell_failure(Remarks& remarks, const FailureFacts& facts, const FileSystem&
 
 void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSystem& file_system) {
   const std::string file = failure_file(failure, file_system);
-  const Cause cause = failure_cause(FailureFacts{failure, 0}, std::nullopt, file_system);
+  const Cause cause =
+      failure_cause(FailureFacts{failure, section::kSearch}, std::nullopt, file_system);
   remarks.tell("error " + std::to_string(failure.number) + " while ending the run: " + cause.what +
                ", so " + (file.empty() ? std::string("a file TELVIX was updating") : file) +
                " could not be put back as it was");
 }
 
-void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                   const CallFiles& files) {
+void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+                             const CallFiles& files) {
   if (outcomes.empty()) return;
   const auto name_of = [&](const std::string& dos_name) {
     const CallFile* file = files.mailer_file(dos_name);

@@ -13,6 +13,7 @@
 #include "common/file_channel.h"
 #include "common/file_words.h"
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "common/text.h"
 #include "config/network_table.h"
 #include "mailerstats/history.h"
@@ -69,7 +70,7 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
 // every fact it carries, in the section it was raised in.
 struct FailureFacts {
   RunError failure;
-  std::int16_t section = 0;
+  std::int16_t section = section::kSearch;
 };
 // The cause of the failure and what to do, from its facts: the file it names
 // (or the name as given), what the host said and the call that met it, the
@@ -79,8 +80,8 @@ void tell_failure(Remarks& remarks, const FailureFacts& failure, const FileSyste
 void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSystem& file_system);
 // Which of the call's mailer files hold the call, from what reached the disk;
 // nothing when none does.
-void tell_holdings(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
-                   const CallFiles& files);
+void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+                             const CallFiles& files);
 // The line that ends what a real run tells after a stop with part of the
 // call recorded: once the cause is mended, the command that records the rest
 // (the files of `asked` that `updated` leaves), with DSZLOG as the run read

@@ -19,15 +19,10 @@
 #include "testing/fake_process.h"
 #include "testing/local_time_values.h"
 #include "testing/traced_file_system.h"
+#include "testing/transfer_lines.h"
 
 namespace telvix {
 namespace {
-
-// A transfer-log line of one code letter naming `file` with `bytes` bytes.
-std::string log_line(char code, const std::string& file, const std::string& bytes = "46080") {
-  return std::string(1, code) + "  " + bytes + " 19200 bps 1750 cps   0 errors     0  1024 " +
-         file + " 1234\r\n";
-}
 
 struct Told {
   int status = -1;
@@ -39,9 +34,7 @@ class RemarksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs_ = FakeFileSystem();
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs_.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs_);
   }
 
   // The run with what it tells, checked against the same run that tells
@@ -144,7 +137,7 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
     int status;
     Lines lines;
   };
-  const std::string qwk = log_line('Z', "C:\\PKT\\HARB.QWK");
+  const std::string qwk = log_line({'Z', "C:\\PKT\\HARB.QWK"});
   const Case cases[] = {
       {"a bad command line",
        [](FakeFileSystem&) {},
@@ -192,7 +185,8 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG",
                      "Z  46532 38400 bps 3324 cps   0 errors    66 1024 HARB.QWK 1177\r\n" +
-                         log_line('E', "C:\\PKT\\HARB.QWK") + log_line('Z', "C:\\PKT\\HARB.REP"));
+                         log_line({'E', "C:\\PKT\\HARB.QWK"}) +
+                         log_line({'Z', "C:\\PKT\\HARB.REP"}));
        },
        "HARBOUR D",
        kExitNoStats,
@@ -225,7 +219,9 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
         "(\\x1b): the packet names looked for hold it too (HA\\x1b[2JRB\\n.QWK), and no transfer "
         "in the log names them; correct the line"}},
       {"no stats: neither packet",
-       [](FakeFileSystem& fs) { fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\OTHER.QWK")); },
+       [](FakeFileSystem& fs) {
+         fs.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\OTHER.QWK"}));
+       },
        "HARBOUR B",
        kExitNoStats,
        {"the transfer log DSZ.LOG names neither HARB.QWK nor HARB.REP in the file name of a Z "
@@ -361,7 +357,7 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
       // record, still in section 100, cannot take the byte count.
       {"a byte count the history cannot hold",
        [](FakeFileSystem& fs) {
-         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK", "3000000000"));
+         fs.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\HARB.QWK", "3000000000"}));
          fs.add_file("C:\\LASTCALL.1", changed("LASTCALL.1", [](std::string& bytes) {
                        bytes.replace(216, 4, pack_long(-2000000000));
                      }));
@@ -445,9 +441,9 @@ TEST_F(RemarksTest, APlainCallTellsNothing) {
   // Nor does a packet the call does not record, found twice on its way, or
   // the history's last record of this network with other byte counts.
   SetUp();
-  fs_.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK") +
-                                  log_line('Z', "C:\\PKT\\HARB.REP") +
-                                  log_line('Z', "C:\\PKT\\HARB.REP"));
+  fs_.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\HARB.QWK"}) +
+                                  log_line({'Z', "C:\\PKT\\HARB.REP"}) +
+                                  log_line({'Z', "C:\\PKT\\HARB.REP"}));
   fs_.add_file("C:\\OUTBOUND.HIS",
                example_file("OUTBOUND.HIS") +
                    pack_history_record(HistoryFields{LocalTime{1995, 3, 14, 21, 1, 37}, "HARBOUR",
@@ -501,7 +497,7 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
         "to bytes 204-305, behind a gap of 44 bytes never written"}},
       {"a newer line of another code letter",
        [](FakeFileSystem& fs) {
-         fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line('E', "C:\\PKT\\HARB.QWK"));
+         fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") + log_line({'E', "C:\\PKT\\HARB.QWK"}));
        },
        "HARBOUR D",
        {"note: transfer-log line 5, newer than line 4 whose HARB.QWK is recorded, names HARB.QWK "
@@ -509,9 +505,9 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
         "older one"}},
       {"a log not emptied: yesterday's packets, and today's .QWK alone",
        [](FakeFileSystem& fs) {
-         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.QWK", "100") +
-                                        log_line('Z', "C:\\PKT\\HARB.REP", "200") +
-                                        log_line('Z', "C:\\PKT\\HARB.QWK", "300"));
+         fs.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\HARB.QWK", "100"}) +
+                                        log_line({'Z', "C:\\PKT\\HARB.REP", "200"}) +
+                                        log_line({'Z', "C:\\PKT\\HARB.QWK", "300"}));
        },
        "HARBOUR B",
        {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 1: the transfer "
@@ -521,10 +517,10 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
        [](FakeFileSystem& fs) {
          std::string log;
          for (int call = 0; call < 5; ++call) {
-           log += log_line('Z', "C:\\PKT\\HARB.QWK") + "x\r\n" +
+           log += log_line({'Z', "C:\\PKT\\HARB.QWK"}) + "x\r\n" +
                   "Z  9e999 19200 bps 1 cps 0 errors 0 1 C:\\PKT\\HARB.QWK 1\r\n";
          }
-         fs.add_file("C:\\DSZ.LOG", log + log_line('Z', "C:\\PKT\\HARB.QWK"));
+         fs.add_file("C:\\DSZ.LOG", log + log_line({'Z', "C:\\PKT\\HARB.QWK"}));
        },
        "HARBOUR D",
        {"note: HARB.QWK, recorded from line 16, is named again on the older Z lines 15, 13, 12 and "
@@ -534,7 +530,7 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
          fs.add_file("C:\\TELVIX.DAT",
                      "1\r\nFD.LOG\r\n2\r\nHARBOUR\r\nRelayNode\r\nharb\r\nXHARBOUR\r\n"
                      "RelayNode\r\nxharb\r\n");
-         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\XHARB.QWK", "31000"));
+         fs.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\XHARB.QWK", "31000"}));
        },
        "HARBOUR D",
        {"note: transfer-log line 1 names XHARB.QWK, recorded as HARB.QWK, whose name it holds: if "
@@ -612,9 +608,9 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
         "(\\t): the mailer's files record the via name so; correct the line"}},
       {"a packet named again on an older line",
        [](FakeFileSystem& fs) {
-         fs.add_file("C:\\DSZ.LOG", log_line('Z', "C:\\PKT\\HARB.REP") +
-                                        log_line('Z', "C:\\PKT\\HARB.QWK") +
-                                        log_line('Z', "C:\\PKT\\HARB.QWK"));
+         fs.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\HARB.REP"}) +
+                                        log_line({'Z', "C:\\PKT\\HARB.QWK"}) +
+                                        log_line({'Z', "C:\\PKT\\HARB.QWK"}));
        },
        "HARBOUR B",
        {"note: HARB.QWK, recorded from line 3, is named again on the older Z line 2: the transfer "

@@ -9,9 +9,9 @@
 #include "common/direction.h"
 #include "common/file_channel.h"
 #include "common/run_error.h"
+#include "common/run_section.h"
 #include "common/text.h"
 #include "common/text_store.h"
-#include "dryrun/section.h"
 #include "platform/console_output.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -80,7 +80,7 @@ struct CallReport {
   // The failure the trap caught, the section it stopped, and the name the
   // failure report shows for error 53.
   std::optional<RunError> failure;
-  std::int16_t section = 0;
+  std::int16_t section = section::kSearch;
   Text failure_file_name;
 };
 

@@ -19,6 +19,7 @@
 #include "testing/fake_process.h"
 #include "testing/local_time_values.h"
 #include "testing/test_support.h"
+#include "testing/transfer_lines.h"
 
 namespace telvix {
 namespace {
@@ -26,9 +27,7 @@ namespace {
 class RunSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"TELVIX.DAT", "DSZ.LOG", "LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
-      fs_.add_file(std::string("C:\\") + name, example_file(name));
-    }
+    add_example_folder(fs_);
     environment_.add("PATH=/usr/bin");
     environment_.add("DSZLOG=DSZ.LOG");
     clock_.set(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
@@ -189,14 +188,7 @@ TEST_F(RunSequenceTest, ZeroCountIsShownAsWritten) {
 // After the search line the no-stats line is shown exactly when the search
 // finds no stats, and then it is the last thing shown.
 TEST_F(RunSequenceTest, SearchOutcomesOnTheScreen) {
-  const std::string older_qwk =
-      "Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1230";
-  const std::string rep =
-      "z  2811 19200 bps 1405 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1231";
-  const std::string other_received =
-      "R  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1232";
-  const std::string qwk =
-      "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1233";
+  using namespace worked_example;
   const std::string search_line = "Searching for .QWK stats for HUB42NET via RELAYNODE\r\n";
   const std::string no_stats_line = "     No .QWK stats found for HUB42NET via RELAYNODE\r\n";
   struct Case {
@@ -206,9 +198,9 @@ TEST_F(RunSequenceTest, SearchOutcomesOnTheScreen) {
     int status;
   };
   const Case cases[] = {
-      {"packets found", {"", older_qwk, rep, other_received, qwk}, "B", kExitDone},
-      {"B, only the received packet", {older_qwk, other_received, qwk}, "B", kExitNoStats},
-      {"U, only the received packet", {qwk}, "U", kExitNoStats},
+      {"packets found", {"", kOlderQwk, kRep, kOtherReceived, kQwk}, "B", kExitDone},
+      {"B, only the received packet", {kOlderQwk, kOtherReceived, kQwk}, "B", kExitNoStats},
+      {"U, only the received packet", {kQwk}, "U", kExitNoStats},
       {"name only in the throughput text",
        {"Z  100 2400 bps HUB42.QWK 200 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1"},
        "D",
@@ -218,15 +210,13 @@ TEST_F(RunSequenceTest, SearchOutcomesOnTheScreen) {
         "S  6 19200 bps 6 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1"},
        "B",
        kExitNoStats},
-      {"newest line empty", {qwk, ""}, "D", kExitFailed},
+      {"newest line empty", {kQwk, ""}, "D", kExitFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     output_ = FakeConsoleOutput();
     fs_.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n1\r\nHUB42NET\r\nRelayNode\r\nHUB42\r\n");
-    std::string log;
-    for (const std::string& line : c.log) log += line + "\r\n";
-    fs_.add_file("C:\\DSZ.LOG", log);
+    fs_.add_file("C:\\DSZ.LOG", crlf_lines(c.log));
     EXPECT_EQ(run(std::string("HUB42NET ") + c.direction), c.status);
     if (c.status == kExitNoStats) {
       EXPECT_EQ(dump(console()), dump(banner() + search_line + no_stats_line));

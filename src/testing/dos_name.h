@@ -20,7 +20,7 @@ inline DosName dos_name(const std::string& given, const FileSystem& fs) {
   std::string path = given;
   name.drive = fs.current_drive();
   if (path.size() >= 2 && path[1] == ':') {
-    name.drive = fold_letter(path[0]);
+    name.drive = upper_case_letter(path[0]);
     path.erase(0, 2);
   }
   if (path.empty() || path.front() != '\\') {

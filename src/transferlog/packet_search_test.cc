@@ -18,26 +18,16 @@
 #include "testing/fake_file_system.h"
 #include "testing/packet_search_reference.h"
 #include "testing/test_support.h"
+#include "testing/transfer_lines.h"
 #include "testing/transfer_log_reference.h"
 
 namespace telvix {
 namespace {
 
-// The worked example's lines, oldest first.
-constexpr char kOlderQwk[] =
-    "Z  39424 19200 bps 1702 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1230";
-constexpr char kRep[] = "z  2811 19200 bps 1405 cps   0 errors     0  1024 C:\\PKT\\HUB42.REP 1231";
-constexpr char kOtherReceived[] =
-    "R  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\OTHER.QWK 1232";
-constexpr char kQwk[] =
-    "Z  46080 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1233";
-
-// A transfer line of the given code letter for a file in C:\PKT, whose name
-// therefore stands at position 6 of the remainder.
-Text transfer(char code, const char* bytes, const char* cps, const char* file_name) {
-  return Text(1, code) + "  " + bytes + " 19200 bps " + cps +
-         " cps   0 errors     0  1024 C:\\PKT\\" + file_name + " 1";
-}
+using worked_example::kOlderQwk;
+using worked_example::kOtherReceived;
+using worked_example::kQwk;
+using worked_example::kRep;
 
 // What a search came to, in one comparable text.
 struct Outcome {
@@ -82,7 +72,8 @@ class PacketSearchTest : public ::testing::Test {
 
 TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
   // The worked example under an empty oldest line, which any examination of
-  // line 1 would fail on.
+  // line 1 would fail on. Every file stands in C:\PKT, so that a packet's
+  // name begins at position 6 of the remainder.
   const std::vector<Text> example = {"", kOlderQwk, kRep, kOtherReceived, kQwk};
   const PacketCapture qwk{6, "46080", "1750 cps"};
   const PacketCapture rep{6, "2811", "1405 cps"};
@@ -105,7 +96,7 @@ TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
        "HUB42",
        found(qwk, rep)},
       {"U: received capture left with the last Z line examined",
-       {kRep, transfer('Z', "777", "77", "OTHER.ZIP")},
+       {kRep, transfer_line({'Z', "C:\\PKT\\OTHER.ZIP", "777", "77", "1"})},
        Direction::kUp,
        "HUB42",
        found({0, "2811", "1405 cps"}, rep)},
@@ -121,7 +112,7 @@ TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
        "HUB42",
        found({6, "500", "900 cps"}, {16, "500", "900 cps"})},
       {"lower-case names in the log",
-       {transfer('z', "100", "10", "hub42.qwk")},
+       {transfer_line({'z', "C:\\PKT\\hub42.qwk", "100", "10", "1"})},
        Direction::kDown,
        "HUB42",
        found({6, "100", "10 cps"}, {0, "100", "10 cps"})},
@@ -136,7 +127,7 @@ TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
        "B42",
        found({8, "46080", "1750 cps"}, {0, "46080", "1750 cps"})},
       {"empty packet id",
-       {transfer('Z', "100", "10", "ANY.QWK")},
+       {transfer_line({'Z', "C:\\PKT\\ANY.QWK", "100", "10", "1"})},
        Direction::kDown,
        "",
        found({9, "100", "10 cps"}, {0, "100", "10 cps"})},
@@ -146,13 +137,15 @@ TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
        "HUB42",
        no_stats()},
       {"other code letters never count",
-       {kQwk, transfer('R', "5", "5", "HUB42.QWK"), transfer('S', "6", "6", "HUB42.REP"),
-        transfer('E', "7", "7", "HUB42.QWK")},
+       {kQwk, transfer_line({'R', "C:\\PKT\\HUB42.QWK", "5", "5", "1"}),
+        transfer_line({'S', "C:\\PKT\\HUB42.REP", "6", "6", "1"}),
+        transfer_line({'E', "C:\\PKT\\HUB42.QWK", "7", "7", "1"})},
        Direction::kDown,
        "HUB42",
        found(qwk, {0, "46080", "1750 cps"})},
       {"only other code letters name the packets",
-       {transfer('R', "5", "5", "HUB42.QWK"), transfer('S', "6", "6", "HUB42.REP")},
+       {transfer_line({'R', "C:\\PKT\\HUB42.QWK", "5", "5", "1"}),
+        transfer_line({'S', "C:\\PKT\\HUB42.REP", "6", "6", "1"})},
        Direction::kBoth,
        "HUB42",
        no_stats()},
@@ -182,7 +175,8 @@ TEST_F(PacketSearchTest, NewestLinesFillTheCapturesUntilTheDirectionIsMet) {
 
 TEST_F(PacketSearchTest, PacketIdTooLongToJoinFailsOnlyWhenANameIsLookedFor) {
   const Text long_id(kMaxTextLength - 3, 'P');  // with ".QWK", one character too long
-  EXPECT_EQ(describe(search({transfer('R', "1", "1", "X")}, Direction::kDown, long_id)),
+  EXPECT_EQ(describe(search({transfer_line({'R', "C:\\PKT\\X", "1", "1", "1"})}, Direction::kDown,
+                            long_id)),
             describe(no_stats()));
   EXPECT_EQ(describe(search({kQwk}, Direction::kDown, long_id)),
             describe(fails(error::kIllegalFunctionCall)));
@@ -201,18 +195,22 @@ TEST_F(PacketSearchTest, ALineTheCutsCannotTakeApartFailsWithItsNumber) {
     ValueField field = ValueField::kNone;
   };
   const Case cases[] = {
-      {"a line of one character", {kQwk, "x"}, Direction::kDown, 5, 2},
+      {"a line of one character", {kQwk, "x"}, Direction::kDown, error::kIllegalFunctionCall, 2},
       {"an empty line under the packet", {"", kQwk}, Direction::kDown, 0, 0},
-      {"an empty line, searched to the end", {"", kQwk}, Direction::kBoth, 5, 1},
+      {"an empty line, searched to the end",
+       {"", kQwk},
+       Direction::kBoth,
+       error::kIllegalFunctionCall,
+       1},
       {"a Z line that ends before its fields",
        {"Z 12", kOtherReceived, kQwk},
        Direction::kBoth,
-       5,
+       error::kIllegalFunctionCall,
        1},
       {"a byte count past the reals",
-       {kQwk, transfer('Z', "1D999", "1", "X.ZIP")},
+       {kQwk, transfer_line({'Z', "C:\\PKT\\X.ZIP", "1D999", "1", "1"})},
        Direction::kDown,
-       6,
+       error::kOverflow,
        2,
        ValueField::kByteCount},
   };
@@ -360,13 +358,9 @@ std::string repeats_by_steps(const std::string& bytes, Direction direction, cons
 // it: those the search examined, and those older than where it stopped,
 // looked over without being examined, so that none of them fails the call.
 TEST_F(PacketSearchTest, OlderZLinesThatNameARecordedPacketAreToldAsTheStepsFindThem) {
-  const auto line = [](char code, const std::string& file, const std::string& bytes = "46080") {
-    return std::string(1, code) + "  " + bytes + " 19200 bps 1750 cps   0 errors     0  1024 " +
-           file + " 1234\r\n";
-  };
-  const std::string qwk = line('Z', "C:\\PKT\\HUB42.QWK");
-  const std::string rep = line('z', "C:\\PKT\\HUB42.REP");
-  const std::string other = line('Z', "C:\\DL\\NODELIST.ZIP");
+  const std::string qwk = log_line({'Z', "C:\\PKT\\HUB42.QWK"});
+  const std::string rep = log_line({'z', "C:\\PKT\\HUB42.REP"});
+  const std::string other = log_line({'Z', "C:\\DL\\NODELIST.ZIP"});
   struct Case {
     const char* what;
     std::string log;
@@ -382,11 +376,11 @@ TEST_F(PacketSearchTest, OlderZLinesThatNameARecordedPacketAreToldAsTheStepsFind
        "received 0 [ ], sent 0 [ ]"},
       {"examined and older lines together", qwk + rep + other + qwk + rep + qwk, Direction::kBoth,
        "received 2 [ 4 1 ], sent 1 [ 2 ]"},
-      {"a line naming both", line('Z', "C:\\PKT\\HUB42.QWK HUB42.REP") + rep + qwk,
+      {"a line naming both", log_line({'Z', "C:\\PKT\\HUB42.QWK HUB42.REP"}) + rep + qwk,
        Direction::kBoth, "received 1 [ 1 ], sent 1 [ 1 ]"},
       {"other code letters do not count",
-       line('E', "C:\\PKT\\HUB42.QWK") + line('R', "C:\\PKT\\HUB42.QWK") + qwk, Direction::kDown,
-       "received 0 [ ], sent 0 [ ]"},
+       log_line({'E', "C:\\PKT\\HUB42.QWK"}) + log_line({'R', "C:\\PKT\\HUB42.QWK"}) + qwk,
+       Direction::kDown, "received 0 [ ], sent 0 [ ]"},
       {"lines the cuts would fail on, and short ones, never fail the call",
        "Z  46080 19200 bps 1750 cps   0 errors     0  C:\\PKT\\HUB42.QWK\r\n"
        "Z  9e999 19200 bps 1750 cps   0 errors     0  1024 C:\\PKT\\HUB42.QWK 1\r\n"
@@ -400,8 +394,8 @@ TEST_F(PacketSearchTest, OlderZLinesThatNameARecordedPacketAreToldAsTheStepsFind
            qwk,
        Direction::kDown, "received 0 [ ], sent 0 [ ]"},
       {"NULs inside the names are dropped as the call reads the lines",
-       line('Z', std::string("C:\\PKT\\HUB\0\0", 11) + "42.QWK") +
-           line('Z', std::string(300, '\0') + "C:\\PKT\\HUB42.QWK") +
+       log_line({'Z', std::string("C:\\PKT\\HUB\0\0", 11) + "42.QWK"}) +
+           log_line({'Z', std::string(300, '\0') + "C:\\PKT\\HUB42.QWK"}) +
            std::string("Z  1 2 bps 3 cps   0 errors     0  1024 C:\\DL\\X.ZIP 1") +
            std::string(70, '\0') + "\r\n" + qwk,
        Direction::kDown, "received 2 [ 2 1 ], sent 0 [ ]"},
@@ -412,9 +406,9 @@ TEST_F(PacketSearchTest, OlderZLinesThatNameARecordedPacketAreToldAsTheStepsFind
            "HUB42.QWK 0 errors     0  1024 C:\\DL\\X.ZIP 1\r\n" + other + other + qwk,
        Direction::kDown, "received 0 [ ], sent 0 [ ]"},
       {"a line naming a packet twice counts once",
-       line('Z', "C:\\PKT\\HUB42.QWK C:\\PKT\\hub42.qwk") + qwk, Direction::kDown,
+       log_line({'Z', "C:\\PKT\\HUB42.QWK C:\\PKT\\hub42.qwk"}) + qwk, Direction::kDown,
        "received 1 [ 1 ], sent 0 [ ]"},
-      {"a longer name counts, as the search takes it", line('Z', "C:\\PKT\\xhub42.qwk") + qwk,
+      {"a longer name counts, as the search takes it", log_line({'Z', "C:\\PKT\\xhub42.qwk"}) + qwk,
        Direction::kDown, "received 1 [ 1 ], sent 0 [ ]"},
       {"a name across a line end does not count",
        "Z  1 2 bps 3 cps   0 errors     0  1024 C:\\PKT\\HUB42\r\n.QWK 1\r\n" + qwk,
@@ -500,7 +494,7 @@ TEST_F(PacketSearchTest, LoadedLongLinesAreSearchedAsTheStepsSearchThem) {
     if (dots == 1) text.insert(random() % (text.size() + 1), ".");
     return text;
   };
-  const auto transfer_line = [&] {
+  const auto random_line = [&] {
     if (chance(150)) return std::string(chance(2) ? "" : "Z");
     if (chance(150)) return std::string("Z  46080 19200 bps 1750 cps   0 errors     0  1024");
     const char code = chance(8) ? 'R' : (chance(2) ? 'z' : 'Z');
@@ -521,7 +515,7 @@ TEST_F(PacketSearchTest, LoadedLongLinesAreSearchedAsTheStepsSearchThem) {
   while (logs.size() < 120) {
     Log log;
     for (auto count = 1 + random() % 60; count > 0; --count) {
-      log.bytes += transfer_line() + "\r\n";
+      log.bytes += random_line() + "\r\n";
     }
     const ReferenceLoad loaded = reference_load(log.bytes, TextStore::kDefaultCapacity);
     if (loaded.error >= 0) continue;  // the loading's own tests cover these

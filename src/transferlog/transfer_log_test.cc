@@ -15,6 +15,7 @@
 #include "testing/fake_file_system.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
+#include "testing/transfer_lines.h"
 #include "testing/transfer_log_reference.h"
 
 namespace telvix {
@@ -33,12 +34,8 @@ std::string dump(const std::vector<Text>& lines) {
 std::string dump(const std::vector<std::string_view>& lines) {
   return dump(std::vector<Text>(lines.begin(), lines.end()));
 }
-std::string repeated_lines(std::size_t count) {
-  std::string text;
-  text.reserve(count * 6);
-  for (std::size_t i = 0; i < count; ++i) text += "Z  1\r\n";
-  return text;
-}
+// A short Z line, for logs of many lines.
+const std::string kShortLine = "Z  1\r\n";
 
 class TransferLogTest : public ::testing::Test {
  protected:
@@ -120,7 +117,7 @@ TEST_F(TransferLogTest, LogsWithoutDataOrNameFail) {
 
 TEST_F(TransferLogTest, TableHoldsAtMost16383Lines) {
   {
-    Loading loading(repeated_lines(16382) + "Z  newest");
+    Loading loading(repeated(16382, kShortLine) + "Z  newest");
     const TransferLog log = loading.load();
     ASSERT_EQ(log.lines.size(), 16383U);
     EXPECT_EQ(log.lines.front(), "Z  1");
@@ -128,11 +125,11 @@ TEST_F(TransferLogTest, TableHoldsAtMost16383Lines) {
   }
   for (std::size_t count : {16384U, 70000U}) {
     SCOPED_TRACE(count);
-    Loading loading(repeated_lines(count));
+    Loading loading(repeated(count, kShortLine));
     EXPECT_EQ(loading.load_error(), error::kSubscriptOutOfRange);
     EXPECT_EQ(loading.files.open_handle_count(), 0U);
     // The failure tells how many lines the log has, and names it.
-    Loading again(repeated_lines(count));
+    Loading again(repeated(count, kShortLine));
     try {
       again.load();
       ADD_FAILURE() << "no failure";
@@ -248,7 +245,7 @@ TEST_F(TransferLogTest, LoadsAsTheStepByStepReadingDoes) {
   };
   std::vector<Log> logs;
   const std::string longest(32766, 'L');
-  const std::string lines_16383 = repeated_lines(16383);
+  const std::string lines_16383 = repeated(16383, kShortLine);
   for (const std::string& end : {""s, "\r\n"s, "\r"s, "\n"s, "\x1A"s, "\0"s}) {
     logs.push_back({"a line of 32,766, then " + quoted(end), longest + end});
     logs.push_back({"a line of 32,767, then " + quoted(end), longest + "L" + end});
@@ -259,7 +256,7 @@ TEST_F(TransferLogTest, LoadsAsTheStepByStepReadingDoes) {
   }
   logs.push_back({"16,384 lines, then a line of 32,767", lines_16383 + "Z\r\n" + longest + "L"});
   logs.push_back({"16,383 lines, the mark, then more", lines_16383 + "\x1A" + lines_16383});
-  logs.push_back({"70,000 lines", repeated_lines(70000)});
+  logs.push_back({"70,000 lines", repeated(70000, kShortLine)});
   logs.push_back({"a line of 32,767 NULs and one byte", std::string(32767, '\0') + "A"});
   logs.push_back({"store exactly full", "ABC\r\n\r\nDEFGH\r\n", 8});
   logs.push_back({"store one byte short", "ABC\r\n\r\nDEFGH\r\n", 7});

@@ -1,6 +1,7 @@
-// The sections of a run. The failure report names the one under way; the dry
-// run tags each file the run changes with it, to tell afterwards which step
-// changed what.
+// The sections of a run. The failure report names the one under way, its
+// cause tells what the section covers, the check tells from it whether a
+// failing call had reached the mailer's files, and the dry run tags each file
+// the run changes with it, to tell afterwards which step changed what.
 #pragma once
 
 #include <cstdint>
