@@ -149,8 +149,18 @@ int main(int argc, char** argv) {
     telvix::SystemClock clock;
     telvix::ProcessSignalHold signal_hold;
     const telvix::Text command_tail = telvix::command_tail_of(invocation.call);
+    // For the command that records the rest of a call that stops part way:
+    // the program as it was named, and the drive mapping its names need.
+    telvix::GivenCall given;
+    if (argc > 0 && argv[0][0] != '\0') given.program = argv[0];
+    given.invocation = invocation;
+    if (!settings.drives.empty()) {
+      given.settings.emplace_back(telvix::kDrivesSettingName, settings.drives);
+    }
     telvix::Host host{console_output, *file_system, environment, clock,
                       command_tail,   &remarks,     &signal_hold};
+    if (invocation.only) host.updates = *invocation.only;
+    host.given = &given;
     if (invocation.action == Action::kDryRun) {
       // The screen first, then what would change, on standard error.
       telvix::DryRun dry = telvix::dry_run(host);

@@ -67,12 +67,45 @@ chmod u+w "$scratch/mailer/FD.LOG"
 grep -q '^telvix: .*LASTCALL.1 and .*OUTBOUND.HIS hold this call; FD.LOG does not' "$scratch/err" \
   || fail "FD.LOG read-only: standard error: $(cat "$scratch/err")"
 cmp -s "$scratch/mailer/FD.LOG" "$source_dir/examples/mailer/FD.LOG" || fail "FD.LOG changed"
-# --dry-run foresees it.
+# Its last line is the command that records the rest, ready to paste.
+[ "$(tail -n 1 "$scratch/err")" = "telvix: once mended, record the rest in this folder, while the transfer log still holds this call's lines, with: DSZLOG=DSZ.LOG $(shell_word "$telvix") --only log HARBOUR B" ] \
+  || fail "FD.LOG read-only: the last line of standard error: $(tail -n 1 "$scratch/err")"
+# --dry-run foresees it, and offers no command.
 fresh_mailer
 status=0
 printf '1\r\nNOWHERE\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n' > "$scratch/mailer/TELVIX.DAT"
 (cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" --dry-run HARBOUR B > ../out 2> ../err) || status=$?
 [ "$status" = 5 ] || fail "--dry-run with a mailer log in no folder: exit status $status, expected 5"
+! grep -q 'record the rest' "$scratch/err" || fail "--dry-run offered a command: $(cat "$scratch/err")"
+
+# --only: the files named are updated, no other changes; its statuses are a
+# call's.
+for files in lastcall history log lastcall,history history,log lastcall,log; do
+  fresh_mailer
+  before=$(sums)
+  status=0
+  (cd "$scratch/mailer" && DSZLOG=DSZ.LOG "$telvix" --only "$files" HARBOUR B > ../out 2> ../err) || status=$?
+  [ "$status" = 0 ] || fail "--only $files: exit status $status: $(cat "$scratch/err")"
+  for file in LASTCALL.1:lastcall OUTBOUND.HIS:history FD.LOG:log; do
+    changed=no
+    cmp -s "$scratch/mailer/${file%%:*}" "$source_dir/examples/mailer/${file%%:*}" || changed=yes
+    want=no
+    [[ ",$files," == *",${file##*:},"* ]] && want=yes
+    [ "$changed" = "$want" ] || fail "--only $files: ${file%%:*} changed: $changed"
+  done
+done
+check 4 unchanged "     No .QWK stats found for FIDOQWK via HUB42" DSZLOG=DSZ.LOG -- --only log FIDOQWK U
+# The log-step line of a left-out log is an empty line.
+check 0 unchanged "" DSZLOG=DSZ.LOG -- --dry-run --only history HARBOUR B
+# A bad list, an empty one, a word twice, and --only with --check: status 2,
+# nothing else happens.
+for option in "--only bogus" "--only=" "--only log,log" "--only log --only history" \
+  "--only log --check" "--check --only log" "--only"; do
+  # shellcheck disable=SC2086
+  check 2 unchanged "" DSZLOG=DSZ.LOG -- $option HARBOUR B
+  grep -q "^telvix: '--only\|^telvix: '--check' cannot be given with '--only'" "$scratch/err" \
+    || fail "$option: $(cat "$scratch/err")"
+done
 
 # A count of 0 in TELVIX.DAT.
 fresh_mailer

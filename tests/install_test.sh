@@ -84,7 +84,7 @@ else
   shown=$(gzip -dc "$page" | groff -man -Tascii)
 fi
 shown=$(col -bx <<< "$shown")
-for needed in "TELVIX(1)" SYNOPSIS "telvix [--quiet] network D|U|B" "EXIT STATUS" "FAILURE REPORTS"; do
+for needed in "TELVIX(1)" SYNOPSIS "telvix [--quiet] [--only files] network D|U|B" "EXIT STATUS" "FAILURE REPORTS"; do
   grep -qF -- "$needed" <<< "$shown" || fail "the installed page lacks '$needed'"
 done
 

@@ -113,6 +113,22 @@ add_printed "$status"
 grep -qxF 'telvix: C:\FD\FD.LOG matches FD.LOG and fd.log; keep one' "$scratch/errors" \
   || fail "a name clash is told as: $(cat "$scratch/errors")"
 
+# A mailer log in a folder that does not exist: 76 at 300, and what standard
+# error tells, which the README quotes whole, ending in the command that
+# records the rest (telvix found on the PATH, as the README runs it).
+fresh_mailer
+printf '1\r\nLOGS\\FD.LOG\r\n2\r\nHARBOUR\r\nRelayNode\r\nharb\r\nFIDOQWK\r\nHub42\r\nHUB42\r\n' \
+  > "$scratch/mailer/TELVIX.DAT"
+status=0
+(cd "$scratch/mailer" && PATH="$build:$PATH" DSZLOG=DSZ.LOG telvix HARBOUR B > ../screen \
+  2> ../errors) || status=$?
+add_printed "$status"
+quoted_errors=$(sed -n '/^telvix: error 76 at 300 (the mailer log): a folder/,/^```/p' \
+  "$source_dir/README.md" | sed '$d')
+[ -n "$quoted_errors" ] || fail "README.md quotes no stop at 300 for a missing log folder"
+[ "$quoted_errors" = "$(cat "$scratch/errors")" ] \
+  || fail "README.md quotes standard error as \"$quoted_errors\", the program tells \"$(cat "$scratch/errors")\""
+
 # The quotes: in the README, code spans, code block lines and double-quoted
 # texts; in the manual pages, the lines of example blocks (.EX to .EE), with
 # the escapes that the page needs undone. A quote is checked when it holds a

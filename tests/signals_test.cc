@@ -136,7 +136,16 @@ TEST(SignalsTest, ASignalWhileAnUpdateWaitsOnALockIsHeldUntilTheUpdatesAreOver) 
       EXPECT_EQ(outcome.errors, "");
     } else {
       EXPECT_EQ(outcome.status, c.status) << outcome.errors;
-      EXPECT_TRUE(outcome.errors.ends_with(held_line(c.signal))) << outcome.errors;
+      // After a stop part way, the command that records the rest follows it,
+      // as the last line.
+      const std::string rest =
+          c.status == 5 ? std::string(
+                              "telvix: once mended, record the rest in this folder, while "
+                              "the transfer log still holds this call's lines, with: "
+                              "DSZLOG=DSZ.LOG ") +
+                              TELVIX_PROGRAM + " --only history,log HARBOUR B\n"
+                        : "";
+      EXPECT_TRUE(outcome.errors.ends_with(held_line(c.signal) + rest)) << outcome.errors;
     }
     if (c.status == 5) {
       EXPECT_EQ(last_line(outcome.output),

@@ -81,7 +81,8 @@ chmod a-w "$drive/FD/FD.LOG"
 mailer=$drive/FD
 told mapped env TELVIX_DRIVES="C=$drive" DSZLOG='C:\FD\DSZ.LOG' "$telvix" HARBOUR B
 expected="telvix: error 75 at 300 (the mailer log): C:\\FD\\FD.LOG ($drive/FD/FD.LOG) is read-only (it has no write permission); give it write permission (chmod u+w) if it is the mailer's own
-telvix: C:\\FD\\LASTCALL.1 and C:\\FD\\OUTBOUND.HIS hold this call; C:\\FD\\FD.LOG does not: running the call again would count it twice there"
+telvix: C:\\FD\\LASTCALL.1 and C:\\FD\\OUTBOUND.HIS hold this call; C:\\FD\\FD.LOG does not: running the call again would count it twice there
+telvix: once mended, record the rest in this folder, while the transfer log still holds this call's lines, with: TELVIX_DRIVES=$(shell_word "C=$drive") DSZLOG='C:\\FD\\DSZ.LOG' $(shell_word "$telvix") --only log HARBOUR B"
 [ "$(cat "$scratch/mapped.err")" = "$expected" ] \
   || fail "with TELVIX_DRIVES: $(cat "$scratch/mapped.err")"
 

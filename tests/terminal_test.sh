@@ -95,6 +95,9 @@ start_case recorded tmux env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 start_case failure tmux env -u DSZLOG "$telvix" HARBOUR B
 start_case no-network tmux env DSZLOG=DSZ.LOG "$telvix" ELSEWHERE B
 start_case no-stats tmux env DSZLOG=DSZ.LOG "$telvix" FIDOQWK U
+# A call of some files: the rows of the steps left out stay blank.
+start_case only-log tmux env DSZLOG=DSZ.LOG "$telvix" --only log HARBOUR B
+start_case only-lastcall tmux env DSZLOG=DSZ.LOG "$telvix" --only lastcall HARBOUR B
 # Plain terminals.
 start_case term-dumb dumb env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 start_case term-empty "" env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
@@ -138,6 +141,11 @@ check_screen recorded 0 13,0 "$banner" "" "" "" \
 check_screen failure 1 1,0 "Other ERROR % 52  at  0"
 check_screen no-network 3 2,0 "$banner" "Network not found"
 check_screen no-stats 4 5,0 "$banner" "" "" "" "     No .QWK stats found for FIDOQWK via HUB42"
+check_screen only-log 0 13,0 "$banner" "" "" "" "" "" "" "" "" "" "" "" "         Log"
+check_screen only-lastcall 0 13,0 "$banner" "" "" "" \
+  "Adding call to HARBOUR via RELAYNODE" "" \
+  "Adding 48213 bytes to outbound stats, for a total of 198213 bytes today." "" \
+  "Adding 1843 bytes to  inbound stats for a total of 10843 bytes today."
 
 # Each stop's cause on standard error; nothing for a call recorded.
 told() {

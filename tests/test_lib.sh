@@ -62,3 +62,14 @@ fresh_mailer() {
   cp "$example"/* "$folder/"
   chmod u+w "$folder"/*
 }
+
+# A word as telvix writes it in a command to paste, for a text of printable
+# bytes: bare when it holds only letters, digits and . _ - / , and else in
+# single quotes.
+shell_word() {
+  if [[ $1 =~ ^[A-Za-z0-9._/,-]+$ ]]; then
+    printf '%s' "$1"
+  else
+    printf "'%s'" "${1//\'/\'\\\'\'}"
+  fi
+}

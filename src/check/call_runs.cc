@@ -1,6 +1,7 @@
 #include "check/call_runs.h"
 
-#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "console/captured_output.h"
 #include "console/console.h"
@@ -9,19 +10,6 @@
 
 namespace telvix {
 namespace {
-
-// The lines of captured screen bytes, without their CR LF.
-std::vector<std::string> screen_lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 // The failure report, as the screen shows it, on one line: a long file name
 // and " not found" stand on two rows of the screen.

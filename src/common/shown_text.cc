@@ -87,7 +87,7 @@ bool bare_word(std::string_view text) {
   for (const char c : text) {
     const bool letter_or_digit =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letter_or_digit && c != '.' && c != '_' && c != '-' && c != '/') return false;
+    if (!letter_or_digit && c != '.' && c != '_' && c != '-' && c != '/' && c != ',') return false;
   }
   return true;
 }

@@ -26,8 +26,8 @@ bool shows_plainly(std::string_view text);
 // The text as one word for a POSIX shell that means exactly its bytes:
 // 'C:\FD\DSZ.LOG' in single quotes, or, when it holds a byte that is not
 // shown plainly, in the $'...' form with that byte escaped (and \ and '
-// escaped as the form needs). A text of letters, digits and ._-/ alone is
-// left bare.
+// escaped as the form needs). A text of letters, digits and the characters
+// . _ - / and , alone ("logs/FD.LOG", "history,log") is left bare.
 std::string shell_word(std::string_view text);
 
 }  // namespace telvix

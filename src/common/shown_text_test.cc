@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/shell_words.h"
 #include "testing/test_support.h"
 
 namespace telvix {
@@ -24,6 +25,8 @@ const ShownCase kCases[] = {
     {"",                       "",                          "''"},
     {"HARBOUR",                "HARBOUR",                   "HARBOUR"},
     {"logs/FD.LOG",            "logs/FD.LOG",               "logs/FD.LOG"},
+    {"history,log",            "history,log",               "history,log"},
+    {"{a,b}",                  "{a,b}",                     "'{a,b}'"},
     {"C:\\FD\\DSZ.LOG",        "C:\\FD\\DSZ.LOG",           "'C:\\FD\\DSZ.LOG'"},
     {"HARBOUR B",              "HARBOUR B",                 "'HARBOUR B'"},
     {"it's",                   "it's",                      "'it'\\''s'"},
@@ -50,6 +53,19 @@ TEST(ShownTextTest, EscapesWhatATerminalWouldNotShow) {
     EXPECT_EQ(shown(c.text), c.shown);
     EXPECT_EQ(shows_plainly(c.text), c.shown == c.text);
     EXPECT_EQ(shell_word(c.text), c.word);
+  }
+}
+
+// The tests that run a printed command read its words back as a shell does.
+TEST(ShownTextTest, ShellWordsReadBackAsTheirBytes) {
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  std::vector<std::string> texts = {every_byte, "a'b\\'c"};
+  for (const ShownCase& c : kCases) texts.push_back(c.text);
+  for (const std::string& text : texts) {
+    EXPECT_EQ(shell_words("x=" + shell_word(text) + "  " + shell_word(text) + " -"),
+              (std::vector<std::string>{"x=" + text, text, "-"}))
+        << hex_dump(text);
   }
 }
 

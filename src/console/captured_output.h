@@ -4,8 +4,10 @@
 // words of a message as the screen shows them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console_output.h"
 
@@ -20,5 +22,18 @@ class CapturedConsoleOutput : public ConsoleOutput {
  private:
   std::string bytes_;
 };
+
+// The lines of screen bytes in the redirected form, without their CR LF.
+inline std::vector<std::string> screen_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
 
 }  // namespace telvix

@@ -161,7 +161,7 @@ void Console::write_item(const Text& item) {
   // wrapping at column 80.
   const auto room = static_cast<std::size_t>(kColumns + 1 - column_);
   if (item.size() > room && column_ != 1) new_line();
-  for (char c : item) put_character(c);
+  for (char c : item) put_character(blank_ ? ' ' : c);
 
   if (!terminal_) {
     // Redirected: the same fit rule on the characters written since the last
@@ -176,7 +176,7 @@ void Console::write_item(const Text& item) {
     }
     for (char c : item) {
       if (c == '\0') continue;
-      pending_ += c;
+      if (!blank_) pending_ += c;
       ++redirected_column_;
     }
   }

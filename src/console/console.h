@@ -47,6 +47,13 @@ class Console {
   // Moves to row 5, column 1, writes the items in order and ends the line.
   void show_status_line(std::initializer_list<ConsoleItem> items);
 
+  // While blank, every item still takes its cells and its place on the line,
+  // under the same fit rule, but shows as blanks: blank cells on a terminal,
+  // nothing between the line ends in redirected output. So the lines of a
+  // step that a call leaves out keep their rows, and every later line stands
+  // where it stands in a whole call.
+  void set_blank(bool blank) { blank_ = blank; }
+
   // Leaves the terminal as an ordinary shell expects it, with the cursor where
   // the model has it. Called once at the end of the run; the destructor calls
   // it too.
@@ -76,6 +83,7 @@ class Console {
   ConsoleOutput& output_;
   bool terminal_;
   bool finished_ = false;
+  bool blank_ = false;
   std::array<std::array<char, kColumns>, kRows> cells_{};
   int row_ = 1;
   int column_ = 1;

@@ -579,6 +579,108 @@ TEST(RedirectedConsoleTest, WritesItemsAndLineEndsAsBytes) {
   }
 }
 
+// Items written blank take the cells and the line ends that they take when
+// shown, and show nothing: blank cells over what the rows held on a
+// terminal, and redirected only the line ends, where the shown items put them.
+TEST(BlankConsoleTest, BlankItemsKeepTheirPlacesAndShowNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> run;
+  };
+  const Case cases[] = {
+      {"a short line",
+       [](Console& c) {
+         c.write_text("abc");
+         c.end_line();
+       }},
+      {"an item longer than a row wraps",
+       [](Console& c) {
+         c.write_text(repeat('a', 100));
+         c.end_line();
+       }},
+      {"the fit rule ends the line first",
+       [](Console& c) {
+         c.write_text(repeat('a', 50));
+         c.write_text(repeat('b', 31));
+         c.end_line();
+       }},
+      {"exactly the room left",
+       [](Console& c) {
+         c.write_text(repeat('a', 50));
+         c.write_text(repeat('b', 30));
+         c.end_line();
+       }},
+      {"NULs take cells, and count redirected as they do shown",
+       [](Console& c) {
+         c.write_text(repeat('a', 78));
+         c.write_text(Text("\0\0\0bb", 5));
+         c.end_line();
+       }},
+      {"numbers and empty lines",
+       [](Console& c) {
+         c.end_line();
+         c.write_text("Adding");
+         c.write_number(48213);
+         c.write_text(repeat('x', 60));
+         c.write_number(-2147483647);
+         c.end_line();
+       }},
+      {"a status line on row 5",
+       [](Console& c) {
+         c.show_status_line({Text(repeat('s', 90)), 7.0});
+         c.write_text("after");
+         c.end_line();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Rows that hold something before, so that a cell left alone tells from
+    // one written blank.
+    const auto prepare = [](Console& console) {
+      console.clear_screen();
+      console.write_text(repeat('#', 8 * 80));
+      console.move_cursor(2, 1);
+    };
+    FakeConsoleOutput shown_output{true}, blank_output{true};
+    Console shown_console(shown_output), blank_console(blank_output);
+    prepare(shown_console);
+    prepare(blank_console);
+    blank_console.set_blank(true);
+    c.run(shown_console);
+    c.run(blank_console);
+    for (int r = 1; r <= Console::kTextRows; ++r) {
+      std::string expected = shown_console.row_text(r);
+      const std::string before = r <= 8 ? repeat('#', 80) : repeat(' ', 80);
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] != before[i]) expected[i] = ' ';
+      }
+      EXPECT_EQ(blank_console.row_text(r), expected) << "row " << r;
+    }
+    EXPECT_EQ(blank_console.cursor_row(), shown_console.cursor_row());
+    EXPECT_EQ(blank_console.cursor_column(), shown_console.cursor_column());
+    Vt100 terminal;
+    terminal.feed(blank_output.bytes());
+    for (int r = 1; r <= Console::kTextRows; ++r) {
+      EXPECT_EQ(terminal.row_text(r), blank_console.row_text(r)) << "row " << r;
+    }
+
+    FakeConsoleOutput shown_bytes, blank_bytes;
+    {
+      Console shown_redirected(shown_bytes), blank_redirected(blank_bytes);
+      blank_redirected.set_blank(true);
+      c.run(shown_redirected);
+      c.run(blank_redirected);
+    }
+    std::string line_ends;
+    for (std::size_t at = shown_bytes.bytes().find("\r\n"); at != std::string::npos;
+         at = shown_bytes.bytes().find("\r\n", at + 2)) {
+      line_ends += "\r\n";
+    }
+    EXPECT_EQ(dump(blank_bytes.bytes()), dump(line_ends));
+    EXPECT_GT(line_ends.size(), 0U);
+  }
+}
+
 TEST(RedirectedConsoleTest, KeepsTheScreenModelToo) {
   FakeConsoleOutput output;
   Console console(output);

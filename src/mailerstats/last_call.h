@@ -40,4 +40,13 @@ LastCallRecord update_last_call(FileChannel& channel, Console& console, const Te
                                 const FoundNetwork& network, const Text& last_call_suffix,
                                 RecordedPackets recorded, const PacketCaptures& captures);
 
+// The call recorded as update_last_call records it, in a record of zeros held
+// in memory only, for a call that leaves LASTCALL out (never opening it) but
+// whose mailer log takes the names as record 1 holds them. It shows what
+// update_last_call shows, from that record: the totals are the packets' own
+// byte counts. A byte count past the 32-bit range is RunError 6, with no file.
+LastCallRecord last_call_in_memory(Console& console, const Text& network_name,
+                                   const FoundNetwork& network, RecordedPackets recorded,
+                                   const PacketCaptures& captures);
+
 }  // namespace telvix

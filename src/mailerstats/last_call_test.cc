@@ -326,6 +326,62 @@ TEST_F(LastCallTest, ShowsTheAddingCallLineAndTheNewTotals) {
                   output.bytes());
 }
 
+// A call that leaves LASTCALL out works the record out in memory: what a
+// first run stores and shows, and the names as any record 1 holds them, with
+// no file touched.
+TEST_F(LastCallTest, InMemoryTheRecordIsAFirstRunsAndNoFileIsTouched) {
+  const Text name35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";
+  struct Case {
+    Direction direction;
+    Text network_name;
+    Text via_name;
+  };
+  const Case cases[] = {
+      {Direction::kDown, "HARBOUR", "RELAYNODE"},
+      {Direction::kUp, "HARBOUR", "RELAYNODE"},
+      {Direction::kBoth, "HARBOUR", "RELAYNODE"},
+      {Direction::kBoth, name35, Text(39, 'W') + "XYZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.network_name + " " + static_cast<char>(c.direction));
+    network_name = c.network_name;
+    network.via_name = c.via_name;
+    for (const std::string& path : files.file_paths()) files.remove_file(path);
+    FakeConsoleOutput first_output, memory_output;
+    Console first_console{first_output}, memory_console{memory_output};
+    const LastCallRecord first =
+        update_last_call(channel, first_console, network_name, network, "1", c.direction, captures);
+    const std::size_t operations = files.operation_count();
+    files.add_file(kPath, pattern(224));
+    const Text before = stored();
+    const LastCallRecord memory =
+        last_call_in_memory(memory_console, network_name, network, c.direction, captures);
+    EXPECT_EQ(files.operation_count(), operations) << "a file was touched";
+    EXPECT_BYTES_EQ(before, stored());
+    EXPECT_BYTES_EQ(first.bytes, memory.bytes);
+    EXPECT_EQ(memory.held, 0U);
+    EXPECT_BYTES_EQ(first_output.bytes(), memory_output.bytes());
+    // The names as update_last_call stores them over any record.
+    const LastCallRecord over = run(c.direction);
+    EXPECT_BYTES_EQ(over.bytes.substr(84, 72), memory.bytes.substr(84, 72));
+  }
+}
+
+// A byte count past what a total holds fails in memory as on the file, with
+// no file to name.
+TEST_F(LastCallTest, InMemoryATotalPastTheRangeFailsWithNoFile) {
+  captures.received.bytes = "2147483648";
+  try {
+    last_call_in_memory(console, network_name, network, Direction::kDown, captures);
+    ADD_FAILURE() << "no failure";
+  } catch (const RunError& failure) {
+    EXPECT_EQ(failure.number, error::kOverflow);
+    EXPECT_EQ(failure.value.field, ValueField::kReceivedTotal);
+    EXPECT_FALSE(failure.file.has_value());
+  }
+  EXPECT_EQ(files.operation_count(), 0U);
+}
+
 // On the screen the line shows the name as the record holds it (at most 30
 // characters) and the whole 40-character via field, which no longer fits on
 // row 5 behind a long name.

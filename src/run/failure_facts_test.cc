@@ -75,6 +75,7 @@ struct FactsCase {
   const char* cause;
   bool dry_run_foretells = true;
   const char* command = "HARBOUR B";
+  MailerFileSet updates = {};  // --only
 };
 
 const std::string kTable = "1\r\nFD.LOG\r\n";
@@ -268,6 +269,27 @@ const FactsCase kFactsCases[] = {
      "the transfer log",
      true,
      "HARBOUR D"},
+    {"a packet too large for a total, LASTCALL left out",
+     [](FakeFileSystem& fs) {
+       fs.add_file("C:\\DSZ.LOG", example_file("DSZ.LOG") +
+                                      log_line({'Z', "C:\\PKT\\HARB.QWK", "3000000000", "1605"}));
+     },
+     {kOverflow,
+      kLastCall,
+      nullptr,
+      {},
+      {},
+      ValueField::kReceivedTotal,
+      3000000000.0,
+      0,
+      3000000000.0,
+      2147483647},
+     "error 6 at 100 (the last-call record): the .QWK's byte count in the transfer log, "
+     "3000000000, passes 2147483647, the most a total holds; correct the byte count in the "
+     "transfer log",
+     true,
+     "HARBOUR D",
+     {false, true, true}},
     {"a read-only LASTCALL",
      [](FakeFileSystem& fs) { fs.set_read_only("C:\\LASTCALL.1", true); },
      {kPathFileAccessError, kLastCall, "C:\\LASTCALL.1",
@@ -304,12 +326,13 @@ struct Caught {
   std::vector<std::string> told;  // on standard error
 };
 
-Caught run(FileSystem& fs, const char* command, bool dry) {
+Caught run(FileSystem& fs, const char* command, bool dry, const MailerFileSet& updates = {}) {
   FakeConsoleOutput output;
   FakeEnvironment environment({"DSZLOG=DSZ.LOG"});
   FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
   Remarks remarks;
   Host host{output, fs, environment, clock, command, &remarks};
+  host.updates = updates;
   Caught caught;
   caught.status = dry ? dry_run(host).status : run_sequence(host);
   caught.console = output.bytes();
@@ -342,7 +365,7 @@ TEST(FailureFactsTest, EachFailureCarriesWhatReallyHappened) {
     add_example_folder(fs);
     c.arrange(fs);
     FakeFileSystem before = fs;
-    const Caught real = run(fs, c.command, false);
+    const Caught real = run(fs, c.command, false, c.updates);
     ASSERT_TRUE(real.failure.has_value()) << real.console;
     expect_facts(*real.failure, c.expected);
     ASSERT_FALSE(real.told.empty());
@@ -352,7 +375,7 @@ TEST(FailureFactsTest, EachFailureCarriesWhatReallyHappened) {
     EXPECT_TRUE(real.console.ends_with(report)) << real.console;
     if (!c.dry_run_foretells) continue;
     SCOPED_TRACE("the dry run");
-    const Caught dry = run(before, c.command, true);
+    const Caught dry = run(before, c.command, true, c.updates);
     EXPECT_EQ(dry.status, real.status);
     EXPECT_EQ(dry.console, real.console);
     ASSERT_TRUE(dry.failure.has_value());

@@ -22,6 +22,8 @@
 #include "common/run_section.h"
 #include "mailerstats/local_time.h"
 #include "platform/console_output.h"
+#include "run/command_line.h"
+#include "run/options.h"
 #include "run/remarks.h"
 #include "run/run_sequence.h"
 #include "testing/example_mailer.h"
@@ -30,6 +32,7 @@
 #include "testing/fake_process.h"
 #include "testing/fake_signal_hold.h"
 #include "testing/local_time_values.h"
+#include "testing/shell_words.h"
 #include "testing/test_support.h"
 #include "testing/traced_file_system.h"
 
@@ -171,6 +174,8 @@ struct Outcome {
   bool still_held = false;
   int releases = 0;
   std::vector<std::string> remarks;
+  // The line that ends what it told: the command that records the rest.
+  std::optional<MessageLine> closing;
 };
 
 const char kSignalHeldLine[] =
@@ -178,15 +183,26 @@ const char kSignalHeldLine[] =
     "and the run ends here";
 
 // Signals are held from just before the first write or cut of a mailer file
-// (none before it, none without one) until after the run's last operation,
-// and a signal that came meanwhile is told; it changes nothing else.
+// (the mailer log's update takes the hold before it reserves room for its
+// lines; none earlier, none without a change) until after the run's last
+// operation, and a signal that came meanwhile is told; it changes nothing
+// else.
 void expect_signals_held_over_the_updates(const Outcome& outcome) {
   std::optional<std::size_t> first_change;
   for (std::size_t i = 0; i < outcome.calls.size() && !first_change; ++i) {
     const Kind kind = outcome.calls[i].kind;
     if (kind == Kind::kWrite || kind == Kind::kTruncate) first_change = i;
   }
-  EXPECT_EQ(outcome.held_at, first_change) << "the signals were not held from the first change";
+  std::optional<std::size_t> earliest = first_change;
+  while (earliest && *earliest > 0 && outcome.calls[*earliest - 1].kind == Kind::kReserve) {
+    --*earliest;
+  }
+  const bool held_in_time = outcome.held_at && first_change && *outcome.held_at >= *earliest &&
+                            *outcome.held_at <= *first_change;
+  EXPECT_TRUE(held_in_time || (!outcome.held_at && !first_change))
+      << "the signals were not held from the first change: held at "
+      << (outcome.held_at ? std::to_string(*outcome.held_at) : "none") << ", first change at "
+      << (first_change ? std::to_string(*first_change) : "none");
   EXPECT_EQ(outcome.releases, 1);
   EXPECT_FALSE(outcome.still_held);
   if (outcome.held_at) {
@@ -238,17 +254,27 @@ class FaultInjectionTest : public ::testing::Test {
     return files;
   }
 
-  Outcome run(FakeFileSystem files, std::size_t failing = 0, HostError error = HostError::kNone) {
+  // The call "HARBOUR B", or as `arguments` give it, with DSZLOG or the
+  // environment `entries`.
+  Outcome run(FakeFileSystem files, std::size_t failing = 0, HostError error = HostError::kNone,
+              const std::vector<std::string>& arguments = {"HARBOUR", "B"},
+              const std::vector<std::string>& entries = {"DSZLOG=DSZ.LOG"}) {
     if (failing > 0) files.fail_operation(failing, error);
     Outcome outcome;
     FakeConsoleOutput output;  // redirected: one line after another
     TracedFileSystem traced(files);
-    FakeEnvironment environment({"DSZLOG=DSZ.LOG"});
+    FakeEnvironment environment(entries);
     FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
     FakeSignalHold signals({"SIGTERM"}, [&traced] { return traced.calls().size(); });
     Remarks remarks;
-    Host host{output, traced, environment, clock, "HARBOUR B", &remarks, &signals};
+    GivenCall given;
+    given.invocation = read_invocation(arguments);
+    Host host{output,   traced,  environment, clock, command_tail_of(given.invocation.call),
+              &remarks, &signals};
+    if (given.invocation.only) host.updates = *given.invocation.only;
+    host.given = &given;
     outcome.status = run_sequence(host);
+    outcome.closing = remarks.closing();
     outcome.console = output.bytes();
     outcome.failure = remarks.failure;
     outcome.calls = traced.calls();
@@ -271,8 +297,18 @@ class FaultInjectionTest : public ::testing::Test {
     return found;
   }
 
-  // Every run with one failing operation, for both folders.
-  void inject_everywhere(bool existing_files);
+  // Every run with one failing operation, for both folders, of the call
+  // `arguments` give. A call of some files (--only) finds the others as the
+  // whole call left them.
+  void inject_everywhere(bool existing_files,
+                         const std::vector<std::string>& arguments = {"HARBOUR", "B"});
+  // A run that stopped with part of the call recorded ends with the command
+  // that records the rest, and that command, run on the files the stop left
+  // with the cause gone, leaves every file as the clean run leaves it; or,
+  // where a putting back failed, with the file to look at.
+  void expect_the_rest_recorded(const Outcome& outcome, const Outcome& clean);
+
+  std::size_t rest_recorded_ = 0;  // runs whose command recorded the rest
 
   std::size_t runs_ = 0;
   std::size_t partly_ = 0;                 // runs that ended with 5
@@ -280,25 +316,63 @@ class FaultInjectionTest : public ::testing::Test {
   std::set<std::pair<int, int>> reached_;  // (error, section)
 };
 
-void FaultInjectionTest::inject_everywhere(bool existing_files) {
-  const FakeFileSystem before = folder(existing_files);
-  const Outcome clean = run(before);
+void FaultInjectionTest::expect_the_rest_recorded(const Outcome& outcome, const Outcome& clean) {
+  ASSERT_TRUE(outcome.closing.has_value()) << "no command to record the rest";
+  if (outcome.closing->text.starts_with("no command records the rest")) {
+    EXPECT_TRUE(outcome.closing->unbroken.starts_with("telvix-dump ") ||
+                outcome.closing->unbroken == "less FD.LOG")
+        << outcome.closing->unbroken;
+    return;
+  }
+  const std::vector<std::string> words = shell_words(outcome.closing->unbroken);
+  std::vector<std::string> entries;
+  std::size_t at = 0;
+  while (at < words.size() && words[at].find('=') != std::string::npos)
+    entries.push_back(words[at++]);
+  ASSERT_LT(at, words.size()) << outcome.closing->unbroken;
+  EXPECT_EQ(words[at], "telvix");
+  EXPECT_EQ(entries, std::vector<std::string>{"DSZLOG=DSZ.LOG"});
+  const std::vector<std::string> arguments(words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                           words.end());
+  const Outcome rest = run(outcome.files, 0, HostError::kNone, arguments, entries);
+  EXPECT_EQ(rest.status, kExitDone) << outcome.closing->unbroken << "\n" << rest.console;
+  EXPECT_FALSE(rest.closing.has_value());
+  for (const StepFile& file : kStepFiles) {
+    EXPECT_EQ(rest.files.contents(file.key), clean.files.contents(file.key))
+        << file.key << " after " << outcome.closing->unbroken;
+  }
+  ++rest_recorded_;
+}
+
+void FaultInjectionTest::inject_everywhere(bool existing_files,
+                                           const std::vector<std::string>& arguments) {
+  FakeFileSystem before = folder(existing_files);
+  const MailerFileSet updates = read_invocation(arguments).only.value_or(MailerFileSet{});
+  const Outcome whole = run(before);
+  const bool* const taken[] = {&updates.last_call, &updates.history, &updates.mailer_log};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const StepFile& file = kStepFiles[2 + i];
+    if (!*taken[i]) before.add_file(file.key, *whole.files.contents(file.key));
+  }
+  const Outcome clean = run(before, 0, HostError::kNone, arguments);
   ASSERT_EQ(clean.status, kExitDone) << clean.console;
   expect_signals_held_over_the_updates(clean);
   const std::vector<Call> ops = operations(clean.calls);
-  ASSERT_GT(ops.size(), 20u);
+  ASSERT_GT(ops.size(), 10u);
 
   std::set<Step> written;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     ASSERT_EQ(ops[i].number, i + 1);
     if (ops[i].kind == Kind::kWrite) written.insert(step_file_of(ops[i].key).step);
   }
-  ASSERT_EQ(written.size(), 3u) << "each mailer file is written";
+  ASSERT_EQ(written.size(),
+            static_cast<std::size_t>(updates.last_call + updates.history + updates.mailer_log))
+      << "each mailer file of the call is written";
 
   for (std::size_t n = 1; n <= ops.size() + 1; ++n) {
     for (HostError error : kHostErrors) {
       SCOPED_TRACE("operation " + std::to_string(n) + " fails with " + host_error_name(error));
-      const Outcome outcome = run(before, n, error);
+      const Outcome outcome = run(before, n, error, arguments);
       ++runs_;
       EXPECT_EQ(outcome.open_handles, 0u) << "a file was left open";
       expect_signals_held_over_the_updates(outcome);
@@ -371,6 +445,11 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
       }
       EXPECT_EQ(outcome.status, held ? kExitPartly : kExitFailed);
       ++(held ? partly_ : failed_);
+      if (outcome.status == kExitPartly) {
+        expect_the_rest_recorded(outcome, clean);
+      } else {
+        EXPECT_FALSE(outcome.closing.has_value()) << outcome.closing->unbroken;
+      }
     }
   }
 }
@@ -378,6 +457,12 @@ void FaultInjectionTest::inject_everywhere(bool existing_files) {
 TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
   inject_everywhere(true);
   inject_everywhere(false);
+  // The calls that record the rest after a stop, failing in their turn.
+  for (const char* files : {"history,log", "log", "lastcall,log", "history"}) {
+    SCOPED_TRACE(std::string("--only ") + files);
+    inject_everywhere(true, {"--only", files, "HARBOUR", "B"});
+    inject_everywhere(false, {"--only", files, "HARBOUR", "B"});
+  }
 
   // The runs reach every section and the errors of each kind of operation.
   for (const std::pair<int, int>& pair :
@@ -400,12 +485,15 @@ TEST_F(FaultInjectionTest, EveryOperationOfARunCanFail) {
   }
   EXPECT_GT(partly_, 0U);
   EXPECT_GT(failed_, 0U);
+  EXPECT_GT(rest_recorded_, 0U);
   std::string pairs;
   for (const auto& [number, section] : reached_) {
     pairs += " " + std::to_string(number) + "/" + std::to_string(section);
   }
-  std::printf("%zu runs with one failing operation; (error/section) reached:%s\n", runs_,
-              pairs.c_str());
+  std::printf(
+      "%zu runs with one failing operation (%zu ended with 5, of which the command recorded the "
+      "rest of %zu); (error/section) reached:%s\n",
+      runs_, partly_, rest_recorded_, pairs.c_str());
 }
 
 TEST_F(FaultInjectionTest, EachMailerFileIsLockedWrittenOnceAndSyncedBeforeItIsReleased) {
@@ -494,6 +582,13 @@ TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheRepor
   EXPECT_EQ(outcome.files.contents("C:\\OUTBOUND.HIS"), clean.files.contents("C:\\OUTBOUND.HIS"));
   EXPECT_EQ(outcome.files.contents("C:\\LASTCALL.1"), clean.files.contents("C:\\LASTCALL.1"));
   EXPECT_EQ(outcome.files.contents("C:\\FD.LOG"), before.contents("C:\\FD.LOG"));
+  // No command records the rest: the file comes first.
+  ASSERT_TRUE(outcome.closing.has_value());
+  EXPECT_EQ(outcome.closing->text,
+            "no command records the rest, for OUTBOUND.HIS may hold part of this call (putting "
+            "it back failed): look at it first, mend it by hand, then record what is missing "
+            "with --only:");
+  EXPECT_EQ(outcome.closing->unbroken, "telvix-dump OUTBOUND.HIS");
 }
 
 }  // namespace

@@ -32,14 +32,31 @@ std::string option_of(Action action) {
 
 std::string quoted(const std::string& argument) { return "'" + shown(argument) + "'"; }
 
+constexpr char kOnly[] = "--only";
+
 // An option that chooses what the run does: one such choice per command line.
+// The check runs whole calls, of all three files.
 std::string choose(Invocation& invocation, Action action) {
   if (invocation.action != Action::kCall && invocation.action != action) {
     return quoted(option_of(action)) + " cannot be given with " +
            quoted(option_of(invocation.action));
   }
+  if (action == Action::kCheck && invocation.only) {
+    return quoted(option_of(action)) + " cannot be given with " + quoted(kOnly);
+  }
   invocation.action = action;
   return "";
+}
+
+// --only FILES: the call updates those files alone.
+std::string only(Invocation& invocation, const std::string& value) {
+  if (invocation.action == Action::kCheck) {
+    return quoted(kOnly) + " cannot be given with " + quoted(option_of(Action::kCheck));
+  }
+  if (invocation.only) return quoted(kOnly) + " is given twice";
+  std::string problem;
+  invocation.only = read_mailer_file_words(value, &problem);
+  return invocation.only ? "" : quoted(kOnly) + " " + problem;
 }
 
 OptionRule choice(Action action) {
@@ -52,6 +69,7 @@ const std::vector<OptionRule>& telvix_options() {
   static const std::vector<OptionRule> rules = {
       choice(Action::kDryRun),
       choice(Action::kCheck),
+      {kOnly, true, only},
       {"--quiet", false,
        [](Invocation& invocation, const std::string&) {
          invocation.quiet = true;
@@ -113,6 +131,20 @@ Invocation read_invocation(const std::vector<std::string>& arguments,
   }
   invocation.call.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
   return invocation;
+}
+
+std::vector<std::string> call_arguments(const Invocation& invocation,
+                                        const std::optional<MailerFileSet>& only) {
+  std::vector<std::string> arguments;
+  if (invocation.action == Action::kDryRun) arguments.push_back(option_of(Action::kDryRun));
+  if (invocation.quiet) arguments.push_back("--quiet");
+  if (only) {
+    arguments.push_back(kOnly);
+    arguments.push_back(mailer_file_words(*only));
+  }
+  if (!invocation.call.empty() && is_option(invocation.call.front())) arguments.push_back("--");
+  arguments.insert(arguments.end(), invocation.call.begin(), invocation.call.end());
+  return arguments;
 }
 
 }  // namespace telvix

@@ -98,6 +98,90 @@ TEST(OptionsTest, ABadOptionAnywhereBeforeTheCallIsAProblem) {
   }
 }
 
+// --only names the files the call updates, with its value as the next
+// argument or after "="; it goes with --dry-run and --quiet, never with
+// --check, and once.
+TEST(OptionsTest, OnlyNamesTheFilesOfTheCall) {
+  struct OnlyCase {
+    std::vector<std::string> arguments;
+    Action action;
+    std::vector<std::string> call;
+    bool quiet;
+    const char* only;  // the words read; "" for none
+    const char* problem;
+  };
+  const char* const kNoWords = "'--only' needs a comma list of lastcall, history and log";
+  const OnlyCase cases[] = {
+      // clang-format off
+      {{"--only", "log", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, false, "log", ""},
+      {{"--only=history,log", "HARBOUR", "B"}, Action::kCall, {"HARBOUR", "B"}, false, "history,log", ""},
+      {{"--only", "log,lastcall", "NET", "D"}, Action::kCall, {"NET", "D"}, false, "lastcall,log", ""},
+      {{"--dry-run", "--only", "lastcall", "NET", "U"}, Action::kDryRun, {"NET", "U"}, false, "lastcall", ""},
+      {{"--only", "log", "--dry-run", "--quiet", "NET", "U"}, Action::kDryRun, {"NET", "U"}, true, "log", ""},
+      {{"--quiet", "--only", "log", "NET", "U"}, Action::kCall, {"NET", "U"}, true, "log", ""},
+      {{"--only", "log", "--", "--NET", "B"}, Action::kCall, {"--NET", "B"}, false, "log", ""},
+      {{"NET", "--only", "log", "B"}, Action::kCall, {"NET", "--only", "log", "B"}, false, "", ""},
+      {{"--only"}, Action::kBadOption, {}, false, "", "'--only' needs a value"},
+      {{"--only=", "NET", "B"}, Action::kBadOption, {}, false, "", kNoWords},
+      {{"--only", "", "NET", "B"}, Action::kBadOption, {}, false, "", kNoWords},
+      {{"--only", "log,", "NET", "B"}, Action::kBadOption, {}, false, "",
+       "'--only' has an empty word in 'log,' (a comma list of lastcall, history and log, with no blanks)"},
+      {{"--only", "FD.LOG", "NET", "B"}, Action::kBadOption, {}, false, "",
+       "'--only' names 'FD.LOG', none of lastcall, history and log"},
+      {{"--only", "NET", "B"}, Action::kBadOption, {}, false, "",
+       "'--only' names 'NET', none of lastcall, history and log"},
+      {{"--only", "log,history,log", "NET", "B"}, Action::kBadOption, {}, false, "",
+       "'--only' names 'log' twice"},
+      {{"--only", "log", "--only", "history", "NET", "B"}, Action::kBadOption, {}, false, "",
+       "'--only' is given twice"},
+      {{"--check", "--only", "log"}, Action::kBadOption, {}, false, "",
+       "'--only' cannot be given with '--check'"},
+      {{"--only", "log", "--check", "HARBOUR"}, Action::kBadOption, {}, false, "",
+       "'--check' cannot be given with '--only'"},
+      {{"--only", "log", "--help"}, Action::kBadOption, {}, false, "",
+       "'--help' takes nothing beside it"},
+      // clang-format on
+  };
+  for (const OnlyCase& c : cases) {
+    const Invocation invocation = read_invocation(c.arguments);
+    expect_read({c.arguments, c.action, c.call, c.quiet, c.problem}, invocation);
+    EXPECT_EQ(invocation.only ? mailer_file_words(*invocation.only) : "", c.only)
+        << shown(c.arguments);
+  }
+}
+
+// The arguments that make a call again read back as that call, with the
+// --only given in place of its own.
+TEST(OptionsTest, TheArgumentsOfACallReadBackAsTheCall) {
+  const std::vector<std::vector<std::string>> calls = {
+      {"HARBOUR", "B"},
+      {"--quiet", "harbour", "d"},
+      {"--only", "lastcall", "HARBOUR", "B"},
+      {"--dry-run", "--only=log", "--quiet", "NORTH", "SEA", "U"},
+      {"--", "--NET", "B"},
+      {"--quiet", "--", "--only", "B"},
+      {"--", "--"},
+  };
+  const std::optional<MailerFileSet> onlys[] = {std::nullopt, MailerFileSet{false, false, true},
+                                                MailerFileSet{false, true, true}, MailerFileSet{}};
+  for (const std::vector<std::string>& arguments : calls) {
+    const Invocation given = read_invocation(arguments);
+    ASSERT_NE(given.action, Action::kBadOption) << shown(arguments);
+    for (const std::optional<MailerFileSet>& only : onlys) {
+      const std::vector<std::string> again = call_arguments(given, only);
+      const Invocation read = read_invocation(again);
+      SCOPED_TRACE(shown(arguments) + " again as " + shown(again));
+      EXPECT_EQ(read.action, given.action);
+      EXPECT_EQ(read.call, given.call);
+      EXPECT_EQ(read.quiet, given.quiet);
+      EXPECT_EQ(read.only, only);
+    }
+  }
+  EXPECT_EQ(shown(call_arguments(read_invocation({"--quiet", "HARBOUR", "B"}),
+                                 MailerFileSet{false, true, true})),
+            "[--quiet][--only][history,log][HARBOUR][B]");
+}
+
 // An option that takes a value: the next argument, or what follows "=", even
 // one that begins with "--"; one given last has none.
 TEST(OptionsTest, AnOptionWithAValueTakesTheNextArgumentOrWhatFollowsTheEqualsSign) {

@@ -254,6 +254,15 @@ Cause value_cause(const RunError& failure, std::optional<FileRole> role, const s
     }
     case ValueField::kReceivedTotal:
     case ValueField::kSentTotal:
+      if (f.empty()) {
+        // A record worked out in memory, whose totals begin at 0: the byte
+        // count alone passes the range.
+        return {
+            std::string(value.field == ValueField::kReceivedTotal ? "the .QWK's" : "the .REP's") +
+                " byte count in the transfer log, " + number_words(value.added) + ", " +
+                passes(value.limit) + ", the most a total holds",
+            "correct the byte count in the transfer log"};
+      }
       return {std::string(value.field == ValueField::kReceivedTotal ? "the received" : "the sent") +
                   " total of " + f + ", " + number_words(value.base) + " + " +
                   number_words(value.added) + ", " + passes(value.limit),
@@ -452,8 +461,8 @@ CallFiles call_files(const FileSystem& file_system, const Text& transfer_log_nam
 
 void tell_usage(Remarks& remarks) {
   remarks.tell(
-      "usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the .REP "
-      "was sent, B: both)");
+      "usage: telvix [--dry-run] [--quiet] [--only FILES] NETWORK D|U|B (D: the .QWK was fetched, "
+      "U: the .REP was sent, B: both)");
 }
 
 void tell_zero_count(Remarks& remarks, const Text& count_text) {
@@ -646,6 +655,41 @@ void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Ou
     line += "; " + listed(not_hold) + (not_hold.size() == 1 ? " does" : " do") + " not";
   }
   remarks.tell(line + ": running the call again would count it twice there");
+}
+
+void tell_the_rest(Remarks& remarks, const GivenCall& given, const Text& transfer_log_name,
+                   const MailerFileSet& asked, const MailerFileSet& updated,
+                   const std::vector<FileChannel::Outcome>& outcomes, const CallFiles& files) {
+  for (const FileChannel::Outcome& outcome : outcomes) {
+    if (outcome.kept) continue;
+    // Putting it back failed: what the file holds decides what is left, and
+    // only a look at it tells.
+    const CallFile* file = files.mailer_file(outcome.name);
+    const std::string name = file != nullptr ? file->words.name : outcome.name;
+    const std::string path =
+        file == nullptr
+            ? outcome.name
+            : (file->words.host_path.empty() ? file->words.name : file->words.host_path);
+    const bool log = file != nullptr && file->role == FileRole::kMailerLog;
+    remarks.close_with(MessageLine{
+        "no command records the rest, for " + name +
+            " may hold part of this call (putting it back failed): look at it first, mend it by "
+            "hand, then record what is missing with --only:",
+        std::string(log ? "less " : "telvix-dump ") + shell_word(path)});
+    return;
+  }
+  const MailerFileSet rest = files_left(asked, updated);
+  if (rest.empty()) return;
+  std::string command;
+  for (const auto& [name, value] : given.settings) command += name + "=" + shell_word(value) + " ";
+  command += "DSZLOG=" + shell_word(transfer_log_name) + " " + shell_word(given.program);
+  for (const std::string& argument : call_arguments(given.invocation, rest)) {
+    command += " " + shell_word(argument);
+  }
+  remarks.close_with(MessageLine{
+      "once mended, record the rest in this folder, while the transfer log still holds this "
+      "call's lines, with:",
+      command});
 }
 
 void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals) {

@@ -18,6 +18,8 @@
 #include "config/network_table.h"
 #include "mailerstats/history.h"
 #include "platform/file_system.h"
+#include "run/mailer_file_set.h"
+#include "run/options.h"
 #include "run/remarks.h"
 #include "transferlog/packet_search.h"
 
@@ -80,6 +82,15 @@ void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSyst
 // nothing when none does.
 void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
                              const CallFiles& files);
+// The line that ends what a real run tells after a stop with part of the
+// call recorded: once the cause is mended, the command that records the rest
+// (the files of `asked` that `updated` leaves), with DSZLOG as the run read
+// it (`transfer_log_name`) and the options and call as `given`; or, where a
+// file may hold part of the call (its putting back failed), which to look at
+// first, and with what. Nothing when every file asked for holds the call.
+void tell_the_rest(Remarks& remarks, const GivenCall& given, const Text& transfer_log_name,
+                   const MailerFileSet& asked, const MailerFileSet& updated,
+                   const std::vector<FileChannel::Outcome>& outcomes, const CallFiles& files);
 // The signals ("SIGTERM") that came while the mailer files were being
 // updated, held until the updates were over.
 void tell_signals_held(Remarks& remarks, const std::vector<std::string>& signals);

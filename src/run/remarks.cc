@@ -17,21 +17,28 @@ void Remarks::note(std::string_view line) {
   if (!quiet_) notes_.push_back(MessageLine{"note: " + shown(line), ""});
 }
 
-std::vector<std::string> Remarks::lines() const {
-  std::vector<std::string> all;
+void Remarks::close_with(const MessageLine& line) { closing_ = shown_line(line); }
+
+std::vector<const MessageLine*> Remarks::all() const {
+  std::vector<const MessageLine*> every;
   for (const std::vector<MessageLine>* group : {&causes_, &notes_}) {
-    for (const MessageLine& line : *group) {
-      all.push_back(line.unbroken.empty() ? line.text : line.text + " " + line.unbroken);
-    }
+    for (const MessageLine& line : *group) every.push_back(&line);
   }
-  return all;
+  if (closing_) every.push_back(&*closing_);
+  return every;
+}
+
+std::vector<std::string> Remarks::lines() const {
+  std::vector<std::string> lines;
+  for (const MessageLine* line : all()) {
+    lines.push_back(line->unbroken.empty() ? line->text : line->text + " " + line->unbroken);
+  }
+  return lines;
 }
 
 std::string Remarks::text(std::size_t width) const {
   std::string text;
-  for (const std::vector<MessageLine>* group : {&causes_, &notes_}) {
-    for (const MessageLine& line : *group) text += message_rows("telvix: ", line, width);
-  }
+  for (const MessageLine* line : all()) text += message_rows("telvix: ", *line, width);
   return text;
 }
 

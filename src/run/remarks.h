@@ -34,21 +34,29 @@ class Remarks {
   void tell(std::string_view line) { tell(MessageLine{std::string(line), ""}); }
   void tell(const MessageLine& line);
   void note(std::string_view line);
+  // The line that ends what is told, after the notes: what to run next.
+  void close_with(const MessageLine& line);
 
-  // The causes, then the notes, escaped, each with its command after a
-  // blank; without the lead.
+  // The causes, then the notes, then the closing line, escaped, each with
+  // its command after a blank; without the lead.
   std::vector<std::string> lines() const;
-  // The causes and the notes apart, escaped (a note begins "note: ").
+  // The causes, the notes and the closing line apart, escaped (a note begins
+  // "note: ").
   const std::vector<MessageLine>& causes() const { return causes_; }
   const std::vector<MessageLine>& notes() const { return notes_; }
+  const std::optional<MessageLine>& closing() const { return closing_; }
   // Every line as standard error shows it (standard_error_rows); empty when
   // there is nothing to tell.
   std::string text(std::size_t width = 0) const;
 
  private:
+  // Every line in the order it is told.
+  std::vector<const MessageLine*> all() const;
+
   bool quiet_;
   std::vector<MessageLine> causes_;
   std::vector<MessageLine> notes_;
+  std::optional<MessageLine> closing_;
 };
 
 // One message of telvix's own on standard error: escaped, after "telvix: ",

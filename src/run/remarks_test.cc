@@ -105,6 +105,30 @@ TEST(RemarksLinesTest, EachLineIsEscapedAndOnATerminalBrokenAtBlanks) {
             "telvix: cannot take the ids (\\x7f)\n");
 }
 
+// The closing line stands after the causes and the notes, whenever it was
+// told, escaped, its command whole on a terminal; --quiet keeps it.
+TEST(RemarksLinesTest, TheClosingLineComesLast) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "with notes");
+    Remarks remarks(quiet);
+    remarks.close_with(MessageLine{"record the rest\n with:", "telvix --only log 'A B' D"});
+    remarks.note("a note");
+    remarks.tell("a cause");
+    const Lines expected =
+        quiet ? Lines{"a cause", "record the rest\\n with: telvix --only log 'A B' D"}
+              : Lines{"a cause", "note: a note",
+                      "record the rest\\n with: telvix --only log 'A B' D"};
+    EXPECT_EQ(remarks.lines(), expected);
+    ASSERT_TRUE(remarks.closing().has_value());
+    EXPECT_EQ(remarks.closing()->unbroken, "telvix --only log 'A B' D");
+    EXPECT_TRUE(
+        remarks.text(26).ends_with("telvix: record the rest\\n\n"
+                                   "telvix:   with:\n"
+                                   "telvix:   telvix --only log 'A B' D\n"))
+        << remarks.text(26);
+  }
+}
+
 TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
   struct Case {
     const char* label;
@@ -119,8 +143,8 @@ TEST_F(RemarksTest, EachEarlyStopTellsItsCause) {
        [](FakeFileSystem&) {},
        "AB",
        kExitUsage,
-       {"usage: telvix [--dry-run] [--quiet] NETWORK D|U|B (D: the .QWK was fetched, U: the .REP "
-        "was sent, B: both)"}},
+       {"usage: telvix [--dry-run] [--quiet] [--only FILES] NETWORK D|U|B (D: the .QWK was "
+        "fetched, U: the .REP was sent, B: both)"}},
       {"a count of 0",
        [](FakeFileSystem& fs) { fs.add_file("C:\\TELVIX.DAT", "1\r\nFD.LOG\r\n0\r\n"); },
        "HARBOUR B",

@@ -37,6 +37,23 @@ struct RunState {
   std::int16_t current_section = section::kSearch;
   // The mailer files as TELVIX.DAT names them, in the order of their updates.
   std::vector<Text> mailer_files;
+  // The mailer files whose update is complete.
+  MailerFileSet updated = MailerFileSet::none();
+};
+
+// While it lives, the console writes the lines of a step the call leaves out:
+// blank, in their places.
+class LeftOutLines {
+ public:
+  LeftOutLines(Console& console, bool left_out) : console_(console) {
+    console_.set_blank(left_out);
+  }
+  ~LeftOutLines() { console_.set_blank(false); }
+  LeftOutLines(const LeftOutLines&) = delete;
+  LeftOutLines& operator=(const LeftOutLines&) = delete;
+
+ private:
+  Console& console_;
 };
 
 void enter_section(SectionWatcher* watcher, RunState& state, std::int16_t section) {
@@ -154,27 +171,50 @@ int call_steps(const Steps& steps) {
     return updated.back().name;
   };
 
+  // Each mailer step either updates its file or, left out by --only, never
+  // opens it and shows its lines blank.
+  const MailerFileSet& updates = host.updates;
   enter_section(watcher, state, section::kLastCall);
-  state.failure_file_name = state.mailer_files[0];
-  LastCallRecord last_call = update_last_call(channel, console, state.network_name, *network,
-                                              table.last_call_suffix, recorded, *captures);
-  note_short_last_call(remarks, file_system, updated_file(FileRole::kLastCall), last_call.held,
-                       channel.outcomes());
+  LastCallRecord last_call;
+  if (updates.last_call) {
+    state.failure_file_name = state.mailer_files[0];
+    last_call = update_last_call(channel, console, state.network_name, *network,
+                                 table.last_call_suffix, recorded, *captures);
+    state.updated.last_call = true;
+    note_short_last_call(remarks, file_system, updated_file(FileRole::kLastCall), last_call.held,
+                         channel.outcomes());
+  } else {
+    // The mailer log's names as record 1 would hold them.
+    const LeftOutLines left_out(console, true);
+    last_call = last_call_in_memory(console, state.network_name, *network, recorded, *captures);
+  }
   HistoryRecord history =
       build_history_record(host.clock, state.network_name, *network, recorded, *captures);
-  show_updating_lines(console);
+  {
+    const LeftOutLines left_out(console, !updates.history);
+    show_updating_lines(console);
+  }
 
-  enter_section(watcher, state, section::kHistory);
-  state.failure_file_name = state.mailer_files[1];
-  const HistoryPlacement placement = append_history_record(channel, history);
-  note_history_placement(remarks, file_system, updated_file(FileRole::kHistory), placement);
+  if (updates.history) {
+    enter_section(watcher, state, section::kHistory);
+    state.failure_file_name = state.mailer_files[1];
+    const HistoryPlacement placement = append_history_record(channel, history);
+    state.updated.history = true;
+    note_history_placement(remarks, file_system, updated_file(FileRole::kHistory), placement);
+  }
 
-  enter_section(watcher, state, section::kMailerLog);
-  show_log_step_line(console);
-  state.failure_file_name = state.mailer_files[2];
-  const std::uint64_t dropped = append_log_entries(channel, host.clock, table.mailer_log_name,
-                                                   last_call, *network, recorded, *captures);
-  note_dropped_behind_mark(remarks, file_system, updated_file(FileRole::kMailerLog), dropped);
+  if (updates.mailer_log) {
+    enter_section(watcher, state, section::kMailerLog);
+    show_log_step_line(console);
+    state.failure_file_name = state.mailer_files[2];
+    const std::uint64_t dropped = append_log_entries(channel, host.clock, table.mailer_log_name,
+                                                     last_call, *network, recorded, *captures);
+    state.updated.mailer_log = true;
+    note_dropped_behind_mark(remarks, file_system, updated_file(FileRole::kMailerLog), dropped);
+  } else {
+    const LeftOutLines left_out(console, true);
+    show_log_step_line(console);
+  }
   note_created(remarks, file_system, channel.outcomes(), updated);
   return kExitDone;
 }
@@ -264,6 +304,10 @@ int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
       }
       if (fatal) tell_fatal_notice(remarks, *fatal, file_system);
       tell_files_holding_call(remarks, channel.outcomes(), *files);
+      if (status == kExitPartly && host.given != nullptr && !remarks.dry_run) {
+        tell_the_rest(remarks, *host.given, state.transfer_log_name, host.updates, state.updated,
+                      channel.outcomes(), *files);
+      }
     }
   }
   if (!held_signals.empty()) tell_signals_held(remarks, held_signals);

@@ -17,6 +17,8 @@
 #include "platform/process.h"
 #include "platform/signal_hold.h"
 #include "run/folder_loading.h"
+#include "run/mailer_file_set.h"
+#include "run/options.h"
 #include "run/remarks.h"
 #include "transferlog/packet_search.h"
 
@@ -44,6 +46,13 @@ struct Host {
   // Holds the signals that would end the run from the first change of a
   // mailer file until the updates are over; none: they are not held.
   SignalHold* signal_hold = nullptr;
+  // The mailer files the call updates (--only). A file left out is never
+  // opened; what its step would store is worked out in memory where a later
+  // step needs it, and its step's lines are written blank.
+  MailerFileSet updates = {};
+  // How the call was given, for the command that records the rest of it
+  // after a stop part way; none: no command is told.
+  const GivenCall* given = nullptr;
 };
 
 // The sizes the run works with, kept apart from the host so that a test or a

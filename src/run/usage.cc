@@ -11,8 +11,8 @@ const char* const kVersion = TELVIX_VERSION;
 namespace {
 
 const char kUsage[] =
-    "Usage: telvix [--quiet] NETWORK D|U|B\n"
-    "       telvix --dry-run [--quiet] NETWORK D|U|B\n"
+    "Usage: telvix [--quiet] [--only FILES] NETWORK D|U|B\n"
+    "       telvix --dry-run [--quiet] [--only FILES] NETWORK D|U|B\n"
     "       telvix --check [NETWORK]\n"
     "       telvix --help | --version\n"
     "\n"
@@ -35,6 +35,11 @@ const char kUsage[] =
     "             its report, with its cause and notes), then the advice no\n"
     "             call works out (a problem or a note, and what to do), then a\n"
     "             line that counts them\n"
+    "  --only FILES\n"
+    "             update only FILES, a comma list of lastcall, history and log,\n"
+    "             and never open the others: to record the rest of a call that\n"
+    "             stopped with status 5, as the command it printed does; the\n"
+    "             lines of a step left out stay blank on the screen\n"
     "  --quiet    tell no notes on standard error (the cause of a failure or of\n"
     "             an early stop is still told)\n"
     "Options stand before NETWORK, in any order; -- ends them.\n"
@@ -75,7 +80,8 @@ const char kUsage[] =
     "  4  no stats of the call in the transfer log; nothing was recorded\n"
     "  5  the failure report or the fatal notice was shown, and part of the call\n"
     "     is recorded: standard error tells which files hold it (do not run the\n"
-    "     call again)\n"
+    "     call again) and ends with the command that records the rest once the\n"
+    "     cause is mended\n"
     "\n"
     "Every message and failure report is explained in telvix(1).\n";
 

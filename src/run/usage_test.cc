@@ -17,12 +17,12 @@ class UsageTest : public ::testing::Test {
 TEST_F(UsageTest, HelpNamesTheCallTheEnvironmentAndTheExitStatuses) {
   const std::string text = help();
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.rfind("Usage: telvix [--quiet] NETWORK D|U|B\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Usage: telvix [--quiet] [--only FILES] NETWORK D|U|B\n", 0), 0u) << text;
   for (const char* needed :
        {"DSZLOG", "TELVIX_DRIVES", "C=/srv/bbs/drive_c;D=/srv/bbs/drive_d", "TELVIX_LOCK_WAIT",
-        "TELVIX.DAT", "OUTBOUND.HIS", "--dry-run", "--quiet", "telvix --check [NETWORK]\n",
-        "--check found a problem", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ",
-        "telvix(1)"}) {
+        "TELVIX.DAT", "OUTBOUND.HIS", "--dry-run", "--quiet", "--only FILES",
+        "lastcall, history and log", "telvix --check [NETWORK]\n", "--check found a problem",
+        "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ", "telvix(1)"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << "missing: " << needed;
   }
   EXPECT_EQ(text.back(), '\n');
