@@ -618,29 +618,32 @@ void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSyst
                " could not be put back as it was");
 }
 
-void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+void tell_files_holding_call(Remarks& remarks, const MailerFileSet& asked,
+                             const std::vector<FileChannel::Outcome>& outcomes,
                              const CallFiles& files) {
   if (outcomes.empty()) return;
-  const auto name_of = [&](const std::string& dos_name) {
-    const CallFile* file = files.mailer_file(dos_name);
-    return file != nullptr ? file->words.name : dos_name;
+  const auto in_call = [&asked](FileRole role) {
+    return (role == FileRole::kLastCall && asked.last_call) ||
+           (role == FileRole::kHistory && asked.history) ||
+           (role == FileRole::kMailerLog && asked.mailer_log);
   };
-  std::vector<const CallFile*> mailer;
+  std::vector<std::string> hold, part, not_hold;
+  bool part_in_log = false;
   for (const CallFile& file : files.files) {
-    if (file.role != FileRole::kNetworkTable && file.role != FileRole::kTransferLog) {
-      mailer.push_back(&file);
+    if (!in_call(file.role)) continue;
+    const FileChannel::Outcome* outcome = nullptr;
+    for (const FileChannel::Outcome& told : outcomes) {
+      if (file.name && told.name == file.name->text) outcome = &told;
+    }
+    if (outcome == nullptr) {
+      not_hold.push_back(file.words.name);
+    } else if (outcome->kept) {
+      hold.push_back(file.words.name);
+    } else {
+      part.push_back(file.words.name);
+      part_in_log = part_in_log || file.role == FileRole::kMailerLog;
     }
   }
-  std::vector<std::string> hold, part, not_hold;
-  std::string last;
-  std::size_t index = 0;
-  for (const FileChannel::Outcome& outcome : outcomes) {
-    if (outcome.name == last) continue;  // the same file told twice
-    last = outcome.name;
-    (outcome.kept ? hold : part).push_back(name_of(outcome.name));
-    ++index;
-  }
-  for (; index < mailer.size(); ++index) not_hold.push_back(mailer[index]->words.name);
   const bool dry = remarks.dry_run;
   std::string line;
   if (!hold.empty()) {
@@ -648,8 +651,13 @@ void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Ou
             " this call";
   }
   if (!part.empty()) {
+    // The records are telvix-dump's to show; the mailer log is text.
+    const std::string shows = part_in_log && part.size() == 1 ? "a pager shows what it holds"
+                              : part_in_log ? "telvix-dump, or a pager for the mailer log, shows "
+                                              "what they hold"
+                                            : "telvix-dump shows what it holds";
     line += (line.empty() ? "" : "; ") + listed(part) + (dry ? " might" : " may") +
-            " hold part of it (putting it back failed: telvix-dump shows what it holds)";
+            " hold part of it (putting it back failed: " + shows + ")";
   }
   if (!not_hold.empty()) {
     line += "; " + listed(not_hold) + (not_hold.size() == 1 ? " does" : " do") + " not";

@@ -78,9 +78,10 @@ struct FailureFacts {
 void tell_failure(Remarks& remarks, const FailureFacts& failure, const FileSystem& file_system,
                   const CallFiles& files);
 void tell_fatal_notice(Remarks& remarks, const RunError& failure, const FileSystem& file_system);
-// Which of the call's mailer files hold the call, from what reached the disk;
-// nothing when none does.
-void tell_files_holding_call(Remarks& remarks, const std::vector<FileChannel::Outcome>& outcomes,
+// Which of the mailer files the call was to update (`asked`) hold the call,
+// from what reached the disk; nothing when none does.
+void tell_files_holding_call(Remarks& remarks, const MailerFileSet& asked,
+                             const std::vector<FileChannel::Outcome>& outcomes,
                              const CallFiles& files);
 // The line that ends what a real run tells after a stop with part of the
 // call recorded: once the cause is mended, the command that records the rest

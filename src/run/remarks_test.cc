@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -428,6 +429,73 @@ TEST_F(RemarksTest, AFullDiskAndAFailedPuttingBackTellWhatMayHoldPartOfTheCall) 
                    "LASTCALL.1 holds this call; OUTBOUND.HIS may hold part of it (putting it "
                    "back failed: telvix-dump shows what it holds); FD.LOG does not: running the "
                    "call again would count it twice there"}));
+}
+
+// What holds the call names only the files the call was to update: with
+// --only, the others are no part of it; a mailer log whose putting back
+// failed is to be read with a pager, not telvix-dump.
+TEST_F(RemarksTest, WhatHoldsTheCallNamesOnlyTheFilesTheCallUpdates) {
+  struct Case {
+    const char* label;
+    MailerFileSet updates;
+    std::function<void(FakeFileSystem&)> prepare;
+    std::string holding;  // the line of what holds the call
+  };
+  const auto no_log_folder = [](FakeFileSystem& fs) {
+    fs.add_file("C:\\TELVIX.DAT", "1\r\nLOGS\\FD.LOG\r\n1\r\nHARBOUR\r\nRelayNode\r\nharb\r\n");
+  };
+  // The mailer log's sync fails, then the cut that would put it back.
+  const auto log_not_put_back = [](FakeFileSystem& fs) {
+    std::size_t sync = 0;
+    {
+      FakeFileSystem probe = fs;
+      TracedFileSystem traced(probe);
+      FakeConsoleOutput output;
+      FakeEnvironment variables({"DSZLOG=DSZ.LOG"});
+      FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+      Host host{output, traced, variables, clock, "HARBOUR B"};
+      ASSERT_EQ(run_sequence(host), kExitDone);
+      for (const TracedFileSystem::Call& call : traced.calls()) {
+        if (call.kind == TracedFileSystem::Kind::kSync && call.key == "C:\\FD.LOG")
+          sync = call.number;
+      }
+    }
+    ASSERT_GT(sync, 0U);
+    fs.fail_operation(sync, HostError::kIoError);
+    fs.fail_operation(sync + 1, HostError::kNoSpace);
+  };
+  const Case cases[] = {
+      {"history and log, the log in no folder",
+       {false, true, true},
+       no_log_folder,
+       "OUTBOUND.HIS holds this call; LOGS/FD.LOG does not: running the call again would count "
+       "it twice there"},
+      {"LASTCALL and the log, the log in no folder",
+       {true, false, true},
+       no_log_folder,
+       "LASTCALL.1 holds this call; LOGS/FD.LOG does not: running the call again would count it "
+       "twice there"},
+      {"the whole call, the log not put back",
+       {},
+       log_not_put_back,
+       "LASTCALL.1 and OUTBOUND.HIS hold this call; FD.LOG may hold part of it (putting it back "
+       "failed: a pager shows what it holds): running the call again would count it twice there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    c.prepare(fs_);
+    FakeConsoleOutput output;
+    FakeEnvironment variables({"DSZLOG=DSZ.LOG"});
+    FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+    Remarks remarks;
+    Host host{output, fs_, variables, clock, "HARBOUR B", &remarks};
+    host.updates = c.updates;
+    EXPECT_EQ(run_sequence(host), kExitPartly);
+    const Lines lines = remarks.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.holding), lines.end())
+        << ::testing::PrintToString(lines);
+  }
 }
 
 TEST_F(RemarksTest, APlainCallTellsNothing) {

@@ -303,7 +303,7 @@ int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
         tell_failure(remarks, FailureFacts{caught->failure, caught->section}, file_system, *files);
       }
       if (fatal) tell_fatal_notice(remarks, *fatal, file_system);
-      tell_files_holding_call(remarks, channel.outcomes(), *files);
+      tell_files_holding_call(remarks, host.updates, channel.outcomes(), *files);
       if (status == kExitPartly && host.given != nullptr && !remarks.dry_run) {
         tell_the_rest(remarks, *host.given, state.transfer_log_name, host.updates, state.updated,
                       channel.outcomes(), *files);
