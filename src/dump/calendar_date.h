@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "mailerstats/local_time.h"
+
 namespace telvix {
 
 struct CalendarDate {
@@ -15,8 +17,6 @@ struct CalendarDate {
   auto operator<=>(const CalendarDate&) const = default;
 };
 
-// A real date of the years 1 to 9999.
-bool is_real_date(int year, int month, int day);
 // "YYYY-MM-DD" naming a real date; nullopt for anything else.
 std::optional<CalendarDate> parse_calendar_date(const std::string& text);
 // "YYYY-MM-DD", "YYYY-MM" and "YYYY", which sort in time order.

@@ -27,16 +27,21 @@ LocalTime read_local_time(Clock& clock) {
   return time;
 }
 
+bool is_real_date(int year, int month, int day) {
+  using namespace std::chrono;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  return year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                        std::chrono::day{static_cast<unsigned>(day)}}
+      .ok();
+}
+
 std::optional<std::int64_t> seconds_of(const LocalTime& time) {
   using namespace std::chrono;
-  const bool in_range = time.year >= 1 && time.year <= 9999 && time.month >= 1 &&
-                        time.month <= 12 && time.day >= 1 && time.day <= 31 && time.hour >= 0 &&
-                        time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
-                        time.second >= 0 && time.second < 60;
-  if (!in_range) return std::nullopt;
+  const bool in_day = time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
+                      time.second >= 0 && time.second < 60;
+  if (!in_day || !is_real_date(time.year, time.month, time.day)) return std::nullopt;
   const year_month_day date{year{time.year}, month{static_cast<unsigned>(time.month)},
                             day{static_cast<unsigned>(time.day)}};
-  if (!date.ok()) return std::nullopt;
   return std::int64_t{sys_days{date}.time_since_epoch().count()} * 86400 + time.hour * 3600 +
          time.minute * 60 + time.second;
 }

@@ -21,6 +21,9 @@ struct LocalTime {
 };
 
 LocalTime read_local_time(Clock& clock);
+// Whether the date exists, in the years 1 to 9999 of the Gregorian calendar
+// (the history record's year field may hold any value).
+bool is_real_date(int year, int month, int day);
 // The time as seconds counted on one scale, to tell how far apart two times
 // are; nullopt for a date or a time of day that does not exist (a damaged
 // record may hold any value).
