@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 folder=$scratch/mailer
-sums() { (cd "$folder" && ls -A && md5sum -- * 2> /dev/null); }
+sums() { folder_sums "$folder"; }
 
 # What the check says of "HARBOUR <letter>": the words after "HARBOUR X: ".
 foretold() {

@@ -12,7 +12,8 @@ mailer_files=(LASTCALL.1 OUTBOUND.HIS FD.LOG)
 sums() { (cd "$scratch/mailer" && md5sum -- "${mailer_files[@]}"); }
 
 # closed SET ARGUMENTS...: telvix in the mailer folder with the streams of SET
-# (0, 1, 2 or all) closed, the others to scratch files; sets $status.
+# (0, 1, 2 or all) closed, or (pipe1, pipe2, pipeboth) on descriptor 5, a
+# pipe without a reader; the others to scratch files. Sets $status.
 closed() {
   local set=$1
   shift
@@ -23,6 +24,9 @@ closed() {
     1) DSZLOG=DSZ.LOG "$telvix" "$@" >&- 2> ../err || status=$? ;;
     2) DSZLOG=DSZ.LOG "$telvix" "$@" > ../out 2>&- || status=$? ;;
     all) DSZLOG=DSZ.LOG "$telvix" "$@" <&- >&- 2>&- || status=$? ;;
+    pipe1) DSZLOG=DSZ.LOG "$telvix" "$@" >&5 2> ../err || status=$? ;;
+    pipe2) DSZLOG=DSZ.LOG "$telvix" "$@" > ../out 2>&5 || status=$? ;;
+    pipeboth) DSZLOG=DSZ.LOG "$telvix" "$@" >&5 2>&5 || status=$? ;;
   esac
   cd - > /dev/null
 }
@@ -33,6 +37,11 @@ fresh_mailer
 cp "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call"
 history_size=$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")
 log_size=$(stat -c %s "$scratch/mailer/FD.LOG")
+holds_call() {
+  cmp -s "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call" \
+    && [ "$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")" = "$history_size" ] \
+    && [ "$(stat -c %s "$scratch/mailer/FD.LOG")" = "$log_size" ]
+}
 
 long_name() { printf "%${1}s" "" | tr ' ' H; }
 runs=0
@@ -42,10 +51,7 @@ for set in 0 1 2 all; do
   closed "$set" HARBOUR B
   what="HARBOUR B with stream $set closed"
   [ "$status" = 0 ] || fail "$what: exit status $status"
-  cmp -s "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call" || fail "$what: LASTCALL.1 differs"
-  [ "$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")" = "$history_size" ] \
-    || fail "$what: OUTBOUND.HIS is not the call's"
-  [ "$(stat -c %s "$scratch/mailer/FD.LOG")" = "$log_size" ] || fail "$what: FD.LOG is not the call's"
+  holds_call || fail "$what: the mailer files do not hold the call"
   if grep -l "Searching for" "${mailer_files[@]/#/$scratch/mailer/}"; then
     fail "$what: the screen in a mailer file"
   fi
@@ -90,29 +96,10 @@ mkfifo "$scratch/pipe"
 exec 4<> "$scratch/pipe"
 exec 5> "$scratch/pipe"
 exec 4<&-
-# gone STREAMS ARGUMENTS...: telvix in the mailer folder with STREAMS (1, 2
-# or both) on the pipe without a reader; sets $status.
-gone() {
-  local streams=$1
-  shift
-  status=0
-  cd "$scratch/mailer"
-  case $streams in
-    1) DSZLOG=DSZ.LOG "$telvix" "$@" >&5 2> ../err || status=$? ;;
-    2) DSZLOG=DSZ.LOG "$telvix" "$@" > ../out 2>&5 || status=$? ;;
-    both) DSZLOG=DSZ.LOG "$telvix" "$@" >&5 2>&5 || status=$? ;;
-  esac
-  cd - > /dev/null
-}
-holds_call() {
-  cmp -s "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call" \
-    && [ "$(stat -c %s "$scratch/mailer/OUTBOUND.HIS")" = "$history_size" ] \
-    && [ "$(stat -c %s "$scratch/mailer/FD.LOG")" = "$log_size" ]
-}
 for streams in 1 2 both; do
   what="a recorded call with stream $streams on a pipe without a reader"
   fresh_mailer
-  gone "$streams" HARBOUR B
+  closed "pipe$streams" HARBOUR B
   [ "$status" = 0 ] || fail "$what: exit status $status, expected 0"
   holds_call || fail "$what: the mailer files do not hold the call"
 
@@ -121,7 +108,7 @@ for streams in 1 2 both; do
   what="FD.LOG read-only with stream $streams on a pipe without a reader"
   fresh_mailer
   chmod a-w "$scratch/mailer/FD.LOG"
-  gone "$streams" HARBOUR B
+  closed "pipe$streams" HARBOUR B
   [ "$status" = 5 ] || fail "$what: exit status $status, expected 5"
   cmp -s "$scratch/mailer/LASTCALL.1" "$scratch/lastcall.call" || fail "$what: LASTCALL.1 differs"
   cmp -s "$scratch/mailer/FD.LOG" "$source_dir/examples/mailer/FD.LOG" || fail "$what: FD.LOG changed"
@@ -129,7 +116,7 @@ done
 # A first run's notes on standard error, which has no reader.
 fresh_mailer
 rm "$scratch"/mailer/{LASTCALL.1,OUTBOUND.HIS,FD.LOG}
-gone 2 HARBOUR B
+closed pipe2 HARBOUR B
 [ "$status" = 0 ] || fail "a first run with its notes to a pipe without a reader: exit status $status"
 [ "$(stat -c %s "$scratch/mailer/LASTCALL.1")" = 224 ] || fail "a first run: LASTCALL.1 not made"
 

@@ -149,13 +149,8 @@ TEST(ConcurrentCallsTest, ALockHeldPastTheWaitIs70AndLeavesTheFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.held) + " held, TELVIX_LOCK_WAIT=" + c.wait);
     MailerFolder folder;
-    Launch hold;
-    hold.folder = folder.path();
-    hold.program = TELVIX_LOCK_PEER;
-    hold.arguments = {"hold", c.held, "60"};
-    hold.environment = {};
-    Started peer(hold, -1);
-    ASSERT_TRUE(holds_lock(peer));
+    const std::unique_ptr<Started> peer = start_lock_holder(folder.path(), c.held, 60);
+    ASSERT_TRUE(holds_lock(*peer));
     Launch run_once;
     run_once.folder = folder.path();
     run_once.environment = {"DSZLOG=DSZ.LOG", std::string("TELVIX_LOCK_WAIT=") + c.wait};
@@ -165,20 +160,7 @@ TEST(ConcurrentCallsTest, ALockHeldPastTheWaitIs70AndLeavesTheFileAsItWas) {
     EXPECT_EQ(last_line(outcome.output), report_line(error::kPermissionDenied, c.section));
     EXPECT_GE(outcome.took, std::chrono::duration<double>(std::stod(c.wait)));
     EXPECT_LT(outcome.took, seconds(30)) << "waited for the other program to let go";
-    for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {
-      const std::optional<std::string> now = folder.contents(kExampleMailerFiles[i]);
-      if (i >= c.updated) {
-        EXPECT_EQ(now, example_file(kExampleMailerFiles[i])) << kExampleMailerFiles[i];
-      } else if (i == 0) {
-        EXPECT_EQ(now, call.last_call) << kExampleMailerFiles[i];
-      } else {
-        const std::string old = example_file(kExampleMailerFiles[i]);
-        const std::string history = now.value_or("");
-        EXPECT_TRUE(history.compare(0, old.size(), old) == 0 &&
-                    is_call_record(history.substr(old.size()), call))
-            << kExampleMailerFiles[i];
-      }
-    }
+    expect_updated(folder, call, c.updated);
   }
 }
 

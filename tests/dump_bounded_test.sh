@@ -11,16 +11,13 @@ dump=$build/telvix-dump
 [ -x "$dump" ] || fatal "telvix-dump is not built: $dump"
 need_programs python3 timeout
 [ -x /usr/bin/time ] || fatal "/usr/bin/time is missing (scripts/install-deps installs it)"
-expect_eq() {  # what, expected, actual
-  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
 cd "$scratch"
 
 # An AddressSanitizer build reserves a vast address space and keeps freed
 # memory aside for a while: there only the peak is bounded, more loosely, on
 # fewer records, and memory that grows while a stream runs is not told apart.
 asan=false
-grep -q __asan_init "$dump" && asan=true
+sanitized "$dump" && asan=true
 records=1000000
 space_kib=$((32 * 1024))
 peak_limit_kib=$((16 * 1024))

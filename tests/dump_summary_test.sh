@@ -10,9 +10,6 @@ source_dir=$(cd "$source_dir" && pwd)
 dump=$build/telvix-dump
 [ -x "$dump" ] || fatal "telvix-dump is not built: $dump"
 need_programs python3 tmux
-expect_eq() {  # what, expected, actual
-  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
 cd "$scratch"
 
 # pack.py OUT: packs the records given on standard input, one a line

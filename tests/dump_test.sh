@@ -6,9 +6,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 dump=$build/telvix-dump
 [ -x "$dump" ] || fatal "telvix-dump is not built: $dump"
-expect_eq() {  # what, expected, actual
-  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
-}
 # The value of a named column in a CSV data row (1 = the first row after the header).
 field() {  # file, row, column name
   awk -F, -v row="$2" -v name="$3" '

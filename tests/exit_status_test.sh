@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
-sums() { (cd "$scratch/mailer" && ls -A && md5sum -- *); }
+sums() { folder_sums "$scratch/mailer"; }
 
 # check STATUS CHANGES LAST-LINE [env assignments...] -- ARGUMENTS...: runs
 # telvix in the folder; CHANGES is "changed" or "unchanged"; LAST-LINE is the

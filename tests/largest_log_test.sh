@@ -14,7 +14,7 @@ examples=$source_dir/examples/mailer
 # Peak memory may grow this far before the test calls it a regression; an
 # AddressSanitizer build keeps freed memory aside for a while and gets more.
 asan=false
-grep -q __asan_init "$telvix" && asan=true
+sanitized "$telvix" && asan=true
 limit_kib=$((256 * 1024))
 $asan && limit_kib=$((1024 * 1024))
 lines=16383

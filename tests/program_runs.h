@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/personality.h>
@@ -241,6 +242,18 @@ inline bool holds_lock(Started& peer) {
   return false;
 }
 
+// The lock peer started with "hold": it holds `file` of `folder` whole for
+// `seconds`, or until it is killed. holds_lock tells when it has the lock.
+inline std::unique_ptr<Started> start_lock_holder(const std::string& folder,
+                                                  const std::string& file, int seconds) {
+  Launch hold;
+  hold.folder = folder;
+  hold.program = TELVIX_LOCK_PEER;
+  hold.arguments = {"hold", file, std::to_string(seconds)};
+  hold.environment = {};
+  return std::make_unique<Started>(hold, -1);
+}
+
 inline Outcome run(const Launch& launch, std::chrono::seconds limit = std::chrono::seconds(60)) {
   Started started(launch, -1);
   return started.finish(std::chrono::steady_clock::now() + limit);
@@ -331,6 +344,26 @@ inline bool is_call_group(const std::string& lines, const ExampleCall& call) {
     }
   }
   return true;
+}
+
+// How many of the mailer files, in the order of the run's updates, hold the
+// example call; the rest must be as they were.
+inline void expect_updated(const MailerFolder& folder, const ExampleCall& call,
+                           std::size_t updated) {
+  for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {
+    const std::string name = kExampleMailerFiles[i];
+    const std::string now = folder.contents(name).value_or("<missing>");
+    const std::string old = example_file(name);
+    if (i >= updated) {
+      EXPECT_EQ(now, old) << name << " changed";
+    } else if (i == 0) {
+      EXPECT_EQ(now, call.last_call) << name;
+    } else if (i == 1) {
+      EXPECT_TRUE(now.starts_with(old) && is_call_record(now.substr(old.size()), call)) << name;
+    } else {
+      EXPECT_TRUE(now.starts_with(old) && is_call_group(now.substr(old.size()), call)) << name;
+    }
+  }
 }
 
 // The log's bytes after `kept`, cut into the call's groups; false when any

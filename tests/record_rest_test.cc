@@ -92,12 +92,7 @@ TEST_P(RecordRestTest, TheCommandPrintedRecordsTheRestAsOneWholeCall) {
   }
   std::unique_ptr<Started> peer;
   if (c.outbound_held) {
-    Launch hold;
-    hold.folder = folder.path();
-    hold.program = TELVIX_LOCK_PEER;
-    hold.arguments = {"hold", "OUTBOUND.HIS", "60"};
-    hold.environment = {};
-    peer = std::make_unique<Started>(hold, -1);
+    peer = start_lock_holder(folder.path(), "OUTBOUND.HIS", 60);
     ASSERT_TRUE(holds_lock(*peer));
   }
   const Outcome outcome = run(stopped);

@@ -49,12 +49,7 @@ std::string held_line(int number) {
 
 // The lock peer holding `file` of `folder` whole, until it is killed.
 std::unique_ptr<Started> hold_lock(const MailerFolder& folder, const std::string& file) {
-  Launch hold;
-  hold.folder = folder.path();
-  hold.program = TELVIX_LOCK_PEER;
-  hold.arguments = {"hold", file, "120"};
-  hold.environment = {};
-  auto peer = std::make_unique<Started>(hold, -1);
+  std::unique_ptr<Started> peer = start_lock_holder(folder.path(), file, 120);
   EXPECT_TRUE(holds_lock(*peer)) << "the lock peer did not take its lock on " << file;
   return peer;
 }
@@ -70,25 +65,6 @@ bool last_call_written(const MailerFolder& folder, Meanwhile meanwhile) {
     ::usleep(1000);
   }
   return false;
-}
-
-// How many of the mailer files, in the order of the run's updates, hold the
-// example call; the rest must be as they were.
-void expect_updated(const MailerFolder& folder, const ExampleCall& call, std::size_t updated) {
-  for (std::size_t i = 0; i < std::size(kExampleMailerFiles); ++i) {
-    const std::string name = kExampleMailerFiles[i];
-    const std::string now = folder.contents(name).value_or("<missing>");
-    const std::string old = example_file(name);
-    if (i >= updated) {
-      EXPECT_EQ(now, old) << name << " changed";
-    } else if (i == 0) {
-      EXPECT_EQ(now, call.last_call) << name;
-    } else if (i == 1) {
-      EXPECT_TRUE(now.starts_with(old) && is_call_record(now.substr(old.size()), call)) << name;
-    } else {
-      EXPECT_TRUE(now.starts_with(old) && is_call_group(now.substr(old.size()), call)) << name;
-    }
-  }
 }
 
 struct Case {

@@ -26,11 +26,13 @@ unset TMUX
 # its output is being recorded), runs the command there with TERM as given
 # ("-" for unset), notes its exit status and stays open to be read. What it
 # tells on standard error goes to the file stderr, so that the terminal shows
-# the screen alone; unless `told` is 1, when it goes to the terminal too, as
-# the terminal's own output processing has it. `prepare`, when set, is run in
+# the screen alone; unless `errors_shown` is 1, when it goes to the terminal
+# too, as the terminal's own output processing has it, and the same call runs
+# once more beforehand with standard error redirected (into NAME.redirected,
+# in a folder of its own), to compare with. `prepare`, when set, is run in
 # the case's folder first.
 cases=()
-told=0
+errors_shown=0
 prepare=
 start_case() {
   local name=$1 term=$2
@@ -38,14 +40,20 @@ start_case() {
   local work="$scratch/$name"
   fresh_mailer "$work"
   [[ -z $prepare ]] || (cd "$work" && eval "$prepare")
+  if [[ $errors_shown == 1 ]]; then
+    local apart="$scratch/$name.folder"
+    fresh_mailer "$apart"
+    [[ -z $prepare ]] || (cd "$apart" && eval "$prepare")
+    (cd "$apart" && "$@" > /dev/null 2> "$scratch/$name.redirected") || true
+  fi
   {
     echo '#!/bin/sh'
     echo 'while [ ! -e go ]; do sleep 0.05; done'
     # No output processing: the terminal gets the program's bytes unchanged.
-    [[ $told == 1 ]] || echo 'stty -opost'
+    [[ $errors_shown == 1 ]] || echo 'stty -opost'
     if [[ $term == - ]]; then echo 'unset TERM'; else printf 'export TERM=%q\n' "$term"; fi
     printf '%q ' "$@"
-    if [[ $told == 1 ]]; then echo; else echo '2> stderr'; fi
+    if [[ $errors_shown == 1 ]]; then echo; else echo '2> stderr'; fi
     echo 'echo $? > status'
     echo 'exec sleep 60'
   } > "$work/run.sh"
@@ -104,7 +112,7 @@ start_case term-empty "" env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 start_case term-unset - env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 # What is told, on the terminal: a failure's cause, notes on a first call,
 # and the ids a root run took in a folder of another user's.
-told=1
+errors_shown=1
 start_case failure-told tmux env -u DSZLOG "$telvix" HARBOUR B
 prepare='rm LASTCALL.1 OUTBOUND.HIS FD.LOG'
 start_case notes-told tmux env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
@@ -121,7 +129,7 @@ if [[ $(id -u) == 0 ]] && command -v useradd > /dev/null && ! getent passwd "$ow
   prepare=
   root_run=1
 fi
-told=0
+errors_shown=0
 
 for name in "${cases[@]}"; do
   for _ in $(seq 200); do
@@ -187,15 +195,6 @@ told_rows() {
     cat "$scratch/$name.redirected"
   fi
 }
-# The same call with standard error redirected: redirected NAME PREPARE
-# COMMAND...
-redirected() {
-  local name=$1 preparation=$2
-  shift 2
-  fresh_mailer "$scratch/$name.folder"
-  [[ -z $preparation ]] || (cd "$scratch/$name.folder" && eval "$preparation")
-  (cd "$scratch/$name.folder" && "$@" > /dev/null 2> "$scratch/$name.redirected") || true
-}
 
 check_screen failure-told 1 6,0 "Other ERROR % 52  at  0" \
   "telvix: error 52 at 0 (TELVIX.DAT and the transfer log): DSZLOG is not set, or" \
@@ -203,14 +202,11 @@ check_screen failure-told 1 6,0 "Other ERROR % 52  at  0" \
   "telvix:   TELVIX: export DSZLOG='C:\\FD\\DSZ.LOG'" \
   "telvix: the transfer program under DOS needs its own setting, in the batch file" \
   "telvix:   that runs it: SET DSZLOG=C:\\FD\\DSZ.LOG"
-redirected failure-told "" env -u DSZLOG "$telvix" HARBOUR B
 told_rows failure-told 2
-redirected notes-told 'rm LASTCALL.1 OUTBOUND.HIS FD.LOG' env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
 told_rows notes-told 14
 [[ $(tmux -L "$socket" capture-pane -p -t notes-told | sed -n 13p) == "         Log" ]] \
   || fail "notes-told: the screen's last line is not above the notes"
 if [[ $root_run == 1 ]]; then
-  redirected root-told "chown -R $owner:$owner ." env DSZLOG=DSZ.LOG "$telvix" HARBOUR B
   grep -q '^telvix: running as the owner of the mailer folder: user ' "$scratch/root-told.redirected" \
     || fail "root-told: no identity line: $(cat "$scratch/root-told.redirected")"
   told_rows root-told 14

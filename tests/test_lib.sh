@@ -29,6 +29,10 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
+# Fails unless the two are the same text.
+expect_eq() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
 # A failure after which the test cannot go on.
 fatal() {
   fail "$@"
@@ -61,6 +65,17 @@ fresh_mailer() {
   mkdir -p "$folder"
   cp "$example"/* "$folder/"
   chmod u+w "$folder"/*
+}
+
+# What a folder holds: its entries, and each file's checksum.
+folder_sums() {
+  (cd "$1" && ls -A && md5sum -- * 2> /dev/null)
+}
+
+# Whether the program was built with AddressSanitizer, which reserves a vast
+# address space and keeps freed memory aside for a while.
+sanitized() {
+  grep -q __asan_init "$1"
 }
 
 # A word as telvix writes it in a command to paste, for a text of printable

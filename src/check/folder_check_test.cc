@@ -131,10 +131,12 @@ struct Mistake {
   Text network = "HARBOUR";
 };
 
+// A folder whose TELVIX.DAT holds `bytes`.
+std::function<void(Folder&)> table(std::string bytes) {
+  return [bytes](Folder& f) { f.fs.add_file(path("TELVIX.DAT"), bytes); };
+}
+
 std::vector<Mistake> mistakes() {
-  const auto table = [](std::string bytes) {
-    return [bytes](Folder& f) { f.fs.add_file(path("TELVIX.DAT"), bytes); };
-  };
   std::vector<std::string> leading_blank = kNetworks;
   leading_blank[0] = " HARBOUR";
   std::vector<std::string> long_name = kNetworks;
@@ -144,8 +146,7 @@ std::vector<Mistake> mistakes() {
   std::vector<std::string> flawed_id = kNetworks;
   flawed_id[2] = "harb ";
   std::string history_at_limit(3342234, '\0');
-  std::string full_total = example_file("LASTCALL.1");
-  full_total.replace(last_call_layout::kReceivedTotal, 4, std::string("\xC0\xF2\xFF\x7F", 4));
+  const std::string full_total = last_call_with_received_total(2147480256);
   return {
       {"nothing wrong", [](Folder&) {}},
       {"TELVIX.DAT missing", [](Folder& f) { f.fs.remove_file(path("TELVIX.DAT")); }},
@@ -179,10 +180,9 @@ std::vector<Mistake> mistakes() {
        }},
       {"a log of 16,384 lines",
        [](Folder& f) {
-         std::string log = *f.fs.contents(path("DSZ.LOG"));
-         for (int i = 0; i < 16380; ++i)
-           log += "R  1 1 bps 1 cps   0 errors     0  1024 C:\\X 1\r\n";
-         f.fs.add_file(path("DSZ.LOG"), log);
+         f.fs.add_file(path("DSZ.LOG"),
+                       *f.fs.contents(path("DSZ.LOG")) +
+                           repeated(16380, "R  1 1 bps 1 cps   0 errors     0  1024 C:\\X 1\r\n"));
        }},
       {"a last log line of 40,000 bytes",
        [](Folder& f) { f.append_to_log(std::string(40000, 'x')); }},
@@ -243,8 +243,7 @@ std::vector<Mistake> mistakes() {
        [](Folder& f) { f.fs.add_file(path("FD.LOG"), example_file("FD.LOG") + "\x1A" + "tail"); }},
       {"first calls",
        [](Folder& f) {
-         for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"})
-           f.fs.remove_file(path(name));
+         for (const char* name : kExampleMailerFiles) f.fs.remove_file(path(name));
        }},
   };
 }
@@ -319,13 +318,9 @@ TEST(FolderCheckTest, TheCheckForetellsEachCall) {
   }
 }
 
-// The folders the issue names, where the check once said "no problems" and
+// Folders where the check once said "no problems" and
 // the call failed: each is now a call the check shows stopping.
 TEST(FolderCheckTest, ACallThatWouldFailIsAProblem) {
-  struct Case {
-    const char* what;
-    std::string report;  // a call stops with this
-  };
   const std::map<std::string, std::string> expected = {
       {"an OUTBOUND.HIS of 3,342,234 bytes", "Other ERROR % 6  at  200 "},
       {"a log of 16,384 lines", "Other ERROR % 9  at  0 "},
@@ -360,9 +355,6 @@ TEST(FolderCheckTest, TheAdviceBesideTheCalls) {
     std::optional<Text> network = std::nullopt;
   };
   using K = FindingKind;
-  const auto table = [](std::string bytes) {
-    return [bytes](Folder& f) { f.fs.add_file(path("TELVIX.DAT"), bytes); };
-  };
   // A log in which no packet of the table is named: no call gets as far as
   // the mailer files.
   const auto no_calls_reach = [](Folder& f) {

@@ -19,17 +19,6 @@ namespace telvix {
 
 inline constexpr int kNoError = -1;
 
-// The RunError that `steps` raise, with its facts; none when they raise none.
-template <typename Steps>
-std::optional<RunError> failure_raised(Steps&& steps) {
-  try {
-    steps();
-  } catch (const RunError& failure) {
-    return failure;
-  }
-  return std::nullopt;
-}
-
 // The lines one per row, each as a byte dump.
 inline std::string dump_lines(const std::vector<Text>& lines) {
   std::string out;

@@ -184,14 +184,11 @@ TEST(NetworkCountTest, TheCountGivesItsRowsOrTheFailureWithItsFacts) {
 
 TEST_F(NetworkTableTest, AFailingCountNamesTheTable) {
   Loading loading(table_file("6000", 1));
-  try {
-    loading.load();
-    ADD_FAILURE() << "no failure";
-  } catch (const RunError& failure) {
-    EXPECT_EQ(failure.number, error::kSubscriptOutOfRange);
-    EXPECT_EQ(failure.file ? failure.file->text : "", "C:\\TELVIX.DAT");
-    EXPECT_EQ(failure.value.value, 6000);
-  }
+  const std::optional<RunError> failure = failure_raised([&] { loading.load(); });
+  ASSERT_TRUE(failure.has_value()) << "no failure";
+  EXPECT_EQ(failure->number, error::kSubscriptOutOfRange);
+  EXPECT_EQ(failure->file ? failure->file->text : "", "C:\\TELVIX.DAT");
+  EXPECT_EQ(failure->value.value, 6000);
 }
 
 TEST_F(NetworkTableTest, LargestTableLoadsWhole) {

@@ -167,12 +167,10 @@ TEST_F(HistoryTest, RecordNumberFollowsTheFileLength) {
     RunError failure;
     const std::optional<HistoryPlacement> placement = place_history_record(c.length, &failure);
     if (c.number > 0) {
-      EXPECT_EQ(history_record_number(c.length), c.number);
       ASSERT_TRUE(placement.has_value());
       EXPECT_EQ(placement->number, c.number);
       EXPECT_EQ(placement->old_length, c.length);
     } else {
-      EXPECT_EQ(error_of([&] { history_record_number(c.length); }), error::kOverflow);
       ASSERT_FALSE(placement.has_value());
       // The facts of the number that passed the 16-bit record numbers.
       EXPECT_EQ(failure.number, error::kOverflow);
@@ -290,9 +288,7 @@ TEST_F(HistoryTest, TheLastWholeRecordIsLookedAtForTheSameCall) {
     TracedFileSystem traced(probe);
     FileChannel probing(traced);
     append_history_record(probing, record);
-    for (const TracedFileSystem::Call& call : traced.calls()) {
-      if (call.kind == TracedFileSystem::Kind::kRead) read = call.number;
-    }
+    read = operation_number(traced.calls(), TracedFileSystem::Kind::kRead, kPath);
   }
   ASSERT_GT(read, 0U);
   files.fail_operation(files.operation_count() + read, HostError::kIoError);
@@ -306,13 +302,13 @@ TEST_F(HistoryTest, FileTooLongForAnotherRecordIsLeftAlone) {
   const Text before = pattern(3342183);
   files.add_file(kPath, before);
   // The failure names the file it would have gone into, and its length.
-  try {
-    append_history_record(channel, build());
-    ADD_FAILURE() << "no failure";
-  } catch (const RunError& failure) {
-    EXPECT_EQ(failure.number, error::kOverflow);
-    EXPECT_EQ(failure.file ? failure.file->text : "", kPath);
-    EXPECT_EQ(failure.value.base, 3342183);
+  const std::optional<RunError> failure =
+      failure_raised([&] { append_history_record(channel, build()); });
+  EXPECT_TRUE(failure.has_value()) << "no failure";
+  if (failure) {
+    EXPECT_EQ(failure->number, error::kOverflow);
+    EXPECT_EQ(failure->file ? failure->file->text : "", kPath);
+    EXPECT_EQ(failure->value.base, 3342183);
   }
   channel.close_all();
   EXPECT_TRUE(files.contents(kPath) == before);

@@ -211,12 +211,7 @@ TEST_F(LastCallTest, FailureLeavesTheFileUnchanged) {
     const Text before = with_fields(pattern(224), {5, 2, 7, 40, c.received_total, c.sent_total});
     files.add_file(kPath, before);
     network.via_name = c.via_name;
-    std::optional<RunError> failure;
-    try {
-      run(c.direction);
-    } catch (const RunError& caught) {
-      failure = caught;
-    }
+    const std::optional<RunError> failure = failure_raised([&] { run(c.direction); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->number, c.error);
     EXPECT_EQ(failure->value.field, c.field);
@@ -371,13 +366,13 @@ TEST_F(LastCallTest, InMemoryTheRecordIsAFirstRunsAndNoFileIsTouched) {
 // no file to name.
 TEST_F(LastCallTest, InMemoryATotalPastTheRangeFailsWithNoFile) {
   captures.received.bytes = "2147483648";
-  try {
-    last_call_in_memory(console, network_name, network, Direction::kDown, captures);
-    ADD_FAILURE() << "no failure";
-  } catch (const RunError& failure) {
-    EXPECT_EQ(failure.number, error::kOverflow);
-    EXPECT_EQ(failure.value.field, ValueField::kReceivedTotal);
-    EXPECT_FALSE(failure.file.has_value());
+  const std::optional<RunError> failure = failure_raised(
+      [&] { last_call_in_memory(console, network_name, network, Direction::kDown, captures); });
+  EXPECT_TRUE(failure.has_value()) << "no failure";
+  if (failure) {
+    EXPECT_EQ(failure->number, error::kOverflow);
+    EXPECT_EQ(failure->value.field, ValueField::kReceivedTotal);
+    EXPECT_FALSE(failure->file.has_value());
   }
   EXPECT_EQ(files.operation_count(), 0U);
 }

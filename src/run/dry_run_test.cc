@@ -108,8 +108,11 @@ void expect_told(const std::string& changes, const FakeFileSystem& before,
 
   const std::string old_history = before.contents("C:\\OUTBOUND.HIS").value_or("");
   const std::string new_history = *after.contents("C:\\OUTBOUND.HIS");
-  const auto number = static_cast<std::size_t>(
-      history_record_number(static_cast<std::uint32_t>(old_history.size())));
+  RunError unplaced;
+  const std::optional<HistoryPlacement> placement =
+      place_history_record(static_cast<std::uint32_t>(old_history.size()), &unplaced);
+  ASSERT_TRUE(placement.has_value());
+  const auto number = static_cast<std::size_t>(placement->number);
   const std::string record = new_history.substr((number - 1) * 102, 102);
   EXPECT_TRUE(holds(changes, history_table(record, number))) << changes;
 

@@ -44,13 +44,6 @@ using section::kLastCall;
 using section::kMailerLog;
 using section::kSearch;
 
-// The example's LASTCALL.1 with its received total set.
-std::string last_call_with_received_total(std::int32_t total) {
-  std::string record = example_file("LASTCALL.1");
-  put_bytes(record, last_call_layout::kReceivedTotal, pack_long(total));
-  return record;
-}
-
 struct Expected {
   std::int16_t number;
   std::int16_t section;
@@ -307,11 +300,7 @@ const FactsCase kFactsCases[] = {
      "error 75 at 300 (the mailer log): this user may not create FD.LOG in its folder; run TELVIX "
      "as the mailer's user, or let this user write into the folder"},
     {"a full disk under the mailer log's lines",
-     [](FakeFileSystem& fs) {
-       std::size_t used = 0;
-       for (const std::string& path : fs.file_paths()) used += fs.contents(path)->size();
-       fs.set_disk_capacity(used + 224 - example_file("LASTCALL.1").size() + 102 + 20);
-     },
+     [](FakeFileSystem& fs) { fs.set_disk_capacity(fs.used_bytes() + 102 + 20); },
      {kDiskFull, kMailerLog, "C:\\FD.LOG",
       HostError(HostError::kNoSpace, ENOSPC, HostDetail::kDiskFull), FileCall::kReserve},
      "error 61 at 300 (the mailer log): the disk is full while TELVIX wrote FD.LOG; make room on "
@@ -441,10 +430,7 @@ TEST(FailureFactsTest, AHostErrorTravelsWithTheFailure) {
     FakeFileSystem clean = fs;
     TracedFileSystem traced(clean);
     ASSERT_EQ(run(traced, "HARBOUR B", false).status, kExitDone);
-    std::size_t operation = 0;
-    for (const TracedFileSystem::Call& call : traced.calls()) {
-      if (operation == 0 && call.kind == c.kind && call.key == c.key) operation = call.number;
-    }
+    const std::size_t operation = operation_number(traced.calls(), c.kind, c.key);
     ASSERT_GT(operation, 0u);
     fs.fail_operation(operation, c.error);
     const Caught real = run(fs, "HARBOUR B", false);

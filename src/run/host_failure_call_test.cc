@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/host_file_system.h"
 #include "run/dry_run.h"
 #include "run/run_sequence.h"
+#include "testing/example_mailer.h"
 #include "testing/fake_console_output.h"
 #include "testing/fake_process.h"
 #include "testing/host_folder_fixture.h"
@@ -83,11 +83,6 @@ struct HostCase {
 };
 
 void make_fifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }
-
-std::string example_log() {
-  std::ifstream in(kExamples / "FD.LOG", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -194,7 +189,7 @@ TEST_F(HostFailureCallTest, TheFailureNamesWhatTheHostRefused) {
        [](const fs::path& fd) {
          // The log fills its last page, and the disk has no page left for
          // its new lines.
-         std::string log = example_log();
+         std::string log = example_file("FD.LOG");
          log += std::string(4096 - 2 - log.size(), 'x') + "\r\n";
          write_file(fd / "FD.LOG", log);
          const int filler = ::open((fd / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

@@ -70,11 +70,23 @@ class RemarksTest : public ::testing::Test {
 
 using Lines = std::vector<std::string>;
 
-// The bytes of an example file with a change made to them.
-std::string changed(const std::string& name, const std::function<void(std::string&)>& change) {
-  std::string bytes = example_file(name);
-  change(bytes);
-  return bytes;
+// Makes the sync of the mailer file `key` fail on `fs`, and then the cut that
+// would put it back: the operations a clean example call makes there.
+void fail_sync_and_put_back(FakeFileSystem& fs, const std::string& key) {
+  std::size_t sync = 0;
+  {
+    FakeFileSystem probe = fs;
+    TracedFileSystem traced(probe);
+    FakeConsoleOutput output;
+    FakeEnvironment variables({"DSZLOG=DSZ.LOG"});
+    FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
+    Host host{output, traced, variables, clock, "HARBOUR B"};
+    ASSERT_EQ(run_sequence(host), kExitDone);
+    sync = operation_number(traced.calls(), TracedFileSystem::Kind::kSync, key);
+  }
+  ASSERT_GT(sync, 0U);
+  fs.fail_operation(sync, HostError::kIoError);
+  fs.fail_operation(sync + 1, HostError::kNoSpace);
 }
 
 // What is told stays one line a message, escaped, whatever its names hold;
@@ -359,9 +371,7 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
       {"a byte count the history cannot hold",
        [](FakeFileSystem& fs) {
          fs.add_file("C:\\DSZ.LOG", log_line({'Z', "C:\\PKT\\HARB.QWK", "3000000000"}));
-         fs.add_file("C:\\LASTCALL.1", changed("LASTCALL.1", [](std::string& bytes) {
-                       bytes.replace(216, 4, pack_long(-2000000000));
-                     }));
+         fs.add_file("C:\\LASTCALL.1", last_call_with_received_total(-2000000000));
        },
        dszlog,
        "HARBOUR D",
@@ -388,9 +398,7 @@ TEST_F(RemarksTest, EachFailureTellsItsFileMeaningRemedyAndWhatHoldsTheCall) {
 TEST_F(RemarksTest, AFullDiskAndAFailedPuttingBackTellWhatMayHoldPartOfTheCall) {
   // The disk fills as the mailer log is written: LASTCALL.1 and OUTBOUND.HIS
   // hold the call, the log does not.
-  std::size_t used = 0;
-  for (const std::string& path : fs_.file_paths()) used += fs_.contents(path)->size();
-  fs_.set_disk_capacity(used + 102 + 20);
+  fs_.set_disk_capacity(fs_.used_bytes() + 102 + 20);
   Told told = run("HARBOUR B");
   EXPECT_EQ(told.status, kExitPartly);
   EXPECT_EQ(told.lines,
@@ -401,24 +409,7 @@ TEST_F(RemarksTest, AFullDiskAndAFailedPuttingBackTellWhatMayHoldPartOfTheCall) 
 
   // OUTBOUND.HIS's sync fails, then the cut that would put it back.
   SetUp();
-  std::size_t sync = 0;
-  {
-    FakeFileSystem probe = fs_;
-    TracedFileSystem traced(probe);
-    FakeConsoleOutput output;
-    FakeEnvironment variables({"DSZLOG=DSZ.LOG"});
-    FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
-    Host host{output, traced, variables, clock, "HARBOUR B"};
-    ASSERT_EQ(run_sequence(host), kExitDone);
-    for (const TracedFileSystem::Call& call : traced.calls()) {
-      if (call.kind == TracedFileSystem::Kind::kSync && call.key == "C:\\OUTBOUND.HIS") {
-        sync = call.number;
-      }
-    }
-  }
-  ASSERT_GT(sync, 0U);
-  fs_.fail_operation(sync, HostError::kIoError);
-  fs_.fail_operation(sync + 1, HostError::kNoSpace);
+  fail_sync_and_put_back(fs_, "C:\\OUTBOUND.HIS");
   told = run("HARBOUR B");
   EXPECT_EQ(told.status, kExitPartly);
   EXPECT_EQ(told.lines,
@@ -446,23 +437,7 @@ TEST_F(RemarksTest, WhatHoldsTheCallNamesOnlyTheFilesTheCallUpdates) {
   };
   // The mailer log's sync fails, then the cut that would put it back.
   const auto log_not_put_back = [](FakeFileSystem& fs) {
-    std::size_t sync = 0;
-    {
-      FakeFileSystem probe = fs;
-      TracedFileSystem traced(probe);
-      FakeConsoleOutput output;
-      FakeEnvironment variables({"DSZLOG=DSZ.LOG"});
-      FakeClock clock(local_microseconds_of(LocalTime{1995, 3, 14, 21, 4, 37}));
-      Host host{output, traced, variables, clock, "HARBOUR B"};
-      ASSERT_EQ(run_sequence(host), kExitDone);
-      for (const TracedFileSystem::Call& call : traced.calls()) {
-        if (call.kind == TracedFileSystem::Kind::kSync && call.key == "C:\\FD.LOG")
-          sync = call.number;
-      }
-    }
-    ASSERT_GT(sync, 0U);
-    fs.fail_operation(sync, HostError::kIoError);
-    fs.fail_operation(sync + 1, HostError::kNoSpace);
+    fail_sync_and_put_back(fs, "C:\\FD.LOG");
   };
   const Case cases[] = {
       {"history and log, the log in no folder",
@@ -531,7 +506,7 @@ TEST_F(RemarksTest, ACallThatMayRecordWhatWasNotMeantIsNoted) {
   const Case cases[] = {
       {"a first run",
        [](FakeFileSystem& fs) {
-         for (const char* name : {"LASTCALL.1", "OUTBOUND.HIS", "FD.LOG"}) {
+         for (const char* name : kExampleMailerFiles) {
            fs.remove_file(std::string("C:\\") + name);
          }
        },

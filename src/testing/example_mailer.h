@@ -2,10 +2,13 @@
 // the folder set up in the in-memory file system or in a folder on the host.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "common/encoding.h"
+#include "mailerstats/records.h"
 #include "testing/fake_file_system.h"
 
 namespace telvix {
@@ -25,6 +28,13 @@ inline std::string example_file(const std::string& name) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The example's LASTCALL.1 with its received total set.
+inline std::string last_call_with_received_total(std::int32_t total) {
+  std::string record = example_file("LASTCALL.1");
+  put_bytes(record, last_call_layout::kReceivedTotal, pack_long(total));
+  return record;
 }
 
 // Calls put(name, bytes) for each file of the example folder.

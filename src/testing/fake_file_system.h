@@ -58,11 +58,12 @@ class FakeFileSystem : public FileSystem {
   std::size_t lock_polls() const { return lock_polls_; }  // polls made so far
   void set_folder_capacity(std::size_t entries);  // files and folders per folder; full beyond
   void set_disk_capacity(std::size_t bytes);      // all files together; writes are cut short beyond
+  std::size_t used_bytes() const;                 // what the files take, and the room reserved
 
   // Fault injection. The `n`th operation (1-based, counted over every call of
   // the FileSystem interface since construction, current_drive,
   // current_directory and the questions that change nothing (inspect,
-  // probe_lock, probe_create, locate) excluded) fails with `error`, its errno
+  // probe_lock, probe_create, probe_update, locate) excluded) fails with `error`, its errno
   // and detail as given, and does nothing; only a failing close still
   // releases its handle, as a real close does.
   void fail_operation(std::size_t n, HostError error);
@@ -137,7 +138,6 @@ class FakeFileSystem : public FileSystem {
   // Whether a lock of a handle other than `handle` on the file `key` meets the range.
   bool held_by_another_handle(const std::string& key, FileHandle handle, Range range) const;
   std::size_t room() const;  // bytes the disk can still take
-  std::size_t used_bytes() const;
   bool is_folder(const std::string& key) const;
   std::size_t entries_in(const std::string& folder) const;  // files and folders directly in it
   // What stops a create of `key` that nothing stands at: kNone when nothing does.

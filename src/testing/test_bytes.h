@@ -1,26 +1,34 @@
 // Small helpers shared by the unit tests and the fuzz targets: the RunError
-// number of a call, byte strings written as hex pairs, and byte strings shown on
+// a call raises, or its number, byte strings written as hex pairs, and byte strings shown on
 // one line or as a hex dump. Nothing here needs a test framework.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/run_error.h"
 
 namespace telvix {
 
+// The RunError that `steps` raise, with its facts; none when they raise none.
+template <typename Steps>
+std::optional<RunError> failure_raised(Steps&& steps) {
+  try {
+    steps();
+  } catch (const RunError& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
 // The RunError number that `call` raises, or -1 when it raises none.
 template <typename Call>
 std::int16_t error_of(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& failure) {
-    return failure.number;
-  }
-  return -1;
+  const std::optional<RunError> failure = failure_raised(call);
+  return failure ? failure->number : std::int16_t{-1};
 }
 
 // Bytes written as hexadecimal pairs ("CB07 0300"); blanks between them are

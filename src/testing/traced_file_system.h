@@ -5,8 +5,9 @@
 // touched before its step, and what a file held when its step began and ended.
 //
 // Operations are numbered as FakeFileSystem counts them (every call except
-// current_drive and current_directory), so that a traced clean run tells which
-// operation number to make fail. Name look-ups (current_directory, asked once
+// current_drive, current_directory, map and the questions that change
+// nothing: inspect, the probes and locate), so that a traced clean run tells
+// which operation number to make fail. Name look-ups (current_directory, asked once
 // for every file name the run completes) are traced too, with number 0.
 #pragma once
 
@@ -205,6 +206,16 @@ class TracedFileSystem : public FileSystem {
   std::map<FileHandle, Opened> handles_;
   std::map<std::size_t, std::optional<std::string>> before_;
 };
+
+// The number of the first call of `kind` on the file `key` in `calls`, so
+// that a test can make that operation fail; 0 when there is none.
+inline std::size_t operation_number(const std::vector<TracedFileSystem::Call>& calls,
+                                    TracedFileSystem::Kind kind, const std::string& key) {
+  for (const TracedFileSystem::Call& call : calls) {
+    if (call.kind == kind && call.key == key) return call.number;
+  }
+  return 0;
+}
 
 // The first call of the trace that could change a file (a create, a write,
 // a cut, a sync, a lock or reservation, an open for writing), told as

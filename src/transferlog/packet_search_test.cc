@@ -220,12 +220,8 @@ TEST_F(PacketSearchTest, ALineTheCutsCannotTakeApartFailsWithItsNumber) {
     DosName name;
     name.text = "C:\\DSZ.LOG";
     log.file = name;
-    std::optional<RunError> failure;
-    try {
-      search_packets(log, c.direction, "HUB42");
-    } catch (const RunError& caught) {
-      failure = caught;
-    }
+    const std::optional<RunError> failure =
+        failure_raised([&] { search_packets(log, c.direction, "HUB42"); });
     EXPECT_EQ(failure ? failure->number : 0, c.error);
     if (!failure) continue;
     EXPECT_EQ(failure->line, c.line);
@@ -416,13 +412,8 @@ TEST_F(PacketSearchTest, OlderZLinesThatNameARecordedPacketAreToldAsTheStepsFind
       {"a name whose CR stays in the line after an LF",
        "Z  1 2 bps 3 cps   0 errors     0  1024 C:\\PKT\\HUB42\n\r.QWK HUB42.QWK\r\n" + qwk,
        Direction::kDown, "received 1 [ 1 ], sent 0 [ ]"},
-      {"more lines than are kept",
-       [&] {
-         std::string log;
-         for (int i = 0; i < 12; ++i) log += qwk + other;
-         return log + qwk;
-       }(),
-       Direction::kDown, "received 12 [ 23 21 19 17 15 13 11 9 ], sent 0 [ ]"},
+      {"more lines than are kept", repeated(12, qwk + other) + qwk, Direction::kDown,
+       "received 12 [ 23 21 19 17 15 13 11 9 ], sent 0 [ ]"},
       {"the packets on the oldest lines", qwk + rep + other + other, Direction::kBoth,
        "received 0 [ ], sent 0 [ ]"},
       {"no stats", qwk + qwk, Direction::kUp, "no stats"},

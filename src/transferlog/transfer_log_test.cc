@@ -130,14 +130,13 @@ TEST_F(TransferLogTest, TableHoldsAtMost16383Lines) {
     EXPECT_EQ(loading.files.open_handle_count(), 0U);
     // The failure tells how many lines the log has, and names it.
     Loading again(repeated(count, kShortLine));
-    try {
-      again.load();
-      ADD_FAILURE() << "no failure";
-    } catch (const RunError& failure) {
-      EXPECT_EQ(failure.file ? failure.file->text : "", kLogPath);
-      EXPECT_EQ(failure.value.field, ValueField::kLogLines);
-      EXPECT_EQ(failure.value.value, static_cast<double>(count));
-      EXPECT_EQ(failure.value.limit, 16383);
+    const std::optional<RunError> failure = failure_raised([&] { again.load(); });
+    EXPECT_TRUE(failure.has_value()) << "no failure";
+    if (failure) {
+      EXPECT_EQ(failure->file ? failure->file->text : "", kLogPath);
+      EXPECT_EQ(failure->value.field, ValueField::kLogLines);
+      EXPECT_EQ(failure->value.value, static_cast<double>(count));
+      EXPECT_EQ(failure->value.limit, 16383);
     }
     EXPECT_FALSE(log_lines_failure(16383).has_value());
   }
