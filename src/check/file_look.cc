@@ -7,7 +7,6 @@
 
 #include "common/file_channel.h"
 #include "common/file_name.h"
-#include "common/shown_text.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
 
@@ -31,7 +30,7 @@ std::vector<std::string> given_components(const Text& given) {
 
 std::string joined(const std::vector<std::string>& names) {
   std::vector<std::string> quoted;
-  for (const std::string& name : names) quoted.push_back("\"" + name + "\"");
+  for (const std::string& name : names) quoted.push_back(in_quotes(name));
   return listed(quoted);
 }
 
@@ -86,8 +85,7 @@ void add_name_findings(const FileLook& look, bool exempt_last, std::vector<Findi
   for (const std::string& component : components) {
     if (component.size() >= 9 && component.find('.') == std::string::npos && component != "." &&
         component != "..") {
-      findings.push_back(
-          finding_about(look, FindingKind::kNinthCharacter, "\"" + shown(component) + "\""));
+      findings.push_back(finding_about(look, FindingKind::kNinthCharacter, in_quotes(component)));
     }
   }
   if (!look.name || look.name->components.empty() || !look.facts.shown) return;

@@ -167,8 +167,6 @@ class Report {
   std::set<std::string> causes_;  // of the network being told
 };
 
-std::string quoted(const std::string& text) { return "\"" + shown(text) + "\""; }
-
 // What a call that recorded takes: each packet, its bytes and its line.
 std::string recorded_words(const CheckedCall& call) {
   const CallReport& report = call.report;
@@ -176,8 +174,8 @@ std::string recorded_words(const CheckedCall& call) {
   const auto packet = [&](bool received) {
     const PacketCapture& capture = received ? report.captures->received : report.captures->sent;
     const std::size_t line = received ? report.search.received_line : report.search.sent_line;
-    packets.push_back(shown(packet_name(report.network->packet_id, received)) + " (" +
-                      shown(capture.bytes) + " bytes, line " + std::to_string(line) + ")");
+    packets.push_back(packet_name(report.network->packet_id, received) + " (" + capture.bytes +
+                      " bytes, line " + std::to_string(line) + ")");
   };
   if (report.recorded.received) packet(true);
   if (report.recorded.sent) packet(false);
@@ -191,14 +189,14 @@ std::string outcome_words(const CheckedCall& call) {
     case kExitNoStats:
       return "would find no stats";
     default:
-      return "would stop with " + quoted(call.screen_words);
+      return "would stop with " + in_quotes(call.screen_words);
   }
 }
 
 void report_network(Report& report, const NetworkCalls& network) {
   report.next_network();
   for (const CheckedCall& call : network.calls) {
-    report.line(shown(network.name) + " " + call.direction + ": " + outcome_words(call));
+    report.line(network.name + " " + call.direction + ": " + outcome_words(call));
     report.told(call);
   }
 }
@@ -212,7 +210,7 @@ std::string counted(std::size_t n, const char* word) {
 std::string check_report(const FolderCheck& check, std::size_t width) {
   Report report(width);
   if (check.loading_stop) {
-    report.line("every call would stop with " + quoted(check.loading_stop->screen_words));
+    report.line("every call would stop with " + in_quotes(check.loading_stop->screen_words));
     report.told(*check.loading_stop);
   }
   std::size_t calls = 0, recorded = 0, no_stats = 0;
@@ -231,7 +229,7 @@ std::string check_report(const FolderCheck& check, std::size_t width) {
     std::vector<std::string> names;
     constexpr std::size_t kNamesShown = 3;
     for (std::size_t i = 0; i < check.unnamed.size() && i < kNamesShown; ++i) {
-      names.push_back(shown(check.unnamed[i]));
+      names.push_back(check.unnamed[i]);
     }
     if (check.unnamed.size() > kNamesShown) {
       names.push_back(std::to_string(check.unnamed.size() - kNamesShown) + " more");
@@ -242,12 +240,12 @@ std::string check_report(const FolderCheck& check, std::size_t width) {
       }
       return true;
     }();
-    const std::string whose = listed(names) + (check.unnamed.size() == 1 ? ", whose" : ", whose");
+    const std::string whose = listed(names) + ", whose";
     if (all_no_stats) {
       report.line(whose + " packets the transfer log does not name: each call would find no stats");
     } else {
       report.line(whose + " packets the transfer log does not name: each call would end as " +
-                  shown(check.unnamed.front()) + "'s:");
+                  check.unnamed.front() + "'s:");
       report_network(report, *check.unnamed_example);
     }
     count(*check.unnamed_example, check.unnamed.size());

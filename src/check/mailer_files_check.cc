@@ -9,7 +9,6 @@
 
 #include "check/check_steps.h"
 #include "common/file_channel.h"
-#include "common/shown_text.h"
 #include "dos/letter_case.h"
 #include "dos/name_component.h"
 #include "mailerstats/history.h"
@@ -42,7 +41,7 @@ void check_stray_copies(const FileLook& look, std::vector<Finding>& findings) {
     const std::string padded = upper_case(entry);
     if (padded != wanted &&
         upper_case(without_padding_blanks(entry)) == without_padding_blanks(wanted)) {
-      findings.push_back(finding_about(look, FindingKind::kStrayCopy, "\"" + shown(entry) + "\""));
+      findings.push_back(finding_about(look, FindingKind::kStrayCopy, in_quotes(entry)));
     }
   }
 }

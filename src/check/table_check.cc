@@ -2,12 +2,11 @@
 #include <algorithm>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "check/check_steps.h"
+#include "check/packet_id_index.h"
 #include "common/data_lines.h"
-#include "common/shown_text.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -16,11 +15,9 @@ namespace {
 constexpr std::size_t kHeaderLines = 3;
 constexpr std::size_t kLinesPerRow = 3;
 
-std::string quoted(const Text& text) { return "\"" + shown(text) + "\""; }
-
 // What the records keep of a name of `capacity` characters: the part cut.
 std::string cut_part(const Text& name, std::size_t capacity) {
-  return name.size() > capacity ? quoted(name.substr(capacity)) : std::string("nothing");
+  return name.size() > capacity ? in_quotes(name.substr(capacity)) : std::string("nothing");
 }
 
 const char* field_words(RowField field) {
@@ -40,7 +37,7 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
                    bool calls_told, std::vector<Finding>& findings) {
   const NetworkEntry& row = table.entries[index];
   const std::string row_number = "row " + std::to_string(index + 1);
-  const std::string where = row_number + ", " + quoted(row.name);
+  const std::string where = row_number + ", " + in_quotes(row.name);
   if (row.name.empty() || row.name.front() == ' ') {
     findings.push_back(finding_about(file, FindingKind::kUnreachableName, where));
   }
@@ -50,14 +47,14 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
     findings.push_back(finding_about(file, FindingKind::kSameName,
                                      "rows " + std::to_string(found->row) + " and " +
                                          std::to_string(index + 1) + ", " +
-                                         quoted(upper_case(row.name))));
+                                         in_quotes(upper_case(row.name))));
   }
   for (const FlawedName& flawed :
        calls_told ? std::vector<FlawedName>() : flawed_names(table, index + 1)) {
     findings.push_back(finding_about(file, FindingKind::kNameFlaw,
                                      "line " + std::to_string(flawed.line) + ", the " +
                                          field_words(flawed.field) + " " +
-                                         quoted(row_text(table, index + 1, flawed.field))));
+                                         in_quotes(row_text(table, index + 1, flawed.field))));
   }
   constexpr std::size_t kNameKept = history_layout::kNetworkNameCapacity;
   if (row.name.size() > kNameKept) {
@@ -96,30 +93,18 @@ void advise_on_row(const FileLook& file, const NetworkTable& table, std::size_t 
 std::vector<std::pair<std::size_t, std::size_t>> packet_ids_inside_others(
     const NetworkTable& table) {
   const std::size_t rows = rows_in_use(table);
-  std::unordered_map<Text, std::vector<std::size_t>> rows_by_id;
-  std::vector<std::size_t> lengths;  // of the ids, each once
-  for (std::size_t i = 0; i < rows; ++i) {
-    const Text id = upper_case(table.entries[i].packet_id);
-    if (id.empty()) continue;
-    rows_by_id[id].push_back(i);
-    if (std::find(lengths.begin(), lengths.end(), id.size()) == lengths.end()) {
-      lengths.push_back(id.size());
-    }
-  }
+  std::vector<Text> packet_ids;
+  for (std::size_t i = 0; i < rows; ++i) packet_ids.push_back(table.entries[i].packet_id);
+  const PacketIdIndex index(packet_ids);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (std::size_t other = 0; other < rows; ++other) {
-    if (table.entries[other].packet_id.empty()) continue;
-    const Text name = upper_case(table.entries[other].packet_id) + ".QWK";
+    if (packet_ids[other].empty()) continue;
+    const Text name = upper_case(packet_ids[other]) + ".QWK";
     std::set<std::size_t> standing;
     for (std::size_t at = name.find(".QWK"); at != Text::npos; at = name.find(".QWK", at + 1)) {
-      for (const std::size_t length : lengths) {
-        if (length > at) continue;
-        const auto found = rows_by_id.find(name.substr(at - length, length));
-        if (found == rows_by_id.end()) continue;
-        for (const std::size_t row : found->second) {
-          if (row != other) standing.insert(row);
-        }
-      }
+      index.ids_ending_at(name, at, [&](std::size_t row) {
+        if (row != other && !packet_ids[row].empty()) standing.insert(row);
+      });
     }
     for (const std::size_t row : standing) pairs.emplace_back(row, other);
   }
@@ -134,8 +119,7 @@ void advise_on_count(FileSystem& file_system, const FileLook& file, const Networ
   const std::optional<std::string> data = read_data(file_system, *file.name);
   if (!data) return;
   std::size_t odd_end = 0;
-  std::optional<RunError> line_failure;
-  const std::vector<std::string> lines = data_lines(*data, *file.name, &odd_end, &line_failure);
+  const std::vector<std::string> lines = data_lines(*data, &odd_end);
   if (lines.size() < kHeaderLines) return;
   const std::size_t rows = rows_in_use(table);
   const std::size_t following = (lines.size() - kHeaderLines) / kLinesPerRow;

@@ -1,26 +1,21 @@
 #include "common/data_lines.h"
 
-#include <utility>
+#include <optional>
 
 #include "common/file_channel.h"
 
 namespace telvix {
 
-std::vector<std::string> data_lines(std::string_view data, const DosName& name,
-                                    std::size_t* first_odd_end, std::optional<RunError>* failure) {
+std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end) {
   *first_odd_end = 0;
-  failure->reset();
   // The rules drop a line's NULs in place: they work on a copy.
   std::string bytes(data);
   std::vector<std::string> lines;
-  HeldLines held(bytes.data(), bytes.size(), name);
+  HeldLines held(bytes.data(), bytes.size(), DosName{});
   while (!held.at_end()) {
     RunError refused;
     const std::optional<std::string_view> line = held.next(&refused);
-    if (!line) {
-      *failure = std::move(refused);
-      break;
-    }
+    if (!line) break;
     lines.emplace_back(*line);
     if (*first_odd_end != 0) continue;
     // A line ends at a CR, which takes the LF after it along, or at the end
@@ -30,11 +25,6 @@ std::vector<std::string> data_lines(std::string_view data, const DosName& name,
     if (cr_alone || line->find('\n') != std::string_view::npos) *first_odd_end = lines.size();
   }
   return lines;
-}
-
-std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end) {
-  std::optional<RunError> failure;
-  return data_lines(data, DosName{}, first_odd_end, &failure);
 }
 
 }  // namespace telvix

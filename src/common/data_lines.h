@@ -5,24 +5,16 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "common/run_error.h"
-#include "platform/file_system.h"
 
 namespace telvix {
 
 // The data's lines, each ended by CR LF (the last may have no end), NULs taken
 // out as a reader drops them, up to the first line a call fails on (one
-// longer than 32,766 bytes), whose RunError, numbered and on the file `name`,
-// goes into *failure. `*first_odd_end` takes the number of the first line
-// ended otherwise (an LF alone, a CR alone), 0 when there is none.
-std::vector<std::string> data_lines(std::string_view data, const DosName& name,
-                                    std::size_t* first_odd_end, std::optional<RunError>* failure);
-// The same where the failing line does not matter: the lines before it.
+// longer than 32,766 bytes). `*first_odd_end` takes the number of the first
+// line ended otherwise (an LF alone, a CR alone), 0 when there is none.
 std::vector<std::string> data_lines(std::string_view data, std::size_t* first_odd_end);
 
 }  // namespace telvix

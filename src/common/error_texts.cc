@@ -61,10 +61,4 @@ const ErrorText* error_text(std::int16_t number) {
   return found == std::end(kErrorTexts) ? nullptr : found;
 }
 
-std::string error_words(std::int16_t number) {
-  const ErrorText* text = error_text(number);
-  return "error " + std::to_string(number) + " (" +
-         (text != nullptr ? text->meaning : "an error TELVIX does not know") + ")";
-}
-
 }  // namespace telvix

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace telvix {
 
@@ -17,8 +16,5 @@ struct ErrorText {
 
 // The entry of `number`; nullptr for a number TELVIX does not know.
 const ErrorText* error_text(std::int16_t number);
-
-// "error 61 (the disk is full)": the number with its meaning.
-std::string error_words(std::int16_t number);
 
 }  // namespace telvix

@@ -23,7 +23,7 @@ FileWords file_words(const FileSystem& file_system, const DosName& name) {
 FileWords file_words(const FileSystem& file_system, const Text& given) {
   std::int16_t refusal = 0;
   const std::optional<DosName> name = form_file_name(given, file_system, &refusal);
-  if (!name) return FileWords{"\"" + given + "\"", ""};
+  if (!name) return FileWords{in_quotes(given), ""};
   return file_words(file_system, *name);
 }
 

@@ -61,4 +61,6 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 }  // namespace telvix

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/letter_case.h"
@@ -43,5 +44,9 @@ Text blank_text(std::int32_t n);
 
 // The items as a list in words: "A", "A and B", "A, B and C".
 std::string listed(const std::vector<std::string>& items);
+
+// The text in double quotes, as a message quotes a name or a line. (The
+// message is escaped as a whole where it is shown.)
+std::string in_quotes(std::string_view text);
 
 }  // namespace telvix

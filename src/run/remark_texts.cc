@@ -23,8 +23,6 @@ namespace {
 // The example name of the transfer log, the same in every text.
 constexpr const char* kExampleLogName = "C:\\FD\\DSZ.LOG";
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // A whole number as digits ("2147480000"), any other with every digit a
 // real holds.
 std::string number_words(double value) {
@@ -239,7 +237,7 @@ Cause value_cause(const RunError& failure, std::optional<FileRole> role, const s
   switch (value.field) {
     case ValueField::kNetworkCount: {
       const std::string count =
-          "the count of networks on line 3 of " + f + ", " + quoted(value.text) + ", ";
+          "the count of networks on line 3 of " + f + ", " + in_quotes(value.text) + ", ";
       const char* remedy = "write the number of networks that follow (1 to 5,461) there";
       if (failure.number == error::kTypeMismatch) {
         return {count + "has a type letter (% or &) that its value does not fit", remedy};
@@ -407,7 +405,7 @@ std::optional<FileRole> role_of(const FailureFacts& facts, const CallFiles& file
 // where the file-name rule refused it; "" for none.
 std::string failure_file(const RunError& failure, const FileSystem& file_system) {
   if (failure.file) return first_mention(file_words(file_system, *failure.file));
-  if (!failure.given_name.empty()) return quoted(failure.given_name);
+  if (!failure.given_name.empty()) return in_quotes(failure.given_name);
   return "";
 }
 
@@ -466,7 +464,7 @@ void tell_usage(Remarks& remarks) {
 }
 
 void tell_zero_count(Remarks& remarks, const Text& count_text) {
-  remarks.tell("the third line of TELVIX.DAT, " + quoted(count_text) +
+  remarks.tell("the third line of TELVIX.DAT, " + in_quotes(count_text) +
                ", is the count of networks that follow it: it must be 1 or more");
 }
 
@@ -475,10 +473,10 @@ void tell_network_missing(Remarks& remarks, const Text& network_name, const Netw
   const std::size_t rows = rows_in_use(table);
   std::string held;
   for (std::size_t row = 0; row < rows && row < kShown; ++row) {
-    held += (row > 0 ? ", " : "") + quoted(table.entries[row].name);
+    held += (row > 0 ? ", " : "") + in_quotes(table.entries[row].name);
   }
   if (rows > kShown) held += " and " + std::to_string(rows - kShown) + " more";
-  remarks.tell("no network " + quoted(network_name) + " in TELVIX.DAT; it holds " + held +
+  remarks.tell("no network " + in_quotes(network_name) + " in TELVIX.DAT; it holds " + held +
                " (the name is matched whole, a-z in any case)");
 }
 
@@ -518,7 +516,7 @@ void tell_no_stats(Remarks& remarks, RecordedPackets recorded, const Text& packe
                      "its drive: write it as C:\\PKT\\" +
                      name + ")");
     } else {
-      seen.push_back(at + " with the code letter " + quoted(std::string(1, naming.code)) +
+      seen.push_back(at + " with the code letter " + in_quotes(std::string(1, naming.code)) +
                      ", not Z (a transfer that did not end well)");
     }
   }
@@ -566,7 +564,7 @@ void remark_flawed_names(Remarks& remarks, const NetworkTable& table, std::size_
   for (const FlawedName& flawed : flawed_names(table, row)) {
     const Text& name = row_text(table, row, flawed.field);
     std::string line = "line " + std::to_string(flawed.line) + " of TELVIX.DAT, " +
-                       field_name(flawed.field) + " " + quoted(name) + ", " +
+                       field_name(flawed.field) + " " + in_quotes(name) + ", " +
                        flaw_words(name, flawed.flaw) + ": ";
     switch (flawed.field) {
       case RowField::kName:
@@ -804,7 +802,7 @@ void note_search(Remarks& remarks, RecordedPackets recorded, const Text& packet_
     const std::size_t found = naming.received ? facts.received_line : facts.sent_line;
     remarks.note("transfer-log line " + std::to_string(naming.line) + ", newer than line " +
                  std::to_string(found) + " whose " + name + " is recorded, names " + name +
-                 " with the code letter " + quoted(std::string(1, naming.code)) +
+                 " with the code letter " + in_quotes(std::string(1, naming.code)) +
                  ": if that transfer failed or was lost, the call recorded the older one");
   }
   if (facts.more > 0) {
