@@ -405,6 +405,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                story);
   FUZZ_REQUIRE(disk.open_handle_count() == 0, "a file was left open; " + story);
 
+  const std::optional<CommandLine> asked =
+      split_command_line(command_line_text(input.parts[kCommandTail]));
+
   // The dry run: the same screen and status as a run that meets no fault of
   // writing, and every file as it was.
   if (!disk_limited && input.failing == 0) {
@@ -424,17 +427,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The check of the network the command line names foretells the call:
     // its call in this Direction ends with the call's status.
-    const std::optional<CommandLine> line =
-        split_command_line(command_line_text(input.parts[kCommandTail]));
-    if (line && input.flags < 64U) {
-      const FolderCheck check = check_folder(dry_disk, environment, clock, line->network_name);
-      const char letter = command_line_text(input.parts[kCommandTail]).back();
-      const std::size_t index = letter == 'D' ? 0 : letter == 'U' ? 1 : 2;
-      const CheckedCall& foretold =
-          check.networks.empty() ? *check.loading_stop : check.networks.at(0).calls.at(index);
+    if (asked && !(input.flags & 64U)) {
+      const FolderCheck check = check_folder(dry_disk, environment, clock, asked->network_name);
+      const CheckedCall* foretold = check.networks.empty() ? &*check.loading_stop : nullptr;
+      if (foretold == nullptr) {
+        for (const CheckedCall& call : check.networks.at(0).calls) {
+          if (call.direction == static_cast<char>(asked->direction)) foretold = &call;
+        }
+      }
+      FUZZ_REQUIRE(foretold != nullptr, "the check ran no call of the Direction asked; " + story);
       FUZZ_REQUIRE(
-          foretold.report.status == status,
-          "the check foretells status " + std::to_string(foretold.report.status) + "; " + story);
+          foretold->report.status == status,
+          "the check foretells status " + std::to_string(foretold->report.status) + "; " + story);
       for (const auto& [path, contents] : initial) {
         FUZZ_REQUIRE(dry_disk.contents(path) == contents, "the check changed " + quoted(path));
       }
@@ -490,8 +494,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The report, and the section it names.
-  Text command_line = command_line_text(input.parts[kCommandTail]);
-  const std::optional<CommandLine> asked = split_command_line(command_line);
   int section = 1000;  // every step done
   bool put_back_failed = false;
   const bool failed = status == kExitFailed || status == kExitPartly;

@@ -148,19 +148,17 @@ int main(int argc, char** argv) {
     telvix::ProcessEnvironment environment;
     telvix::SystemClock clock;
     telvix::ProcessSignalHold signal_hold;
-    const telvix::Text command_tail = telvix::command_tail_of(invocation.call);
-    // For the command that records the rest of a call that stops part way:
-    // the program as it was named, and the drive mapping its names need.
+    // The call as it was given; and, for the command that records the rest
+    // of a call that stops part way, the program as it was named and the
+    // drive mapping its names need.
     telvix::GivenCall given;
     if (argc > 0 && argv[0][0] != '\0') given.program = argv[0];
     given.invocation = invocation;
     if (!settings.drives.empty()) {
       given.settings.emplace_back(telvix::kDrivesSettingName, settings.drives);
     }
-    telvix::Host host{console_output, *file_system, environment, clock,
-                      command_tail,   &remarks,     &signal_hold};
-    if (invocation.only) host.updates = *invocation.only;
-    host.given = &given;
+    telvix::Host host{console_output, *file_system, environment, clock, "", &remarks, &signal_hold};
+    telvix::take_call(host, given);
     if (invocation.action == Action::kDryRun) {
       // The screen first, then what would change, on standard error.
       telvix::DryRun dry = telvix::dry_run(host);

@@ -47,6 +47,16 @@ void CopyOnWriteFileSystem::forget_if_unchanged(const std::string& key) {
   files_.erase(it);
 }
 
+// An open for writing is refused for a file this user may not write, and
+// waits for any lock another program holds on the file, where one for
+// reading waits only for a write lock: what the run's open would meet is
+// asked below, once.
+HostError CopyOnWriteFileSystem::write_open_refusal(const DosName& name, FileHandle below) {
+  HostError error = probe_update(name);
+  if (error == HostError::kNone) error = base_.probe_lock(below, 0, 0);
+  return error;
+}
+
 HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHandle* handle) {
   const std::string key = key_of(name);
   auto known = files_.find(key);
@@ -57,13 +67,8 @@ HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHa
     if (error != HostError::kNone) return error;
     std::uint64_t length = 0;
     error = base_.length(below, &length);
-    // An open for writing is refused for a file this user may not write,
-    // and waits for any lock another program holds on the file, where one
-    // for reading waits only for a write lock: what the run's open would
-    // meet is asked below, once.
     if (error == HostError::kNone && access == Access::kReadWrite) {
-      error = base_.probe_update(name);
-      if (error == HostError::kNone) error = base_.probe_lock(below, 0, 0);
+      error = write_open_refusal(name, below);
     }
     if (error != HostError::kNone) {
       base_.close(below);
@@ -75,8 +80,7 @@ HostError CopyOnWriteFileSystem::open(const DosName& name, Access access, FileHa
     file.old_length = file.kept = file.length = length;
     known = files_.emplace(key, std::move(file)).first;
   } else if (access == Access::kReadWrite && known->second.below) {
-    HostError error = probe_update(name);
-    if (error == HostError::kNone) error = base_.probe_lock(*known->second.below, 0, 0);
+    const HostError error = write_open_refusal(name, *known->second.below);
     if (error != HostError::kNone) return error;
   }
   ++known->second.handles;

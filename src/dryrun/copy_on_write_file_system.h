@@ -111,6 +111,9 @@ class CopyOnWriteFileSystem : public FileSystem {
   File* file_of(FileHandle handle, Open** open = nullptr);
   void mark_changed(File& file);
   void forget_if_unchanged(const std::string& key);
+  // What the run's open of `name` for writing would meet, `below` being the
+  // file's handle below.
+  HostError write_open_refusal(const DosName& name, FileHandle below);
   // The file's bytes as the run sees them now; fewer at its end.
   HostError read_file(File& file, std::uint64_t offset, char* buffer, std::size_t size,
                       std::size_t* got);

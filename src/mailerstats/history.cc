@@ -61,13 +61,6 @@ std::optional<HistoryPlacement> place_history_record(std::uint32_t length, RunEr
   return placement;
 }
 
-std::int16_t history_record_number(std::uint32_t length) {
-  RunError failure;
-  const std::optional<HistoryPlacement> placement = place_history_record(length, &failure);
-  if (!placement) raise_error(std::move(failure));
-  return placement->number;
-}
-
 namespace {
 
 std::uint64_t record_start(std::int16_t number) {

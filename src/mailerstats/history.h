@@ -61,8 +61,6 @@ struct HistoryPlacement {
 // RunError 6 a call raises (kHistoryRecord: the length and the number), where
 // the number passes the 16-bit record numbers.
 std::optional<HistoryPlacement> place_history_record(std::uint32_t length, RunError* failure);
-// The record number of that place; RunError 6 where there is none.
-std::int16_t history_record_number(std::uint32_t length);
 
 // Opens OUTBOUND.HIS, works out the record number, writes the record, closes.
 HistoryPlacement append_history_record(FileChannel& channel, const HistoryRecord& record);

@@ -269,10 +269,8 @@ class FaultInjectionTest : public ::testing::Test {
     Remarks remarks;
     GivenCall given;
     given.invocation = read_invocation(arguments);
-    Host host{output,   traced,  environment, clock, command_tail_of(given.invocation.call),
-              &remarks, &signals};
-    if (given.invocation.only) host.updates = *given.invocation.only;
-    host.given = &given;
+    Host host{output, traced, environment, clock, "", &remarks, &signals};
+    take_call(host, given);
     outcome.status = run_sequence(host);
     outcome.closing = remarks.closing();
     outcome.console = output.bytes();
@@ -560,10 +558,7 @@ TEST_F(FaultInjectionTest, AFailedPuttingBackIsToldByTheFatalNoticeAfterTheRepor
   const Outcome clean = run(before);
   // OUTBOUND.HIS's sync fails, and so does the cut that would put its old
   // length back, the first operation after it.
-  std::size_t sync = 0;
-  for (const Call& call : operations(clean.calls)) {
-    if (call.kind == Kind::kSync && call.key == "C:\\OUTBOUND.HIS") sync = call.number;
-  }
+  const std::size_t sync = operation_number(clean.calls, Kind::kSync, "C:\\OUTBOUND.HIS");
   ASSERT_GT(sync, 0U);
   FakeFileSystem files = before;
   files.fail_operation(sync, HostError::kIoError);

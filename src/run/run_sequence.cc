@@ -317,6 +317,12 @@ int trapped_run(Host& host, FolderLoading& loading, const RunLimits& limits,
 
 }  // namespace
 
+void take_call(Host& host, const GivenCall& given) {
+  host.command_tail = command_tail_of(given.invocation.call);
+  if (given.invocation.only) host.updates = *given.invocation.only;
+  host.given = &given;
+}
+
 int run_sequence(Host& host, const RunLimits& limits, SectionWatcher* watcher) {
   FolderLoading loading(limits.text_store_capacity);
   return run_call(host, loading, limits, watcher);

@@ -55,6 +55,11 @@ struct Host {
   const GivenCall* given = nullptr;
 };
 
+// Gives `host` the call that `given` asks for: its command tail, the mailer
+// files it updates (--only), and `given` itself, for the command that records
+// the rest after a stop part way. `given` must outlive the run.
+void take_call(Host& host, const GivenCall& given);
+
 // The sizes the run works with, kept apart from the host so that a test or a
 // fuzz target can make them small.
 struct RunLimits {
