@@ -1,5 +1,7 @@
 #include "dump/dump_text.h"
 
+#include "common/text.h"
+
 namespace telvix {
 namespace {
 
@@ -10,11 +12,11 @@ void append_hex(std::string& text, unsigned char code) {
   text += kHexDigits[code & 0xF];
 }
 
+}  // namespace
+
 std::string counted(std::uint64_t count, const char* one, const char* more) {
   return std::to_string(count) + (count == 1 ? one : more);
 }
-
-}  // namespace
 
 std::string printable_text(std::string_view bytes, QuoteMark quote) {
   std::string text;
@@ -41,6 +43,8 @@ std::string hex_bytes(std::string_view bytes, std::string_view separator) {
   }
   return text;
 }
+
+std::string quoted_text(std::string_view bytes) { return in_quotes(printable_text(bytes)); }
 
 std::string records_phrase(std::uint64_t count) { return counted(count, " record", " records"); }
 

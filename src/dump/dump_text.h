@@ -19,6 +19,11 @@ enum class QuoteMark { kEscaped, kKept };
 std::string printable_text(std::string_view bytes, QuoteMark quote = QuoteMark::kEscaped);
 // Bytes as upper-case hex pairs separated by `separator`.
 std::string hex_bytes(std::string_view bytes, std::string_view separator);
+// The bytes by printable_text, in double quotes.
+std::string quoted_text(std::string_view bytes);
+// The count and the word for it: counted(1, " record", " records") is
+// "1 record", counted(2, ...) "2 records".
+std::string counted(std::uint64_t count, const char* one, const char* more);
 // "1 record", "2 records".
 std::string records_phrase(std::uint64_t count);
 // "1 byte", "2 bytes".

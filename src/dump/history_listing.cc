@@ -22,7 +22,7 @@ namespace hl = history_layout;
 // bytes at offset 102".
 std::string stray_bytes_phrase(std::uint64_t length) {
   const std::uint64_t stray = length % hl::kRecordLength;
-  return std::to_string(stray) + (stray == 1 ? " stray byte" : " stray bytes") + " at offset " +
+  return counted(stray, " stray byte", " stray bytes") + " at offset " +
          std::to_string(length - stray);
 }
 
@@ -80,7 +80,7 @@ std::string csv_header_line() {
                                      "via_name",  "via_name_length", "received_bytes",
                                      "sent_bytes"};
   for (const ByteRange& range : hl::kZeroBytes) {
-    header.push_back("unused_" + std::to_string(range.first) + "_" + std::to_string(range.last));
+    header.push_back(unused_column(range));
   }
   return csv_line(header);
 }
@@ -143,17 +143,6 @@ class HistoryColumns {
   bool unused_ = false;
 };
 
-// Calls `each` with every record of `block`, a view of whole records, as a
-// text of its own.
-template <typename Each>
-void for_each_record(std::string_view block, Each each) {
-  std::string record;
-  for (std::size_t at = 0; at < block.size(); at += hl::kRecordLength) {
-    record.assign(block.substr(at, hl::kRecordLength));
-    each(record);
-  }
-}
-
 std::string heading(const std::string& label, const std::string& records, std::uint64_t length) {
   std::string text =
       "== " + label + ": " + records + " of " + std::to_string(hl::kRecordLength) + " bytes";
@@ -188,7 +177,7 @@ void list_csv(const std::string& label, ByteSource& source, bool csv_header, Wri
   std::uint64_t number = 0;
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
     std::string text;
-    for_each_record(block, [&](const std::string& record) {
+    for_each_record(block, hl::kRecordLength, [&](const std::string& record) {
       text += csv_row(label, history_row(record, ++number, DumpStyle::kCsv));
     });
     if (!writer.write(text) || !writer.flush()) return;
@@ -201,14 +190,14 @@ void list_csv(const std::string& label, ByteSource& source, bool csv_header, Wri
 bool write_rows(std::string_view block, const HistoryColumns& columns, std::uint64_t* number,
                 Writer& writer) {
   std::string text;
-  for_each_record(block, [&](const std::string& record) {
+  for_each_record(block, hl::kRecordLength, [&](const std::string& record) {
     text += columns.line(history_row(record, ++*number, DumpStyle::kColumns));
   });
   return writer.write(text) && writer.flush();
 }
 
 void fit_rows(std::string_view block, HistoryColumns& columns, std::uint64_t* number) {
-  for_each_record(block, [&](const std::string& record) {
+  for_each_record(block, hl::kRecordLength, [&](const std::string& record) {
     columns.fit(history_row(record, ++*number, DumpStyle::kColumns));
   });
 }
@@ -301,8 +290,7 @@ std::optional<std::string> history_damage(const std::string& label, std::uint64_
   const std::uint64_t count = length / hl::kRecordLength;
   if (length % hl::kRecordLength == 0) return std::nullopt;
   return label + ": " + stray_bytes_phrase(length) + ", after " +
-         (count == 1 ? std::string("1 whole record") : std::to_string(count) + " whole records") +
-         "; the file is damaged";
+         counted(count, " whole record", " whole records") + "; the file is damaged";
 }
 
 std::string history_table(const std::string& records, std::size_t first_number) {
@@ -311,7 +299,7 @@ std::string history_table(const std::string& records, std::size_t first_number) 
   fit_rows(records, columns, &number);
   std::string table = columns.title_line();
   number = first_number - 1;
-  for_each_record(records, [&](const std::string& record) {
+  for_each_record(records, hl::kRecordLength, [&](const std::string& record) {
     table += columns.line(history_row(record, ++number, DumpStyle::kColumns));
   });
   return table;

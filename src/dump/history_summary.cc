@@ -107,12 +107,9 @@ ListingReport HistorySummary::add_file(const std::string& label, ByteSource& sou
   labels_.push_back(label);
   std::uint64_t bad_dates = 0;
   RecordReader reader(source, hl::kRecordLength);
-  std::string record;
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
-    for (std::size_t at = 0; at < block.size(); at += hl::kRecordLength) {
-      record.assign(block.substr(at, hl::kRecordLength));
-      add_record(record, bad_dates);
-    }
+    for_each_record(block, hl::kRecordLength,
+                    [&](const std::string& record) { add_record(record, bad_dates); });
   }
   if (reader.failed()) report.failure = label + ": read error";
   report.damage = history_damage(label, reader.bytes_read());

@@ -1,11 +1,14 @@
 #include "dump/last_call_listing.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "dump/csv_text.h"
 #include "dump/dump_text.h"
 #include "dump/listing_cells.h"
+#include "dump/record_reader.h"
 #include "mailerstats/records.h"
 
 namespace telvix {
@@ -28,17 +31,14 @@ RecordOne read_record_one(ByteSource& source) {
   // Of a stream one byte more is read, to tell whether it goes on.
   const std::optional<std::uint64_t> length = source.length();
   const std::size_t wanted = lc::kRecordLength + (length ? 0 : 1);
-  std::string bytes(wanted, '\0');
-  bool ended = false;
-  while (one.read < wanted && !ended) {
-    std::size_t got = 0;
-    if (!source.read(bytes.data() + one.read, wanted - one.read, &got)) {
-      one.failed = true;
-      return one;
-    }
-    ended = got == 0;
-    one.read += got;
+  std::optional<std::string> start = read_start(source, wanted);
+  if (!start) {
+    one.failed = true;
+    return one;
   }
+  std::string bytes = std::move(*start);
+  one.read = bytes.size();
+  const bool ended = one.read < wanted;
   // A file cut short since it was opened is as long as what was read.
   if (ended || (length && one.read < lc::kRecordLength)) {
     one.length = one.read;
@@ -66,11 +66,6 @@ std::optional<std::string> length_note(const std::string& label, const RecordOne
          (missing == 1 ? " is" : " are") + " shown as zeros, as the mailer and TELVIX read them";
 }
 
-// Bytes that TELVIX does not use: a CSV column named by their offsets.
-std::string unused_column(ByteRange range) {
-  return "unused_" + std::to_string(range.first) + "_" + std::to_string(range.last);
-}
-
 // Sixteen bytes a line, each line led by the offset of its first byte.
 std::string hex_dump_lines(const std::string& record, ByteRange range) {
   std::string lines;
@@ -82,6 +77,34 @@ std::string hex_dump_lines(const std::string& record, ByteRange range) {
   return lines;
 }
 
+// Record 1's numbers after the cleared words, in the order they stand: the
+// counters (16-bit words) and the byte totals (32 bits), each with its CSV
+// column and its name in the columns.
+struct NumberField {
+  std::size_t offset;
+  const char* column;
+  const char* name;
+  bool is_long;
+};
+constexpr NumberField kNumberFields[] = {
+    {lc::kFirstCallCounter, "first_call_counter", "first call counter", false},
+    {lc::kReceivedCounter, "received_counter", "received counter", false},
+    {lc::kSentCounter, "sent_counter", "sent counter", false},
+    {lc::kSecondCallCounter, "second_call_counter", "second call counter", false},
+    {lc::kReceivedTotal, "received_total", "received byte total", true},
+    {lc::kSentTotal, "sent_total", "sent byte total", true},
+};
+
+std::string number_value(const std::string& record, const NumberField& field) {
+  return field.is_long ? std::to_string(record_long(record, field.offset))
+                       : std::to_string(record_word(record, field.offset));
+}
+
+// The cleared word `w` (from 0), which TELVIX only clears.
+std::string cleared_word(const std::string& record, std::size_t w) {
+  return std::to_string(record_word(record, lc::kClearedWords + 2 * w));
+}
+
 std::string csv_listing(const std::string& label, const std::string& record, bool csv_header,
                         bool whole_record) {
   std::string text;
@@ -91,8 +114,7 @@ std::string csv_listing(const std::string& label, const std::string& record, boo
     for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
       header.push_back("word_" + std::to_string(lc::kClearedWords + 2 * w));
     }
-    header.insert(header.end(), {"first_call_counter", "received_counter", "sent_counter",
-                                 "second_call_counter", "received_total", "sent_total"});
+    for (const NumberField& field : kNumberFields) header.push_back(field.column);
     if (whole_record) {
       for (const ByteRange& range : lc::kMailerBytes) header.push_back(unused_column(range));
     }
@@ -104,16 +126,8 @@ std::string csv_listing(const std::string& label, const std::string& record, boo
       counted_name(record, lc::kViaName, lc::kViaNameCapacity, QuoteMark::kKept);
   std::vector<std::string> row = {label, network.text, std::to_string(network.length), via.text,
                                   std::to_string(via.length)};
-  for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
-    row.push_back(std::to_string(record_word(record, lc::kClearedWords + 2 * w)));
-  }
-  for (std::size_t offset :
-       {lc::kFirstCallCounter, lc::kReceivedCounter, lc::kSentCounter, lc::kSecondCallCounter}) {
-    row.push_back(std::to_string(record_word(record, offset)));
-  }
-  for (std::size_t offset : {lc::kReceivedTotal, lc::kSentTotal}) {
-    row.push_back(std::to_string(record_long(record, offset)));
-  }
+  for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) row.push_back(cleared_word(record, w));
+  for (const NumberField& field : kNumberFields) row.push_back(number_value(record, field));
   if (whole_record) {
     for (const ByteRange& range : lc::kMailerBytes) row.push_back(range_hex(record, range, ""));
   }
@@ -169,24 +183,11 @@ std::vector<ShownField> last_call_fields(const std::string& record) {
   std::string cleared;
   for (std::size_t w = 0; w < lc::kClearedWordCount; ++w) {
     if (w > 0) cleared += ' ';
-    cleared += std::to_string(record_word(record, lc::kClearedWords + 2 * w));
+    cleared += cleared_word(record, w);
   }
   fields.push_back({lc::kClearedWords, "cleared words", cleared});
-  const std::pair<const char*, std::size_t> counters[] = {
-      {"first call counter", lc::kFirstCallCounter},
-      {"received counter", lc::kReceivedCounter},
-      {"sent counter", lc::kSentCounter},
-      {"second call counter", lc::kSecondCallCounter},
-  };
-  for (const auto& [name, offset] : counters) {
-    fields.push_back({offset, name, std::to_string(record_word(record, offset))});
-  }
-  const std::pair<const char*, std::size_t> totals[] = {
-      {"received byte total", lc::kReceivedTotal},
-      {"sent byte total", lc::kSentTotal},
-  };
-  for (const auto& [name, offset] : totals) {
-    fields.push_back({offset, name, std::to_string(record_long(record, offset))});
+  for (const NumberField& field : kNumberFields) {
+    fields.push_back({field.offset, field.name, number_value(record, field)});
   }
   return fields;
 }

@@ -26,6 +26,9 @@ std::string shown_name(const CountedName& name, std::size_t capacity);
 
 // The title words of the bytes TELVIX does not use.
 inline constexpr char kUnusedByTelvix[] = "unused by TELVIX";
+// The CSV column of the bytes of `range` that TELVIX does not use, named by
+// their offsets: "unused_156_163".
+std::string unused_column(ByteRange range);
 // The bytes of `range` of a record as hex pairs joined by `separator`.
 std::string range_hex(std::string_view record, ByteRange range, std::string_view separator);
 

@@ -11,6 +11,7 @@
 #include "common/file_channel.h"
 #include "common/file_name.h"
 #include "config/network_table.h"
+#include "dump/record_reader.h"
 #include "platform/host_byte_stream.h"
 #include "platform/host_file_system.h"
 
@@ -28,16 +29,7 @@ constexpr std::size_t kTableBytes = 128 * 1024;
 std::optional<std::string> start_of(const std::string& path, std::size_t most) {
   const OpenedSource opened = open_host_source(path);
   if (!opened.source || opened.kind != PathKind::kRegular) return std::nullopt;
-  std::string bytes(most, '\0');
-  std::size_t have = 0;
-  while (have < most) {
-    std::size_t got = 0;
-    if (!opened.source->read(bytes.data() + have, most - have, &got)) return std::nullopt;
-    if (got == 0) break;
-    have += got;
-  }
-  bytes.resize(have);
-  return bytes;
+  return read_start(*opened.source, most);
 }
 
 // The host path that a DOS name stands for in `host`, as telvix opens it.

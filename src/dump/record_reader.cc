@@ -30,4 +30,17 @@ std::string_view RecordReader::next() {
   return std::string_view(buffer_.data(), given_);
 }
 
+std::optional<std::string> read_start(ByteSource& source, std::size_t most) {
+  std::string bytes(most, '\0');
+  std::size_t have = 0;
+  while (have < most) {
+    std::size_t got = 0;
+    if (!source.read(bytes.data() + have, most - have, &got)) return std::nullopt;
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
 }  // namespace telvix

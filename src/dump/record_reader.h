@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,20 @@ class RecordReader {
   std::uint64_t bytes_read_ = 0;
   bool failed_ = false;
 };
+
+// The first bytes of `source`, read until `most` have come or it ends;
+// nullopt when a read fails.
+std::optional<std::string> read_start(ByteSource& source, std::size_t most);
+
+// Calls `each` with every record of `block`, a view of whole records of
+// `record_length` bytes, as a text of its own.
+template <typename Each>
+void for_each_record(std::string_view block, std::size_t record_length, Each each) {
+  std::string record;
+  for (std::size_t at = 0; at < block.size(); at += record_length) {
+    record.assign(block.substr(at, record_length));
+    each(record);
+  }
+}
 
 }  // namespace telvix

@@ -17,8 +17,6 @@ namespace {
 // wraps at the 80th column does not add an empty line.
 constexpr std::size_t kChartWidth = 79;
 
-std::string quoted(const std::string& bytes) { return "\"" + printable_text(bytes) + "\""; }
-
 // A sum drawn as a bar: what it adds up to below 0 draws nothing.
 std::uint64_t drawn(std::int64_t value) {
   return value > 0 ? static_cast<std::uint64_t>(value) : 0;
@@ -78,7 +76,7 @@ ChartGlyphs chart_glyphs_for(bool drawable_terminal, const Environment& environm
 }
 
 std::string network_title(const NetworkTraffic& network) {
-  return quoted(network.network_name) + " via " + quoted(network.via_name);
+  return quoted_text(network.network_name) + " via " + quoted_text(network.via_name);
 }
 
 std::string summary_chart(const std::vector<NetworkTraffic>& networks, SummaryPeriod period,

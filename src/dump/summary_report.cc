@@ -10,8 +10,6 @@
 namespace telvix {
 namespace {
 
-std::string quoted(const std::string& bytes) { return "\"" + printable_text(bytes) + "\""; }
-
 // The table rows of the columns: a period or "total", then the three sums.
 struct TableRow {
   std::string period, calls, received, sent;
@@ -46,7 +44,7 @@ std::string heading(const HistorySummary& summary) {
   std::string text = "== summary by " + std::string(summary_period_word(filter.period)) + " of " +
                      labels + ": " + std::to_string(summary.records_summed()) + " of " +
                      records_phrase(summary.records_read());
-  if (filter.network) text += "; network " + quoted(*filter.network);
+  if (filter.network) text += "; network " + quoted_text(*filter.network);
   if (filter.since) text += "; since " + date_text(*filter.since);
   if (filter.until) text += "; until " + date_text(*filter.until);
   return text + "\n";
@@ -97,11 +95,11 @@ std::string summary_csv(const HistorySummary& summary) {
 std::optional<std::string> unmatched_network_note(const HistorySummary& summary) {
   if (!summary.network_unmatched()) return std::nullopt;
   std::vector<std::string> names;
-  for (const std::string& name : summary.names_held()) names.push_back(quoted(name));
+  for (const std::string& name : summary.names_held()) names.push_back(quoted_text(name));
   if (summary.more_names_held()) names.push_back("others");
   const std::string held = names.empty() ? "no record" : listed(names);
-  return "no record names the network " + quoted(*summary.filter().network) + "; the files hold " +
-         held;
+  return "no record names the network " + quoted_text(*summary.filter().network) +
+         "; the files hold " + held;
 }
 
 }  // namespace telvix

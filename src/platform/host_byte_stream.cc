@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/host_errno_table.h"
 #include "platform/system_call.h"
 
 namespace telvix {
@@ -100,7 +99,6 @@ OpenedSource open_host_source(const std::string& path) {
   const int fd =
       retry_on_interrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
-    opened.error = host_error(HostCall::kOpen, errno);
     if (errno == ENOENT) opened.kind = PathKind::kMissing;
     return opened;
   }
@@ -108,7 +106,6 @@ OpenedSource open_host_source(const std::string& path) {
   // looked at.
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    opened.error = HostError::kIoError;
     ::close(fd);
     return opened;
   }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/byte_stream.h"
-#include "platform/file_system.h"
 
 namespace telvix {
 
@@ -25,7 +24,6 @@ PathKind host_path_kind(const std::string& path);
 struct OpenedSource {
   std::unique_ptr<ByteSource> source;  // nullptr when the path was not opened
   PathKind kind = PathKind::kUnknown;
-  HostError error = HostError::kNone;  // why a file or FIFO could not be opened
 };
 
 // Opens a regular file or a FIFO for reading. A folder, a device or a socket
